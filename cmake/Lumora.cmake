@@ -1,0 +1,83 @@
+# Build settings shared by every target, and the helpers that declare tests,
+# benchmarks and fuzz targets the same way everywhere.
+
+find_program(LUMORA_CCACHE ccache)
+if(LUMORA_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${LUMORA_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${LUMORA_CCACHE})
+endif()
+
+add_compile_options(-Wall -Wextra -Wpedantic)
+
+if(LUMORA_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(LUMORA_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT LUMORA_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "LUMORA_SANITIZE must be empty, address or thread")
+endif()
+
+if(LUMORA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "LUMORA_FUZZ needs clang (CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+
+# Tests whose subject is concurrent run a second time under ThreadSanitizer;
+# `concurrency_tests` builds just those.
+if(NOT TARGET concurrency_tests)
+  add_custom_target(concurrency_tests)
+endif()
+
+# lumora_add_test(NAME n SOURCES ... LIBS ... [CONCURRENCY])
+function(lumora_add_test)
+  cmake_parse_arguments(T "CONCURRENCY" "NAME" "SOURCES;LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(labels unit)
+  if(T_CONCURRENCY)
+    set(labels concurrency)
+    add_dependencies(concurrency_tests ${T_NAME})
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT 600)
+endfunction()
+
+# lumora_add_benchmark(NAME n SOURCES ... LIBS ...)
+function(lumora_add_benchmark)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_include_directories(${B_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# lumora_add_fuzzer(NAME n SOURCES ... LIBS ... [CORPUS dir] [SECONDS s])
+# Each fuzzer is also a ctest test (label "fuzz") that runs it briefly over its corpus.
+function(lumora_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_include_directories(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  if(NOT F_SECONDS)
+    set(F_SECONDS 10)
+  endif()
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.corpus)
+  set(args -max_total_time=${F_SECONDS} -rss_limit_mb=2048 -timeout=10 ${work})
+  if(F_CORPUS)
+    list(APPEND args ${F_CORPUS})
+  endif()
+  add_test(NAME ${F_NAME}
+           COMMAND sh -c "mkdir -p '${work}' && exec \"$0\" \"$@\"" $<TARGET_FILE:${F_NAME}> ${args})
+  set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 300)
+endfunction()
