@@ -1,0 +1,59 @@
+#include "offline/storage/io/files_container.hpp"
+
+#include <algorithm>
+
+#include "offline/storage/io/reader_source.hpp"
+#include "offline/storage/io/varint.hpp"
+
+namespace kvist::io {
+
+const FilesContainerBase::TagInfo* FilesContainerBase::GetInfo(std::string_view tag) const {
+  auto it =
+      std::lower_bound(m_info.begin(), m_info.end(), tag,
+                       [](const TagInfo& info, std::string_view t) { return info.m_tag < t; });
+  if (it == m_info.end() || it->m_tag != tag) return nullptr;
+  return &*it;
+}
+
+FilesContainerR::FilesContainerR(int fd, const std::string& name)
+    : m_source(std::make_unique<FileReader>(fd, name)),
+      m_mapped(std::make_unique<MappedFile>(m_source->Descriptor(), name)) {
+  ReadInfo();
+}
+
+void FilesContainerR::ReadInfo() {
+  uint64_t tableOffset = 0;
+  m_source->Read(0, &tableOffset, sizeof tableOffset);
+  ReaderSource<FileReader> src(*m_source, tableOffset);
+  const uint32_t count = vint::ReadVarUint32(src);
+  // Every entry takes at least three bytes, so a larger count cannot be real.
+  if (count > src.Remaining() / 3) ThrowCorrupted("tag table count", GetName());
+  m_info.resize(count);
+  for (TagInfo& info : m_info) {
+    util::Read(src, info.m_tag);
+    info.m_offset = vint::ReadVarUint64(src);
+    info.m_size = vint::ReadVarUint64(src);
+  }
+}
+
+const FilesContainerBase::TagInfo& FilesContainerR::GetSectionInfo(std::string_view tag) const {
+  const TagInfo* info = GetInfo(tag);
+  if (info == nullptr) throw TagNotFoundException(tag, GetName());
+  return *info;
+}
+
+SubReader<FileReader> FilesContainerR::GetFileReader(std::string_view tag) const {
+  const TagInfo& info = GetSectionInfo(tag);
+  const uint64_t fileSize = m_source->Size();
+  if (info.m_offset > fileSize || info.m_size > fileSize - info.m_offset) {
+    ThrowCorrupted(std::string("section beyond the file: ").append(tag), GetName());
+  }
+  return SubReader<FileReader>(m_source.get(), info.m_offset, info.m_size);
+}
+
+MappedFileReader FilesContainerR::GetMemReader(std::string_view tag) const {
+  const TagInfo& info = GetSectionInfo(tag);
+  return MappedFileReader(m_mapped->Map(info.m_offset, info.m_size));
+}
+
+}  // namespace kvist::io

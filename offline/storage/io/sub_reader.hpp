@@ -1,0 +1,38 @@
+// A window on one section of a reader; reads outside the window are refused.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "offline/storage/io/exception.hpp"
+
+namespace kvist::io {
+
+template <class Reader>
+class SubReader {
+ public:
+  SubReader(Reader* reader, uint64_t start, uint64_t size)
+      : reader_(reader), start_(start), size_(size) {}
+
+  void Read(uint64_t pos, void* dst, uint64_t n) const {
+    if (pos > size_ || n > size_ - pos) throw IOException("FileReader::Read() error", GetName());
+    reader_->Read(start_ + pos, dst, n);
+  }
+  uint64_t Size() const { return size_; }
+  uint64_t Start() const { return start_; }
+  Reader* GetReader() const { return reader_; }
+  const std::string& GetName() const { return reader_->GetName(); }
+
+  // A window inside this one, positions relative to this window.
+  SubReader SubWindow(uint64_t pos, uint64_t size) const {
+    if (pos > size_ || size > size_ - pos) ThrowCorrupted("window beyond its section", GetName());
+    return SubReader(reader_, start_ + pos, size);
+  }
+
+ private:
+  Reader* reader_;
+  uint64_t start_;
+  uint64_t size_;
+};
+
+}  // namespace kvist::io

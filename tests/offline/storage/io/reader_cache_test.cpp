@@ -1,0 +1,145 @@
+#include "offline/storage/io/reader_cache.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "offline/storage/io/cached_file_reader.hpp"
+#include "offline/storage/io/files_container.hpp"
+#include "tests/support/index_writer/container_writer.hpp"
+#include "tests/support/index_writer/temp_file.hpp"
+
+namespace {
+
+using testsupport::Bytes;
+
+// Section bytes in memory that count the page loads made from them.
+struct CountingReader {
+  const Bytes* bytes;
+  mutable std::vector<std::pair<uint64_t, uint64_t>> loads;
+  uint64_t Size() const { return bytes->size(); }
+  void Read(uint64_t pos, void* dst, uint64_t n) const {
+    loads.emplace_back(pos, n);
+    std::copy_n(bytes->data() + pos, n, static_cast<uint8_t*>(dst));
+  }
+};
+
+Bytes Pattern(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i)
+    b[i] = static_cast<uint8_t>(i * 31 + (i >> 8));
+  return b;
+}
+
+TEST(ReaderCache, SlotCountGrowsWithTheSection) {
+  EXPECT_EQ(kvist::io::CacheLogSlots(0), 4);
+  EXPECT_EQ(kvist::io::CacheLogSlots(16 * 51200 - 1), 4);
+  EXPECT_EQ(kvist::io::CacheLogSlots(16 * 51200), 5);
+  EXPECT_EQ(kvist::io::CacheLogSlots(1 << 20), 5);
+  EXPECT_EQ(kvist::io::CacheLogSlots(32 * 51200), 6);
+}
+
+TEST(ReaderCache, FreshSlotsNeverAnswerForTheirSeed) {
+  EXPECT_EQ(kvist::io::PageHash(0) & 15, 10u);
+  EXPECT_EQ(kvist::io::PageHash(1) & 15, 13u);
+  kvist::io::Cache cache;
+  cache.Init(4);
+  for (size_t i = 0; i < 16; ++i)
+    EXPECT_EQ(cache.Slots()[i].page, i == 10 ? 1u : 0u);
+  const Bytes data = Pattern(100);
+  CountingReader reader{&data, {}};
+  kvist::io::ReaderCache rc(4, 10);
+  uint8_t b = 0;
+  rc.Read(reader, 5, &b, 1);
+  EXPECT_EQ(b, data[5]);
+  EXPECT_EQ(reader.loads.size(), 1u);
+}
+
+TEST(ReaderCache, ReadsWholePagesAndCopiesPieces) {
+  const Bytes data = Pattern(5000);
+  CountingReader reader{&data, {}};
+  kvist::io::ReaderCache rc(4, 10);
+  Bytes out(2100);
+  rc.Read(reader, 1000, out.data(), out.size());
+  EXPECT_EQ(out, Bytes(data.begin() + 1000, data.begin() + 3100));
+  const std::vector<std::pair<uint64_t, uint64_t>> pages = {
+      {0, 1024}, {1024, 1024}, {2048, 1024}, {3072, 1024}};
+  EXPECT_EQ(reader.loads, pages);
+  rc.Read(reader, 1500, out.data(), 1000);
+  EXPECT_EQ(reader.loads.size(), 4u);
+}
+
+TEST(ReaderCache, LastPageIsLoadedUpToTheSectionEnd) {
+  const Bytes data = Pattern(2500);
+  CountingReader reader{&data, {}};
+  kvist::io::ReaderCache rc(4, 10);
+  Bytes out(452);
+  rc.Read(reader, 2048, out.data(), out.size());
+  EXPECT_EQ(out, Bytes(data.begin() + 2048, data.end()));
+  EXPECT_EQ(reader.loads.back(), std::make_pair(uint64_t{2048}, uint64_t{452}));
+}
+
+TEST(ReaderCache, CollidingPagesEvictEachOther) {
+  uint64_t other = 1;
+  while ((kvist::io::PageHash(other) & 15) != (kvist::io::PageHash(0) & 15))
+    ++other;
+  const Bytes data = Pattern((other + 1) * 1024);
+  CountingReader reader{&data, {}};
+  kvist::io::ReaderCache rc(4, 10);
+  for (int round = 0; round < 3; ++round) {
+    for (uint64_t page : {uint64_t{0}, other}) {
+      uint8_t b;
+      rc.Read(reader, page * 1024 + 3, &b, 1);
+      EXPECT_EQ(b, data[page * 1024 + 3]);
+    }
+  }
+  EXPECT_EQ(reader.loads.size(), 6u);
+}
+
+// A failed load must not leave the slot claiming the page.
+TEST(ReaderCache, FailedLoadLeavesNoStalePage) {
+  struct FailingOnce : CountingReader {
+    mutable bool fail = true;
+    void Read(uint64_t pos, void* dst, uint64_t n) const {
+      if (fail) {
+        fail = false;
+        throw std::runtime_error("load failed");
+      }
+      CountingReader::Read(pos, dst, n);
+    }
+  };
+  const Bytes data = Pattern(3000);
+  FailingOnce reader{{&data, {}}};
+  kvist::io::ReaderCache rc(4, 10);
+  uint8_t b = 0;
+  EXPECT_THROW(rc.Read(reader, 2100, &b, 1), std::runtime_error);
+  rc.Read(reader, 2100, &b, 1);
+  EXPECT_EQ(b, data[2100]);
+}
+
+TEST(CachedFileReader, MatchesPreadAtRandomPositions) {
+  const Bytes body = Pattern(300000);
+  testsupport::ContainerWriter w;
+  w.Add("a", Bytes(17, 1)).Add("s", body);
+  testsupport::TempFile f(w.Build());
+  kvist::io::FilesContainerR c(f.Fd(), "n");
+  const uint64_t start = c.GetInfo("s")->m_offset;
+  kvist::io::CachedFileReader reader(c.GetFileReader("s"));
+  std::mt19937_64 rng(7);
+  Bytes got, want;
+  for (int i = 0; i < 2000; ++i) {
+    const uint64_t pos = rng() % body.size();
+    const uint64_t n = rng() % std::min<uint64_t>(3000, body.size() - pos + 1);
+    got.assign(n, 0);
+    want.assign(n, 0);
+    reader.Read(pos, got.data(), n);
+    ASSERT_EQ(::pread(f.Fd(), want.data(), n, static_cast<off_t>(start + pos)),
+              static_cast<ssize_t>(n));
+    ASSERT_EQ(got, want) << pos << " " << n;
+  }
+  uint8_t b;
+  EXPECT_THROW(reader.Read(body.size(), &b, 1), kvist::IOException);
+}
+
+}  // namespace
