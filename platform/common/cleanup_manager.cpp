@@ -1,0 +1,39 @@
+#include "platform/common/cleanup_manager.hpp"
+
+#include <map>
+#include <mutex>
+
+namespace lumora::common {
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  std::multimap<uint32_t, std::function<void()>> callbacks;
+};
+
+Registry& registry() {
+  static Registry instance;
+  return instance;
+}
+
+}  // namespace
+
+void CleanupManager::registerCleanupCallback(std::function<void()> callback, uint32_t order) {
+  if (!callback) return;
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.callbacks.emplace(order, std::move(callback));
+}
+
+void CleanupManager::cleanup() {
+  std::multimap<uint32_t, std::function<void()>> callbacks;
+  {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    callbacks.swap(r.callbacks);
+  }
+  for (auto& [order, callback] : callbacks)
+    callback();
+}
+
+}  // namespace lumora::common

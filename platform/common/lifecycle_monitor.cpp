@@ -1,0 +1,41 @@
+#include "platform/common/lifecycle_monitor.hpp"
+
+#include <algorithm>
+
+namespace lumora::common {
+
+void LifecycleMonitor::registerObserver(const std::shared_ptr<LifecycleObserver>& observer) {
+  if (!observer) return;
+  std::lock_guard lock(mutex_);
+  if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
+    observers_.push_back(observer);
+  }
+}
+
+void LifecycleMonitor::unregisterObserver(const std::shared_ptr<LifecycleObserver>& observer) {
+  std::lock_guard lock(mutex_);
+  std::erase(observers_, observer);
+}
+
+LifecycleState LifecycleMonitor::state() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+void LifecycleMonitor::setLifecycleState(LifecycleState state) {
+  std::vector<std::shared_ptr<LifecycleObserver>> snapshot;
+  {
+    std::lock_guard lock(mutex_);
+    state_ = state;
+    snapshot = observers_;
+  }
+  for (const auto& observer : snapshot)
+    observer->onLifecycleStateChanged(state);
+}
+
+std::shared_ptr<LifecycleMonitor> LifecycleMonitorFactory::getOrCreate() {
+  static const auto monitor = std::make_shared<LifecycleMonitor>();
+  return monitor;
+}
+
+}  // namespace lumora::common

@@ -1,0 +1,16 @@
+// The anonymous telemetry identity of this installation.
+#pragma once
+
+#include <string>
+
+namespace lumora::common {
+
+class TelemetryUtils {
+ public:
+  // A random id made on first use and kept in a private file under the data
+  // folder ($XDG_DATA_HOME/lumora, else ~/.local/share/lumora), so it stays
+  // the same across launches; kept in memory only when no file can be written.
+  static std::string getUserID();
+};
+
+}  // namespace lumora::common

@@ -1,0 +1,57 @@
+#include "platform/common/url_policy.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace lumora::common {
+namespace {
+
+std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+// The host of an authority "user@host:port", without brackets around IPv6.
+std::string_view hostOf(std::string_view authority) {
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+  if (authority.starts_with('[')) {
+    auto close = authority.find(']');
+    return close == std::string_view::npos ? std::string_view{} : authority.substr(1, close - 1);
+  }
+  return authority.substr(0, authority.find(':'));
+}
+
+bool isLoopbackHost(std::string_view host) {
+  const std::string lower = lowerCase(host);
+  if (lower == "localhost" || lower == "::1") return true;
+  if (!lower.starts_with("127.")) return false;
+  return std::all_of(lower.begin(), lower.end(), [](char c) {
+    return c == '.' || std::isdigit(static_cast<unsigned char>(c));
+  });
+}
+
+}  // namespace
+
+bool isAllowedServiceUrl(std::string_view url) {
+  const std::string lower = lowerCase(url.substr(0, 8));
+  std::string_view rest;
+  bool secure = false;
+  if (lower.starts_with("https://")) {
+    rest = url.substr(8);
+    secure = true;
+  } else if (lower.starts_with("http://")) {
+    rest = url.substr(7);
+  } else {
+    return false;
+  }
+  const std::string_view host = hostOf(rest.substr(0, rest.find_first_of("/?#")));
+  if (host.empty()) return false;
+  return secure || isLoopbackHost(host);
+}
+
+}  // namespace lumora::common

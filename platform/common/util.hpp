@@ -1,0 +1,14 @@
+// Small utilities: UUID texts and MD5 digests.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lumora::common::util {
+
+// A new random UUID, lower-case 8-4-4-4-12 hexadecimal digits.
+std::string generateUUID();
+// The MD5 digest of `text` as 32 lower-case hexadecimal digits.
+std::string md5String(std::string_view text);
+
+}  // namespace lumora::common::util

@@ -1,0 +1,20 @@
+// Conversion between JSON text and feature values.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/common/expected.hpp"
+#include "platform/common/feature_value.hpp"
+
+namespace lumora::common {
+
+class ValueConverter {
+ public:
+  // Fails with a message when the text is not one JSON document.
+  static Expected<feature::value, std::string> fromJson(std::string_view json);
+  // Compact JSON; invalid UTF-8 in texts is replaced with U+FFFD.
+  static std::string toJson(const feature::value& value);
+};
+
+}  // namespace lumora::common

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/common/http_service.hpp"
+#include "tests/platform/common/http_exchange.hpp"
+#include "tests/support/loopback_server.hpp"
+
+namespace lumora::common {
+namespace {
+
+using test::Exchange;
+using test::Gate;
+using test::LoopbackServer;
+
+std::vector<uint8_t> bytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
+std::string text(const std::vector<uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+HttpRequest get(std::string url) {
+  HttpRequest request;
+  request.url = std::move(url);
+  return request;
+}
+
+constexpr size_t k50MB = 50u << 20;
+
+// Streams `size` bytes of 'x' in chunks, with or without a length up front.
+void answerWithBytes(httplib::Response& response, size_t size, bool chunked) {
+  auto provide = [size](size_t offset, httplib::DataSink& sink) {
+    static const std::string chunk(64 * 1024, 'x');
+    const size_t length = std::min(chunk.size(), size - offset);
+    if (length == 0) {
+      sink.done();
+      return true;
+    }
+    return sink.write(chunk.data(), length);
+  };
+  if (chunked) {
+    auto offset = std::make_shared<size_t>(0);
+    response.set_chunked_content_provider("application/octet-stream",
+                                          [provide, offset, size](size_t, httplib::DataSink& sink) {
+                                            const size_t before = *offset;
+                                            *offset = std::min(size, before + 64 * 1024);
+                                            return provide(before, sink);
+                                          });
+  } else {
+    response.set_content_provider(size, "application/octet-stream",
+                                  [provide](size_t offset, size_t, httplib::DataSink& sink) {
+                                    return provide(offset, sink);
+                                  });
+  }
+}
+
+struct MethodCase {
+  const char* name;
+  HttpMethod method;
+  std::optional<std::string> body;
+  const char* expectedMethod;
+  const char* expectedAnswerBody;
+};
+
+TEST(HttpServiceTest, SendsMethodHeadersAndBodyAsGiven) {
+  const MethodCase cases[] = {
+      {"GET", HttpMethod::Get, std::nullopt, "GET", "answer"},
+      {"HEAD", HttpMethod::Head, std::nullopt, "HEAD", ""},
+      {"POST", HttpMethod::Post, std::string(R"({"q":"caf\u00e9"})"), "POST", "answer"},
+      {"POST empty body", HttpMethod::Post, std::string(), "POST", "answer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server([](const httplib::Request&, httplib::Response& response) {
+      response.set_header("X-Answer", "42");
+      response.set_content("answer", "text/plain");
+    });
+    HttpRequest request = get(server.url("/search/v1?q=a%20b&limit=3"));
+    request.method = c.method;
+    request.headers = {{"X-Request-ID", "id-1"}, {"X-Empty", ""}, {"User-Agent", "Tester/1.0"}};
+    if (c.body) {
+      request.body = bytes(*c.body);
+      request.headers["Content-Type"] = "application/json";
+    }
+
+    const auto answer = Exchange(request).wait();
+
+    EXPECT_NE(answer.thread, std::this_thread::get_id());
+    ASSERT_TRUE(answer.response.hasValue()) << answer.response.error().message;
+    EXPECT_EQ(answer.response->code, 200);
+    EXPECT_EQ(text(answer.response->body), c.expectedAnswerBody);
+    EXPECT_EQ(answer.response->headers.at("x-answer"), "42");
+
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 1u);
+    const auto& got = received[0];
+    EXPECT_EQ(got.method, c.expectedMethod);
+    EXPECT_EQ(got.path, "/search/v1");
+    EXPECT_EQ(got.query, (httplib::Params{{"limit", "3"}, {"q", "a b"}}));
+    EXPECT_EQ(got.get_header_value("X-Request-ID"), "id-1");
+    EXPECT_TRUE(got.headers.contains("X-Empty"));
+    EXPECT_EQ(got.get_header_value("X-Empty"), "");
+    EXPECT_EQ(got.get_header_value("User-Agent"), "Tester/1.0");
+    EXPECT_EQ(got.headers.contains("Content-Type"), c.body.has_value());
+    EXPECT_FALSE(got.headers.contains("Expect"));
+    EXPECT_EQ(got.body, c.body.value_or(""));
+  }
+}
+
+TEST(HttpServiceTest, DeliversEveryStatusWithItsBody) {
+  const std::pair<int, std::string> cases[] = {
+      {200, "fine"}, {204, ""}, {302, "moved"}, {401, R"({"message":"no"})"}, {500, "broken"}};
+  for (const auto& [status, body] : cases) {
+    SCOPED_TRACE(status);
+    LoopbackServer server([&](const httplib::Request&, httplib::Response& response) {
+      response.status = status;
+      // Redirects are answers, not followed.
+      if (status == 302) response.set_header("Location", "/elsewhere");
+      if (!body.empty()) response.set_content(body, "text/plain");
+    });
+
+    const auto answer = Exchange(get(server.url("/"))).wait();
+
+    ASSERT_TRUE(answer.response.hasValue()) << answer.response.error().message;
+    EXPECT_EQ(answer.response->code, status);
+    EXPECT_EQ(text(answer.response->body), body);
+    EXPECT_EQ(server.received().size(), 1u);
+  }
+}
+
+struct FailureCase {
+  const char* name;
+  // Answers the request; may wait on the gate, which opens when the case ends.
+  std::function<void(Gate&, httplib::Response&)> serve;
+  std::function<void(HttpRequest&, const LoopbackServer&)> shape;
+  HttpRequestErrorType expected;
+};
+
+TEST(HttpServiceTest, ReportsEachKindOfFailure) {
+  const FailureCase cases[] = {
+      {"server slower than the timeout", [](Gate& gate, httplib::Response&) { gate.wait(); },
+       [](HttpRequest& request, const LoopbackServer&) {
+         request.timeout = std::chrono::milliseconds(200);
+       },
+       HttpRequestErrorType::RequestTimedOut},
+      {"connection closed mid-answer",
+       [](Gate&, httplib::Response& response) {
+         response.set_content_provider(1000, "text/plain",
+                                       [](size_t, size_t, httplib::DataSink& sink) {
+                                         sink.write("0123456789", 10);
+                                         return false;
+                                       });
+       },
+       {},
+       HttpRequestErrorType::ConnectionError},
+      {"refused connection",
+       {},
+       [](HttpRequest& request, const LoopbackServer&) {
+         const auto closedPort = LoopbackServer().port();
+         request.url = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+       },
+       HttpRequestErrorType::ConnectionError},
+      {"malformed URL",
+       {},
+       [](HttpRequest& request, const LoopbackServer&) { request.url = "http://[::1/x"; },
+       HttpRequestErrorType::OtherError},
+      {"empty URL",
+       {},
+       [](HttpRequest& request, const LoopbackServer&) { request.url = ""; },
+       HttpRequestErrorType::OtherError},
+      {"scheme other than http",
+       {},
+       [](HttpRequest& request, const LoopbackServer& server) {
+         request.url = "ftp://127.0.0.1:" + std::to_string(server.port()) + "/";
+       },
+       HttpRequestErrorType::OtherError},
+      {"header value with a line break",
+       {},
+       [](HttpRequest& request, const LoopbackServer&) {
+         request.headers["X-Session"] = "abc\r\nX-Injected: 1";
+       },
+       HttpRequestErrorType::OtherError},
+      {"header name with a colon",
+       {},
+       [](HttpRequest& request, const LoopbackServer&) { request.headers["X-A: b"] = "c"; },
+       HttpRequestErrorType::OtherError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gate gate;
+    LoopbackServer server([&](const httplib::Request&, httplib::Response& response) {
+      if (c.serve) c.serve(gate, response);
+    });
+    HttpRequest request = get(server.url("/"));
+    if (c.shape) c.shape(request, server);
+
+    const auto answer = Exchange(request).wait();
+    gate.open();
+
+    ASSERT_FALSE(answer.response.hasValue());
+    EXPECT_EQ(answer.response.error().type, c.expected) << answer.response.error().message;
+    EXPECT_FALSE(answer.response.error().message.empty());
+    EXPECT_EQ(server.received().size(), c.serve ? 1u : 0u);
+  }
+}
+
+struct SizeCase {
+  const char* name;
+  size_t bodySize;
+  std::optional<size_t> cap;
+  bool chunked;
+  bool fits;
+};
+
+TEST(HttpServiceTest, AnswersLargerThanTheCapFailWithRangeError) {
+  const SizeCase cases[] = {
+      {"50 MB with length, default cap", k50MB, std::nullopt, false, false},
+      {"50 MB chunked, default cap", k50MB, std::nullopt, true, false},
+      {"exactly the cap", 10, 10, true, true},
+      {"one byte over the cap", 11, 10, true, false},
+      {"one byte over the cap, with length", 11, 10, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server([&](const httplib::Request&, httplib::Response& response) {
+      answerWithBytes(response, c.bodySize, c.chunked);
+    });
+    HttpRequest request = get(server.url("/big"));
+    if (c.cap) request.maxResponseBytes = *c.cap;
+
+    const auto answer = Exchange(request).wait();
+
+    if (c.fits) {
+      ASSERT_TRUE(answer.response.hasValue()) << answer.response.error().message;
+      EXPECT_EQ(answer.response->body.size(), c.bodySize);
+    } else {
+      ASSERT_FALSE(answer.response.hasValue());
+      EXPECT_EQ(answer.response.error().type, HttpRequestErrorType::RangeError);
+    }
+  }
+}
+
+TEST(HttpServiceTest, CancelEndsAPendingRequestWithOneCancelledAnswer) {
+  Gate gate;
+  LoopbackServer server([&](const httplib::Request&, httplib::Response& response) {
+    gate.wait();
+    response.set_content("late", "text/plain");
+  });
+  Exchange exchange(get(server.url("/slow")));
+  ASSERT_TRUE(server.waitForRequests(1));
+
+  EXPECT_EQ(test::cancelAndWait(exchange.id()), true);
+  const auto answer = exchange.wait();
+  gate.open();
+  test::drainServiceThread();
+
+  ASSERT_FALSE(answer.response.hasValue());
+  EXPECT_EQ(answer.response.error().type, HttpRequestErrorType::RequestCancelled);
+  EXPECT_EQ(exchange.answerCount(), 1u);
+}
+
+TEST(HttpServiceTest, CancelOfAFinishedOrUnknownRequestChangesNothing) {
+  LoopbackServer server;
+  Exchange exchange(get(server.url("/")));
+  ASSERT_TRUE(exchange.wait().response.hasValue());
+
+  EXPECT_EQ(test::cancelAndWait(exchange.id()), false);
+  EXPECT_EQ(test::cancelAndWait(exchange.id() + 1'000'000), false);
+  test::drainServiceThread();
+
+  EXPECT_EQ(exchange.answerCount(), 1u);
+}
+
+TEST(HttpServiceTest, ConcurrentRequestsAreEachAnsweredOnceWithTheirOwnAnswer) {
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 25;
+  LoopbackServer server([](const httplib::Request& request, httplib::Response& response) {
+    response.set_content(request.get_param_value("n"), "text/plain");
+  });
+  std::vector<std::unique_ptr<Exchange>> exchanges(kThreads * kPerThread);
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = t * kPerThread; i < (t + 1) * kPerThread; ++i) {
+        exchanges[i] = std::make_unique<Exchange>(get(server.url("/?n=" + std::to_string(i))));
+      }
+    });
+  }
+  for (auto& sender : senders)
+    sender.join();
+
+  std::set<uint64_t> ids;
+  for (size_t i = 0; i < exchanges.size(); ++i) {
+    const auto answer = exchanges[i]->wait();
+    ASSERT_TRUE(answer.response.hasValue()) << answer.response.error().message;
+    EXPECT_EQ(text(answer.response->body), std::to_string(i));
+    ids.insert(exchanges[i]->id());
+  }
+  test::drainServiceThread();
+  EXPECT_EQ(ids.size(), exchanges.size());
+  for (const auto& exchange : exchanges)
+    EXPECT_EQ(exchange->answerCount(), 1u);
+}
+
+TEST(HttpServiceTest, AnswerHandlersMayRequestAgainAndMayThrow) {
+  LoopbackServer server;
+  auto service = HttpServiceFactory::getInstance();
+  auto second = std::make_shared<std::unique_ptr<Exchange>>();
+  std::atomic<bool> chained{false};
+  Gate started;
+
+  service->request(get(server.url("/first")), [&, second, url = server.url("/second")](auto) {
+    *second = std::make_unique<Exchange>(get(url));
+    chained = true;
+    started.open();
+    throw std::runtime_error("handler failure");
+  });
+  started.wait();
+
+  ASSERT_TRUE(chained);
+  EXPECT_TRUE((*second)->wait().response.hasValue());
+  EXPECT_TRUE(Exchange(get(server.url("/third"))).wait().response.hasValue());
+}
+
+}  // namespace
+}  // namespace lumora::common

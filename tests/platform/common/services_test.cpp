@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "platform/common/cleanup_manager.hpp"
+#include "platform/common/lifecycle_monitor.hpp"
+#include "platform/common/log.hpp"
+#include "platform/common/settings_service.hpp"
+#include "platform/common/system_information.hpp"
+#include "platform/common/telemetry_utils.hpp"
+#include "platform/common/url_policy.hpp"
+#include "platform/common/util.hpp"
+
+namespace lumora::common {
+namespace {
+
+TEST(Util, Md5MatchesKnownDigests) {
+  EXPECT_EQ(util::md5String(""), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(util::md5String("The quick brown fox jumps over the lazy dog"),
+            "9e107d9d372bb6826bd81d3542a419d6");
+}
+
+TEST(Util, UuidsAreWellFormedAndDistinct) {
+  const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  const auto a = util::generateUUID();
+  EXPECT_TRUE(std::regex_match(a, form)) << a;
+  EXPECT_NE(a, util::generateUUID());
+}
+
+TEST(UrlPolicy, AllowsHttpsAnywhereAndHttpOnlyToLoopback) {
+  const std::pair<const char*, bool> cases[] = {
+      {"https://api.example.com", true},
+      {"HTTPS://api.example.com/v1?x=1", true},
+      {"http://127.0.0.1:8080/", true},
+      {"http://localhost", true},
+      {"http://[::1]:99/x", true},
+      {"http://user@127.0.0.1/", true},
+      {"http://api.example.com", false},
+      {"http://127.0.0.1.evil.com/", false},
+      {"http://localhost.evil.com", false},
+      {"http://evil.com@", false},
+      {"ftp://127.0.0.1", false},
+      {"file:///etc/passwd", false},
+      {"https://", false},
+      {"", false},
+  };
+  for (auto [url, allowed] : cases)
+    EXPECT_EQ(isAllowedServiceUrl(url), allowed) << url;
+}
+
+TEST(SettingsService, KeepsValuesPerStorageType) {
+  auto persistent = SettingsServiceFactory::getInstance(SettingsServiceStorageType::Persistent);
+  auto memory = SettingsServiceFactory::getInstance(SettingsServiceStorageType::NonPersistent);
+  EXPECT_EQ(persistent,
+            SettingsServiceFactory::getInstance(SettingsServiceStorageType::Persistent));
+  ASSERT_TRUE(persistent->set("k", feature::value("v")));
+  EXPECT_EQ(persistent->get("k"), feature::value("v"));
+  EXPECT_FALSE(memory->get("k"));
+  persistent->erase("k");
+  EXPECT_FALSE(persistent->get("k"));
+  EXPECT_FALSE(persistent->set("", feature::value(1)));
+}
+
+TEST(CleanupManager, RunsCallbacksOnceInOrder) {
+  std::vector<int> order;
+  CleanupManager::registerCleanupCallback([&] { order.push_back(100); }, 100);
+  CleanupManager::registerCleanupCallback([&] { order.push_back(1); }, 1);
+  CleanupManager::registerCleanupCallback([&] { order.push_back(101); }, 100);
+  CleanupManager::cleanup();
+  CleanupManager::cleanup();
+  EXPECT_EQ(order, (std::vector<int>{1, 100, 101}));
+}
+
+struct RecordingObserver : LifecycleObserver {
+  void onMonitoringStateChanged(LifecycleMonitoringState,
+                                const std::optional<std::string>&) override {}
+  void onLifecycleStateChanged(LifecycleState state) override {
+    states.push_back(state);
+    if (onChange) onChange();
+  }
+  std::vector<LifecycleState> states;
+  std::function<void()> onChange;
+};
+
+TEST(LifecycleMonitor, NotifiesObserversThatMayUnregisterThemselves) {
+  LifecycleMonitor monitor;
+  auto first = std::make_shared<RecordingObserver>();
+  auto second = std::make_shared<RecordingObserver>();
+  first->onChange = [&] { monitor.unregisterObserver(first); };
+  monitor.registerObserver(first);
+  monitor.registerObserver(first);
+  monitor.registerObserver(second);
+  monitor.setLifecycleState(LifecycleState::Background);
+  monitor.setLifecycleState(LifecycleState::Foreground);
+  EXPECT_EQ(first->states, (std::vector{LifecycleState::Background}));
+  EXPECT_EQ(second->states, (std::vector{LifecycleState::Background, LifecycleState::Foreground}));
+  EXPECT_EQ(monitor.state(), LifecycleState::Foreground);
+}
+
+TEST(Log, SinkCapturesLinesWithCategory) {
+  std::vector<std::string> lines;
+  Log::setSink([&](LoggingLevel level, const std::string& category, const std::string& message) {
+    lines.push_back(std::to_string(static_cast<int>(level)) + category + ":" + message);
+  });
+  Log::warning("careful", "Questra");
+  Log::debug("detail");
+  Log::setSink({});
+  EXPECT_EQ(lines, (std::vector<std::string>{"2Questra:careful", "0:detail"}));
+}
+
+TEST(SystemInformation, NamesThePlatformAndTheApplication) {
+  SystemInformationProvider::setApplication("Demo", "1.2");
+  auto info = SystemInformationProvider::getSystemInformation();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->platform, "Linux");
+  EXPECT_EQ(info->applicationName, "Demo");
+  EXPECT_EQ(info->applicationVersion, "1.2");
+}
+
+TEST(TelemetryUtils, UserIdIsKeptInAPrivateFile) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("lumora-user-id-" + util::generateUUID());
+  ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  const auto id = TelemetryUtils::getUserID();
+  EXPECT_EQ(id, TelemetryUtils::getUserID());
+  const auto file = folder / "lumora" / "telemetry_user_id";
+  std::ifstream in(file);
+  std::string stored;
+  std::getline(in, stored);
+  EXPECT_EQ(stored, id);
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace lumora::common
