@@ -22,6 +22,12 @@ struct ReceivedRequest {
   httplib::Params query;     // decoded names and values
   httplib::Headers headers;  // as the client sent them; names compare case-insensitively
   std::string body;
+
+  // The header's first value; empty when it was not sent.
+  std::string header(const std::string& name) const {
+    auto found = headers.find(name);
+    return found == headers.end() ? std::string() : found->second;
+  }
 };
 
 class LoopbackServer {
@@ -40,7 +46,8 @@ class LoopbackServer {
     if (port_ <= 0) throw std::runtime_error("loopback server: no free port");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // stop() does nothing to a server that has not started listening yet.
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server_.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   ~LoopbackServer() {
