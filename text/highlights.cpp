@@ -1,0 +1,139 @@
+#include "text/highlights.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "text/edit_distance.hpp"
+#include "text/search_key.hpp"
+#include "text/utf.hpp"
+
+namespace strings {
+namespace {
+
+using Distance = StringEditDistance<>;
+
+struct QueryTokens {
+  std::vector<std::u32string> keys;
+  std::vector<bool> used;
+};
+
+bool isQuerySeparator(char b) {
+  return b == ' ' || b == ',';
+}
+bool isWordSeparator(char32_t c) {
+  return c == U' ' || c == U',';
+}
+
+QueryTokens tokenizeQuery(const std::string& query) {
+  QueryTokens tokens;
+  std::size_t i = 0;
+  while (i < query.size()) {
+    while (i < query.size() && isQuerySeparator(query[i]))
+      ++i;
+    const std::size_t begin = i;
+    while (i < query.size() && !isQuerySeparator(query[i]))
+      ++i;
+    if (i > begin) {
+      tokens.keys.push_back(
+          NormalizeAndSimplify(toUtf32(std::string_view{query}.substr(begin, i - begin))));
+    }
+  }
+  tokens.used.assign(tokens.keys.size(), false);
+  return tokens;
+}
+
+struct Candidate {
+  std::uint64_t distance;
+  std::size_t length;  // in key code points
+};
+
+// The last token may be a prefix still being typed: the best distance of a
+// prefix of the word (within k of the token's length) against the token.
+std::optional<Candidate> prefixMatch(const std::u32string& word, const std::u32string& token,
+                                     std::uint32_t k) {
+  const std::int64_t lo = std::max<std::int64_t>(std::int64_t(token.size()) - k, 1);
+  const std::int64_t hi = std::min<std::int64_t>(word.size(), std::int64_t(token.size()) + k);
+  if (lo > hi) return std::nullopt;
+  Candidate best{UINT64_MAX, 0};
+  for (std::int64_t length = lo; length <= hi; ++length) {
+    const std::u32string_view prefix{word.data(), static_cast<std::size_t>(length)};
+    const std::uint64_t d = Distance::GetEditDistance(prefix, std::u32string_view{token});
+    if (d <= best.distance) best = {d, static_cast<std::size_t>(length)};
+  }
+  if (best.distance > k) return std::nullopt;
+  return best;
+}
+
+std::optional<Candidate> wholeMatch(const std::u32string& word, const std::u32string& token,
+                                    std::uint32_t k) {
+  const std::uint64_t d = Distance::GetEditDistance(word, token);
+  if (d > k) return std::nullopt;
+  return Candidate{d, word.size()};
+}
+
+struct Best {
+  std::size_t token;
+  Candidate candidate;
+};
+
+std::optional<Best> bestToken(const std::u32string& word, const QueryTokens& tokens,
+                              std::uint32_t k) {
+  std::optional<Best> best;
+  const std::size_t last = tokens.keys.size() - 1;
+  for (std::size_t i = 0; i < tokens.keys.size(); ++i) {
+    if (tokens.used[i]) continue;
+    const std::u32string& token = tokens.keys[i];
+    const std::optional<Candidate> candidate = i == last && word.size() > token.size()
+                                                   ? prefixMatch(word, token, k)
+                                                   : wholeMatch(word, token, k);
+    if (!candidate) continue;
+    const bool better = !best || candidate->distance < best->candidate.distance;
+    if (better && 2 * candidate->distance < std::max(word.size(), token.size())) {
+      best = Best{i, *candidate};
+    }
+  }
+  return best;
+}
+
+// Maps a length in key code points back onto the name's code points; a code
+// point whose key crosses the remaining length is included whole.
+std::size_t highlightEnd(const std::u32string& name, std::size_t start, std::size_t end,
+                         std::size_t keyLength) {
+  std::int64_t remaining = static_cast<std::int64_t>(keyLength);
+  std::size_t pos = start;
+  while (remaining > 0 && pos < end) {
+    remaining -=
+        static_cast<std::int64_t>(NormalizeAndSimplify(std::u32string(1, name[pos])).size());
+    ++pos;
+  }
+  return pos;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> getHighlights(const std::string& query, const std::string& name,
+                                         std::uint32_t k) {
+  QueryTokens tokens = tokenizeQuery(query);
+  const std::u32string text = toUtf32(name);
+  std::vector<std::uint32_t> result;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    while (pos < text.size() && isWordSeparator(text[pos]))
+      ++pos;
+    const std::size_t start = pos;
+    while (pos < text.size() && !isWordSeparator(text[pos]))
+      ++pos;
+    if (pos == start || tokens.keys.empty()) continue;
+    const std::u32string word = NormalizeAndSimplify(text.substr(start, pos - start));
+    if (const std::optional<Best> best = bestToken(word, tokens, k)) {
+      result.push_back(static_cast<std::uint32_t>(start));
+      result.push_back(
+          static_cast<std::uint32_t>(highlightEnd(text, start, pos, best->candidate.length)));
+      tokens.used[best->token] = true;
+    }
+  }
+  return result;
+}
+
+}  // namespace strings
