@@ -1,0 +1,455 @@
+#include "platform/common/bindings/tile_store.hpp"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/common/bindings/tile_store_layout.hpp"
+#include "platform/common/log.hpp"
+#include "platform/common/unique_fd.hpp"
+
+namespace lumora::common::bindings {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kLogCategory = "tile-store";
+
+// A write that failed, with the kind of region error it means.
+struct WriteFailure {
+  TileRegionErrorType type;
+  std::string message;
+};
+
+std::string errnoText(int error) {
+  return std::generic_category().message(error);
+}
+
+[[noreturn]] void throwWriteFailure(std::string_view what, int error) {
+  const bool full = error == ENOSPC || error == EDQUOT;
+  throw WriteFailure{full ? TileRegionErrorType::DiskFull : TileRegionErrorType::Other,
+                     std::string(what) + ": " + errnoText(error)};
+}
+
+template <typename Call>
+void callGuarded(std::string_view what, Call&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    Log::error(std::string(what) + " threw: " + e.what(), kLogCategory);
+  } catch (...) {
+    Log::error(std::string(what) + " threw", kLogCategory);
+  }
+}
+
+// Runs `work`, turning an escaping exception into the error `makeError` gives.
+template <typename Work, typename MakeError>
+auto guarded(Work&& work, MakeError&& makeError) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const std::exception& e) {
+    return makeUnexpected(makeError(e.what()));
+  } catch (...) {
+    return makeUnexpected(makeError("unknown failure"));
+  }
+}
+
+TileStoreError internalStoreError(std::string message) {
+  return {TileStoreErrorType::Internal, std::move(message)};
+}
+
+TileRegionError internalRegionError(std::string message) {
+  return {TileRegionErrorType::Other, std::move(message)};
+}
+
+void post(Task task) {
+  Scheduler::GetThreadPool()->schedule(std::move(task));
+}
+
+bool fitsFileName(const std::string& name) {
+  return name.size() <= NAME_MAX;
+}
+
+bool isRealFolder(const fs::path& path) {
+  std::error_code error;
+  return fs::symlink_status(path, error).type() == fs::file_type::directory;
+}
+
+void writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throwWriteFailure("Cannot write tile", errno);
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+}
+
+void copyFrom(int fd, const fs::path& source) {
+  UniqueFd input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!input) throwWriteFailure("Cannot open tile source " + source.string(), errno);
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(input.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throwWriteFailure("Cannot read tile source " + source.string(), errno);
+    }
+    if (got == 0) return;
+    writeAll(fd, buffer, static_cast<size_t>(got));
+  }
+}
+
+void writeTile(const fs::path& path, const TileContent& content) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!fd) throwWriteFailure("Cannot create tile", errno);
+  if (const auto* bytes = std::get_if<TileBytes>(&content)) {
+    writeAll(fd.get(), bytes->bytes.data(), bytes->bytes.size());
+  } else {
+    copyFrom(fd.get(), std::get<TileSourceFile>(content).path);
+  }
+  if (::fsync(fd.get()) != 0) throwWriteFailure("Cannot sync tile", errno);
+}
+
+void syncFolder(const fs::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd || ::fsync(fd.get()) != 0) throwWriteFailure("Cannot sync " + path.string(), errno);
+}
+
+// A new empty folder in `root`, named so that no region folder can clash.
+fs::path makeScratchFolder(const fs::path& root, std::string_view kind) {
+  std::string pattern = (root / ("." + std::string(kind) + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) throwWriteFailure("Cannot create folder", errno);
+  return pattern;
+}
+
+void removeQuietly(const fs::path& path) {
+  std::error_code error;
+  fs::remove_all(path, error);
+  if (error) Log::warning("Cannot remove " + path.string() + ": " + error.message(), kLogCategory);
+}
+
+Expected<std::vector<fs::directory_entry>, TileStoreError> folderEntries(const fs::path& folder) {
+  std::vector<fs::directory_entry> entries;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    entries.push_back(*it);
+  }
+  if (error) {
+    return makeUnexpected(TileStoreError{
+        TileStoreErrorType::Io, "Cannot list " + folder.string() + ": " + error.message()});
+  }
+  return entries;
+}
+
+fs::path defaultRoot() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome != nullptr && fs::path(dataHome).is_absolute()) {
+    return fs::path(dataHome) / "lumora" / "tile-store";
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && fs::path(home).is_absolute()) {
+    return fs::path(home) / ".local" / "share" / "lumora" / "tile-store";
+  }
+  return fs::path("lumora") / "tile-store";
+}
+
+fs::path normalFolder(const fs::path& root) {
+  std::error_code error;
+  fs::path path = fs::absolute(root, error);
+  if (error) path = root;
+  path = path.lexically_normal();
+  if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
+}  // namespace
+
+std::shared_ptr<TileStore> TileStore::create() {
+  return createForPath(defaultRoot());
+}
+
+std::shared_ptr<TileStore> TileStore::createForPath(const fs::path& root) {
+  static std::mutex mutex;
+  static std::map<fs::path, std::weak_ptr<TileStore>> stores;
+  const fs::path folder = normalFolder(root);
+  std::lock_guard lock(mutex);
+  std::erase_if(stores, [](const auto& entry) { return entry.second.expired(); });
+  auto& slot = stores[folder];
+  if (auto store = slot.lock()) return store;
+  std::shared_ptr<TileStore> store(new TileStore(folder));
+  slot = store;
+  return store;
+}
+
+void TileStore::setOption(std::string_view key, TileDataDomain domain, std::string value) {
+  std::lock_guard lock(optionsMutex_);
+  options_[{domain, std::string(key)}] = std::move(value);
+}
+
+std::optional<std::string> TileStore::getOption(std::string_view key, TileDataDomain domain) const {
+  std::lock_guard lock(optionsMutex_);
+  const auto found = options_.find({domain, std::string(key)});
+  if (found == options_.end()) return std::nullopt;
+  return found->second;
+}
+
+void TileStore::putTileRegion(std::string id, RegionContents contents, RegionCallback callback) {
+  enqueueWrite(
+      [this, id = std::move(id), contents = std::move(contents), callback = std::move(callback)] {
+        auto result = guarded([&] { return writeRegion(id, contents); }, internalRegionError);
+        notifyObservers(
+            [&](TileStoreObserver& observer) { observer.onRegionLoadFinished(id, result); });
+        if (callback) callGuarded("Tile region callback", [&] { callback(std::move(result)); });
+      });
+}
+
+void TileStore::removeTileRegion(std::string id, RegionCallback callback) {
+  enqueueWrite([this, id = std::move(id), callback = std::move(callback)] {
+    auto result = guarded([&] { return deleteRegion(id); }, internalRegionError);
+    if (result) notifyObservers([&](TileStoreObserver& observer) { observer.onRegionRemoved(id); });
+    if (callback) callGuarded("Tile region callback", [&] { callback(std::move(result)); });
+  });
+}
+
+Expected<TileRegion, TileRegionError> TileStore::writeRegion(const std::string& id,
+                                                             const RegionContents& contents) {
+  const std::string folderName = regionFolderName(id);
+  if (!fitsFileName(folderName)) {
+    return makeUnexpected(TileRegionError{TileRegionErrorType::Other, "Region id is too long"});
+  }
+  std::error_code error;
+  fs::create_directories(root_, error);
+  if (error) {
+    return makeUnexpected(TileRegionError{
+        TileRegionErrorType::Other, "Cannot create the tile store folder: " + error.message()});
+  }
+  fs::path staging;
+  try {
+    staging = makeScratchFolder(root_, "staging");
+    for (const auto& [variant, tiles] : contents) {
+      for (const auto& [coord, content] : tiles) {
+        const std::string name = tileFileName(variant, coord);
+        if (!fitsFileName(name)) {
+          throw WriteFailure{TileRegionErrorType::Other, "Tile variant names are too long"};
+        }
+        writeTile(staging / name, content);
+      }
+    }
+    syncFolder(staging);
+    swapIn(staging, root_ / folderName);
+  } catch (const WriteFailure& failure) {
+    if (!staging.empty()) removeQuietly(staging);
+    return makeUnexpected(TileRegionError{failure.type, failure.message});
+  }
+  return TileRegion{id};
+}
+
+// Readers see the old folder or the new one, never a mix.
+void TileStore::swapIn(const fs::path& staging, const fs::path& folder) {
+  fs::path replaced;
+  {
+    std::unique_lock lock(contentMutex_);
+    if (isRealFolder(folder)) {
+      replaced = makeScratchFolder(root_, "trash");
+      if (::rename(folder.c_str(), replaced.c_str()) != 0) {
+        const int error = errno;
+        removeQuietly(replaced);
+        throwWriteFailure("Cannot replace the tile region", error);
+      }
+    }
+    if (::rename(staging.c_str(), folder.c_str()) != 0) {
+      const int error = errno;
+      if (!replaced.empty()) ::rename(replaced.c_str(), folder.c_str());
+      throwWriteFailure("Cannot store the tile region", error);
+    }
+  }
+  if (!replaced.empty()) removeQuietly(replaced);
+  if (::fsync(UniqueFd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)).get()) != 0) {
+    Log::warning("Cannot sync the tile store folder: " + errnoText(errno), kLogCategory);
+  }
+}
+
+Expected<TileRegion, TileRegionError> TileStore::deleteRegion(const std::string& id) {
+  const fs::path folder = root_ / regionFolderName(id);
+  fs::path removed;
+  {
+    std::unique_lock lock(contentMutex_);
+    if (!fitsFileName(folder.filename().string()) || !isRealFolder(folder)) {
+      return makeUnexpected(
+          TileRegionError{TileRegionErrorType::DoesNotExist, "The tile region does not exist"});
+    }
+    try {
+      removed = makeScratchFolder(root_, "trash");
+    } catch (const WriteFailure& failure) {
+      return makeUnexpected(TileRegionError{failure.type, failure.message});
+    }
+    std::error_code error;
+    fs::rename(folder, removed, error);
+    if (error) {
+      removeQuietly(removed);
+      return makeUnexpected(TileRegionError{TileRegionErrorType::Other,
+                                            "Cannot remove the tile region: " + error.message()});
+    }
+  }
+  removeQuietly(removed);
+  return TileRegion{id};
+}
+
+Expected<std::vector<std::pair<std::string, fs::path>>, TileStoreError> TileStore::regionFolders()
+    const {
+  std::vector<std::pair<std::string, fs::path>> folders;
+  std::error_code error;
+  if (!fs::exists(root_, error)) return folders;
+  auto entries = folderEntries(root_);
+  if (!entries) return makeUnexpected(std::move(entries).error());
+  for (const auto& entry : *entries) {
+    auto id = regionIdFromFolderName(entry.path().filename().string());
+    if (id && entry.symlink_status(error).type() == fs::file_type::directory) {
+      folders.emplace_back(std::move(*id), entry.path());
+    }
+  }
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+void TileStore::listGroups(TileStoreGroupType type, GroupsCallback callback) {
+  post([self = shared_from_this(), type, callback = std::move(callback)] {
+    auto result = guarded(
+        [&]() -> Expected<std::vector<TileRegion>, TileStoreError> {
+          std::vector<TileRegion> regions;
+          if (type != TileStoreGroupType::Region) return regions;
+          std::shared_lock lock(self->contentMutex_);
+          auto folders = self->regionFolders();
+          if (!folders) return makeUnexpected(std::move(folders).error());
+          for (auto& [id, folder] : *folders)
+            regions.push_back({std::move(id)});
+          return regions;
+        },
+        internalStoreError);
+    callGuarded("Tile store callback", [&] { callback(std::move(result)); });
+  });
+}
+
+void TileStore::getGroupTiles(const TileStoreGroupIdentifier& group, GroupTilesCallback callback) {
+  post([self = shared_from_this(), group, callback = std::move(callback)] {
+    auto result = guarded(
+        [&]() -> Expected<std::map<TileVariant, TileCoords>, TileStoreError> {
+          const std::string folderName = regionFolderName(group.id);
+          const fs::path folder = self->root_ / folderName;
+          std::shared_lock lock(self->contentMutex_);
+          if (group.type != TileStoreGroupType::Region || !fitsFileName(folderName) ||
+              !isRealFolder(folder)) {
+            return makeUnexpected(
+                TileStoreError{TileStoreErrorType::NotFound, "The tile region does not exist"});
+          }
+          auto entries = folderEntries(folder);
+          if (!entries) return makeUnexpected(std::move(entries).error());
+          std::map<TileVariant, TileCoords> tiles;
+          std::error_code error;
+          for (const auto& entry : *entries) {
+            auto tile = tileFromFileName(entry.path().filename().string());
+            if (tile && entry.symlink_status(error).type() == fs::file_type::regular) {
+              tiles[std::move(tile->first)].insert(tile->second);
+            }
+          }
+          return tiles;
+        },
+        internalStoreError);
+    callGuarded("Tile store callback", [&] { callback(std::move(result)); });
+  });
+}
+
+uint64_t TileStore::loadTile(const TileVariant& variant, const TileCoord& coord,
+                             const TileLoadOptions& /*options*/, LoadTileCallback callback) {
+  const uint64_t loadId = ++lastLoadId_;
+  post([self = shared_from_this(), loadId, fileName = tileFileName(variant, coord),
+        callback = std::move(callback)] {
+    auto result = guarded([&] { return self->openTile(fileName); }, internalStoreError);
+    callGuarded("Tile load callback", [&] { callback(loadId, std::move(result)); });
+  });
+  return loadId;
+}
+
+// When several regions hold the tile, the one whose id sorts first answers.
+TileStoreLoadResult TileStore::openTile(const std::string& fileName) const {
+  std::shared_lock lock(contentMutex_);
+  auto folders = regionFolders();
+  if (!folders) return makeUnexpected(std::move(folders).error());
+  if (fitsFileName(fileName)) {
+    for (const auto& [id, folder] : *folders) {
+      UniqueFd fd(::open((folder / fileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+      if (!fd) {
+        if (errno == ENOENT) continue;
+        return std::make_shared<const TileStoreData>(std::in_place_type<TileStoreDataError>,
+                                                     "Cannot open tile: " + errnoText(errno));
+      }
+      struct stat info {};
+      if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode)) {
+        return std::make_shared<const TileStoreData>(std::in_place_type<TileStoreDataFile>,
+                                                     std::move(fd));
+      }
+    }
+  }
+  return makeUnexpected(TileStoreError{TileStoreErrorType::NotFound, "The tile does not exist"});
+}
+
+void TileStore::addObserver(std::shared_ptr<TileStoreObserver> observer) {
+  if (!observer) return;
+  std::lock_guard lock(observersMutex_);
+  if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
+    observers_.push_back(std::move(observer));
+  }
+}
+
+void TileStore::removeObserver(const std::shared_ptr<TileStoreObserver>& observer) {
+  std::lock_guard lock(observersMutex_);
+  std::erase(observers_, observer);
+}
+
+// Observers see a snapshot: one added or removed meanwhile counts from the next change.
+void TileStore::notifyObservers(const std::function<void(TileStoreObserver&)>& notify) {
+  std::vector<std::shared_ptr<TileStoreObserver>> snapshot;
+  {
+    std::lock_guard lock(observersMutex_);
+    snapshot = observers_;
+  }
+  for (const auto& observer : snapshot) {
+    callGuarded("Tile store observer", [&] { notify(*observer); });
+  }
+}
+
+void TileStore::enqueueWrite(Task write) {
+  {
+    std::lock_guard lock(writesMutex_);
+    writes_.push_back(std::move(write));
+    if (draining_) return;
+    draining_ = true;
+  }
+  post([self = shared_from_this()] { self->drainWrites(); });
+}
+
+void TileStore::drainWrites() {
+  for (;;) {
+    Task write;
+    {
+      std::lock_guard lock(writesMutex_);
+      if (writes_.empty()) {
+        draining_ = false;
+        return;
+      }
+      write = std::move(writes_.front());
+      writes_.pop_front();
+    }
+    callGuarded("Tile region write", write);
+  }
+}
+
+}  // namespace lumora::common::bindings

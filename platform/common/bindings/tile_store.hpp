@@ -1,0 +1,105 @@
+// The tile store the library hands to the search engine: regions kept in a
+// folder on disk, one subfolder per region. Hosts and tests put regions in
+// and take them out; readers list, load and observe them. Writes run one at a
+// time in call order; reads run concurrently and see whole regions only.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/common/scheduler.hpp"
+#include "platform/common/tile_store.hpp"
+
+namespace lumora::common::bindings {
+
+// The bytes of one tile to store, or the file to copy them from.
+struct TileBytes {
+  std::string bytes;
+};
+struct TileSourceFile {
+  std::filesystem::path path;
+};
+using TileContent = std::variant<TileBytes, TileSourceFile>;
+using RegionContents = std::map<TileVariant, std::map<TileCoord, TileContent>>;
+
+// Keys of the texts a store sends with its requests.
+struct TileStoreOptions {
+  static constexpr std::string_view LumoraAPIURL = "LumoraAPIURL";
+  static constexpr std::string_view LumoraAccessToken = "LumoraAccessToken";
+};
+
+class TileStore final : public common::TileStore, public std::enable_shared_from_this<TileStore> {
+ public:
+  using RegionCallback = std::function<void(Expected<TileRegion, TileRegionError>)>;
+
+  // The store in the user's data folder.
+  static std::shared_ptr<TileStore> create();
+  // The store kept in `root`, which is made on the first write. While a store
+  // of a folder lives, asking for that folder again gives the same store.
+  static std::shared_ptr<TileStore> createForPath(const std::filesystem::path& root);
+
+  const std::filesystem::path& root() const { return root_; }
+
+  void setOption(std::string_view key, TileDataDomain domain, std::string value);
+  std::optional<std::string> getOption(std::string_view key, TileDataDomain domain) const;
+
+  // Makes the region hold exactly `contents`, then tells the observers
+  // (onRegionLoadFinished) and the callback.
+  void putTileRegion(std::string id, RegionContents contents, RegionCallback callback = {});
+  // Deletes the region, then tells the observers (onRegionRemoved) and the
+  // callback; a region the store does not hold answers DoesNotExist.
+  void removeTileRegion(std::string id, RegionCallback callback = {});
+
+  void listGroups(TileStoreGroupType type, GroupsCallback callback) override;
+  void getGroupTiles(const TileStoreGroupIdentifier& group, GroupTilesCallback callback) override;
+  uint64_t loadTile(const TileVariant& variant, const TileCoord& coord,
+                    const TileLoadOptions& options, LoadTileCallback callback) override;
+  void addObserver(std::shared_ptr<TileStoreObserver> observer) override;
+  void removeObserver(const std::shared_ptr<TileStoreObserver>& observer) override;
+
+ private:
+  explicit TileStore(std::filesystem::path root) : root_(std::move(root)) {}
+
+  Expected<TileRegion, TileRegionError> writeRegion(const std::string& id,
+                                                    const RegionContents& contents);
+  Expected<TileRegion, TileRegionError> deleteRegion(const std::string& id);
+  void swapIn(const std::filesystem::path& staging, const std::filesystem::path& folder);
+  // Region ids and their folders, by id; the caller holds contentMutex_.
+  Expected<std::vector<std::pair<std::string, std::filesystem::path>>, TileStoreError>
+  regionFolders() const;
+  TileStoreLoadResult openTile(const std::string& fileName) const;
+
+  void enqueueWrite(Task write);
+  void drainWrites();
+  void notifyObservers(const std::function<void(TileStoreObserver&)>& notify);
+
+  const std::filesystem::path root_;
+
+  // Shared by readers; taken alone only while a region folder is swapped.
+  mutable std::shared_mutex contentMutex_;
+
+  std::mutex writesMutex_;
+  std::deque<Task> writes_;
+  bool draining_ = false;
+
+  std::mutex observersMutex_;
+  std::vector<std::shared_ptr<TileStoreObserver>> observers_;
+
+  mutable std::mutex optionsMutex_;
+  std::map<std::pair<TileDataDomain, std::string>, std::string> options_;
+
+  std::atomic<uint64_t> lastLoadId_{0};
+};
+
+}  // namespace lumora::common::bindings

@@ -1,0 +1,121 @@
+#include "platform/common/thread_pool.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+#include "platform/common/log.hpp"
+#include "platform/common/task_queue.hpp"
+
+namespace lumora::common {
+
+// Shared with the workers, so that a worker left running by a shutdown from
+// inside a task never touches the pool object.
+struct ThreadPool::State {
+  std::mutex mutex;
+  std::condition_variable wake;
+  TaskQueue queue;
+  bool stopping = false;
+  std::weak_ptr<Scheduler> owner;
+};
+
+namespace {
+
+void runGuarded(Task& task) {
+  try {
+    task();
+  } catch (const std::exception& e) {
+    Log::error(std::string("Uncaught exception in pool task: ") + e.what());
+  } catch (...) {
+    Log::error("Uncaught exception in pool task");
+  }
+}
+
+template <typename State>
+void workerLoop(const std::shared_ptr<State>& state) {
+  std::unique_lock lock(state->mutex);
+  while (!state->stopping) {
+    if (auto task = state->queue.popDue(std::chrono::steady_clock::now())) {
+      auto owner = state->owner;
+      lock.unlock();
+      {
+        Scheduler::CurrentScope scope(std::move(owner));
+        runGuarded(*task);
+        task.reset();  // captures die outside the lock
+      }
+      lock.lock();
+    } else if (auto due = state->queue.nextDue()) {
+      state->wake.wait_until(lock, *due);
+    } else {
+      state->wake.wait(lock);
+    }
+  }
+}
+
+}  // namespace
+
+ThreadPool::ThreadPool(size_t threadCount) : state_(std::make_shared<State>()) {
+  workers_.reserve(threadCount);
+  for (size_t i = 0; i < threadCount; ++i) {
+    workers_.emplace_back([state = state_] { workerLoop(state); });
+  }
+}
+
+ThreadPool::~ThreadPool() {
+  shutdown();
+}
+
+void ThreadPool::schedule(Task task, std::chrono::nanoseconds delay) {
+  if (!task) return;
+  const auto due = std::chrono::steady_clock::now() + std::max(delay, std::chrono::nanoseconds{});
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping) return;
+    if (state_->owner.expired()) state_->owner = weak_from_this();
+    state_->queue.push(std::move(task), due);
+  }
+  state_->wake.notify_one();
+}
+
+void ThreadPool::shutdown() {
+  TaskQueue dropped;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping) return;
+    state_->stopping = true;
+    dropped = std::exchange(state_->queue, {});
+  }
+  state_->wake.notify_all();
+  dropped.clear();  // dropped tasks may post from their destructors; they are refused
+  for (auto& worker : workers_) {
+    if (worker.get_id() == std::this_thread::get_id()) {
+      worker.detach();
+    } else {
+      worker.join();
+    }
+  }
+  workers_.clear();
+}
+
+size_t ThreadPool::defaultThreadCount() {
+  return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8);
+}
+
+namespace {
+
+// Shuts the process-wide pool down at exit, joining its threads; holders of a
+// copy keep a stopped pool that drops what is posted to it.
+struct ProcessPool {
+  std::shared_ptr<ThreadPool> pool = std::make_shared<ThreadPool>(ThreadPool::defaultThreadCount());
+  ~ProcessPool() { pool->shutdown(); }
+};
+
+}  // namespace
+
+std::shared_ptr<Scheduler> Scheduler::GetThreadPool() {
+  static ProcessPool process;
+  return process.pool;
+}
+
+}  // namespace lumora::common

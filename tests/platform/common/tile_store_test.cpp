@@ -1,0 +1,445 @@
+#include "platform/common/bindings/tile_store.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <future>
+#include <set>
+#include <thread>
+
+namespace lumora::common::bindings {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+constexpr auto kPatience = 30s;  // only a hang reaches it
+
+const TileVariant kSearch{2, "dataset", "v1"};
+const TileVariant kPlaces{2, "places", "v7"};
+const TileVariant kOther{1, "dataset", "v1"};
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::path(testing::TempDir()) / "tiles-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Waits for the one answer of an asynchronous call and checks that it came
+// from another thread, so never from inside the call.
+template <typename T>
+class Answer {
+ public:
+  auto callback() {
+    return [this](T value) {
+      std::lock_guard lock(mutex_);
+      ++calls_;
+      thread_ = std::this_thread::get_id();
+      value_.emplace(std::move(value));
+      ready_.notify_all();
+    };
+  }
+  T get() {
+    std::unique_lock lock(mutex_);
+    EXPECT_TRUE(ready_.wait_for(lock, kPatience, [&] { return value_.has_value(); }));
+    EXPECT_NE(thread_, std::this_thread::get_id());
+    EXPECT_EQ(calls_, 1);
+    return std::move(*value_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::optional<T> value_;
+  std::thread::id thread_;
+  int calls_ = 0;
+};
+
+using RegionResult = Expected<TileRegion, TileRegionError>;
+using GroupTiles = std::map<TileVariant, TileCoords>;
+
+RegionResult put(TileStore& store, const std::string& id, RegionContents contents) {
+  Answer<RegionResult> answer;
+  store.putTileRegion(id, std::move(contents), answer.callback());
+  return answer.get();
+}
+
+RegionResult remove(TileStore& store, const std::string& id) {
+  Answer<RegionResult> answer;
+  store.removeTileRegion(id, answer.callback());
+  return answer.get();
+}
+
+std::vector<std::string> regionIds(TileStore& store) {
+  Answer<Expected<std::vector<TileRegion>, TileStoreError>> answer;
+  store.listGroups(TileStoreGroupType::Region, answer.callback());
+  auto regions = answer.get();
+  EXPECT_TRUE(regions) << regions.error().message;
+  std::vector<std::string> ids;
+  if (regions) {
+    for (const auto& region : *regions)
+      ids.push_back(region.id);
+  }
+  return ids;
+}
+
+Expected<GroupTiles, TileStoreError> groupTiles(TileStore& store, const std::string& id) {
+  Answer<Expected<GroupTiles, TileStoreError>> answer;
+  store.getGroupTiles({TileStoreGroupType::Region, id}, answer.callback());
+  return answer.get();
+}
+
+TileStoreLoadResult load(TileStore& store, const TileVariant& variant, const TileCoord& coord) {
+  Answer<std::pair<uint64_t, TileStoreLoadResult>> answer;
+  auto callback = answer.callback();
+  const uint64_t id =
+      store.loadTile(variant, coord, {}, [&](uint64_t loadId, TileStoreLoadResult result) {
+        callback({loadId, std::move(result)});
+      });
+  auto [loadId, result] = answer.get();
+  EXPECT_EQ(loadId, id);
+  return std::move(result);
+}
+
+// Everything the descriptor reads from its start, leaving its offset alone.
+std::string readAll(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t got; (got = ::pread(fd, buffer, sizeof buffer, bytes.size())) > 0;) {
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  return bytes;
+}
+
+std::optional<std::string> loadBytes(TileStore& store, const TileVariant& variant,
+                                     const TileCoord& coord) {
+  const auto result = load(store, variant, coord);
+  if (!result || !*result || !(*result)->is<TileStoreDataFile>()) return std::nullopt;
+  return readAll((*result)->get<TileStoreDataFile>().getFileDescriptor());
+}
+
+RegionContents oneTile(std::string bytes) {
+  return {{kSearch, {{TileCoord{6, 1, 2}, TileBytes{std::move(bytes)}}}}};
+}
+
+class TileStoreTest : public testing::Test {
+ protected:
+  TempFolder temp_;
+  fs::path root_ = temp_.path() / "store";
+  std::shared_ptr<TileStore> store_ = TileStore::createForPath(root_);
+};
+
+TEST_F(TileStoreTest, GivesBackEveryTileByteForByte) {
+  const fs::path source = temp_.path() / "source.bin";
+  const std::string sourceBytes(200000, '\xA5');
+  std::ofstream(source, std::ios::binary) << sourceBytes;
+  const std::string binary = "\0\x01\xff index \n\r"s;
+  ASSERT_TRUE(put(*store_, "alps",
+                  {{kSearch,
+                    {{TileCoord{6, 0, 0}, TileBytes{binary}},
+                     {TileCoord{14, 8714, 5412}, TileSourceFile{source}},
+                     {TileCoord{14, 8714, 5413}, TileBytes{""}}}},
+                   {kOther, {{TileCoord{6, 0, 0}, TileBytes{"other kind"}}}}}));
+
+  EXPECT_EQ(regionIds(*store_), std::vector<std::string>{"alps"});
+  const auto tiles = groupTiles(*store_, "alps");
+  ASSERT_TRUE(tiles);
+  EXPECT_EQ(*tiles, (GroupTiles{{kOther, {{6, 0, 0}}},
+                                {kSearch, {{6, 0, 0}, {14, 8714, 5412}, {14, 8714, 5413}}}}));
+  EXPECT_EQ(loadBytes(*store_, kSearch, {6, 0, 0}), binary);
+  EXPECT_EQ(loadBytes(*store_, kSearch, {14, 8714, 5412}), sourceBytes);
+  EXPECT_EQ(loadBytes(*store_, kSearch, {14, 8714, 5413}), "");
+  EXPECT_EQ(loadBytes(*store_, kOther, {6, 0, 0}), "other kind");
+}
+
+TEST_F(TileStoreTest, AnswersMissingThingsWithErrors) {
+  EXPECT_EQ(regionIds(*store_), std::vector<std::string>{});  // no folder yet
+  ASSERT_TRUE(put(*store_, "alps", oneTile("bytes")));
+
+  const auto missingRegion = groupTiles(*store_, "andes");
+  ASSERT_FALSE(missingRegion);
+  EXPECT_EQ(missingRegion.error().type, TileStoreErrorType::NotFound);
+  for (const auto& [variant, coord] : std::vector<std::pair<TileVariant, TileCoord>>{
+           {kSearch, {6, 1, 3}}, {kPlaces, {6, 1, 2}}, {kOther, {6, 1, 2}}}) {
+    const auto missingTile = load(*store_, variant, coord);
+    ASSERT_FALSE(missingTile);
+    EXPECT_EQ(missingTile.error().type, TileStoreErrorType::NotFound);
+  }
+  const auto missingRemoval = remove(*store_, "andes");
+  ASSERT_FALSE(missingRemoval);
+  EXPECT_EQ(missingRemoval.error().type, TileRegionErrorType::DoesNotExist);
+}
+
+TEST_F(TileStoreTest, OddRegionIdsStayInsideTheRoot) {
+  const std::vector<std::string> ids = {
+      "",      "/",        ".",         "..",           "../escape", "a/b",    "%2F", "/etc/passwd",
+      "..\\x", "region_x", "  spaced ", "\x01\x7f\xfe", "日本/東京", ".hidden"};
+  for (size_t i = 0; i < ids.size(); ++i) {
+    ASSERT_TRUE(put(*store_, ids[i], oneTile("tile of " + std::to_string(i)))) << ids[i];
+  }
+
+  // Nothing beside the root, and inside it only region folders holding tile files.
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp_.path()), fs::directory_iterator()), 1);
+  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    const auto depth = std::distance(root_.begin(), root_.end());
+    EXPECT_EQ(std::distance(entry.path().begin(), entry.path().end()),
+              depth + (entry.is_directory() ? 1 : 2))
+        << entry.path();
+  }
+  auto listed = regionIds(*store_);
+  auto sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(listed, sorted);
+  for (const auto& id : ids) {
+    const auto tiles = groupTiles(*store_, id);
+    ASSERT_TRUE(tiles) << id;
+    EXPECT_EQ(*tiles, (GroupTiles{{kSearch, {{6, 1, 2}}}})) << id;
+  }
+  for (const auto& id : ids)
+    EXPECT_TRUE(remove(*store_, id)) << id;
+  EXPECT_TRUE(fs::is_empty(root_));
+}
+
+TEST_F(TileStoreTest, RefusesRegionIdsTooLongForAFolderName) {
+  const auto result = put(*store_, std::string(300, 'a'), oneTile("x"));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().type, TileRegionErrorType::Other);
+  EXPECT_EQ(regionIds(*store_), std::vector<std::string>{});
+}
+
+TEST_F(TileStoreTest, PutReplacesTheWholeRegion) {
+  ASSERT_TRUE(put(*store_, "alps",
+                  {{kSearch, {{TileCoord{6, 1, 2}, TileBytes{"old"}}}},
+                   {kPlaces, {{TileCoord{5, 1, 1}, TileBytes{"gone"}}}}}));
+  ASSERT_TRUE(put(*store_, "alps", {{kSearch, {{TileCoord{6, 1, 2}, TileBytes{"new"}}}}}));
+
+  EXPECT_EQ(groupTiles(*store_, "alps").value(), (GroupTiles{{kSearch, {{6, 1, 2}}}}));
+  EXPECT_EQ(loadBytes(*store_, kSearch, {6, 1, 2}), "new");
+  EXPECT_FALSE(load(*store_, kPlaces, {5, 1, 1}));
+  // No staging or replaced folder is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
+}
+
+TEST_F(TileStoreTest, LoadedTileOutlivesItsRegion) {
+  ASSERT_TRUE(put(*store_, "alps", oneTile("still readable")));
+  const auto loaded = load(*store_, kSearch, {6, 1, 2});
+  ASSERT_TRUE(loaded);
+
+  ASSERT_TRUE(remove(*store_, "alps"));
+  EXPECT_EQ(regionIds(*store_), std::vector<std::string>{});
+  EXPECT_FALSE(groupTiles(*store_, "alps"));
+  EXPECT_FALSE(load(*store_, kSearch, {6, 1, 2}));
+  const int fd = (*loaded)->get<TileStoreDataFile>().getFileDescriptor();
+  EXPECT_EQ(readAll(fd), "still readable");
+  EXPECT_EQ(::write(fd, "x", 1), -1);  // read-only
+}
+
+TEST_F(TileStoreTest, TileDataClosesItsDescriptorWhenItGoes) {
+  ASSERT_TRUE(put(*store_, "alps", oneTile("bytes")));
+  auto loaded = load(*store_, kSearch, {6, 1, 2});
+  ASSERT_TRUE(loaded);
+  const int fd = (*loaded)->get<TileStoreDataFile>().getFileDescriptor();
+  ASSERT_NE(::fcntl(fd, F_GETFD), -1);
+  loaded.value().reset();
+  // Nothing else opens files meanwhile, so the number is not reused.
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+}
+
+TEST_F(TileStoreTest, TileDataOfAnotherKindThrowsOnAccess) {
+  const TileStoreData blob(std::in_place_type<TileStoreDataBlob>);
+  EXPECT_TRUE(blob.is<TileStoreDataBlob>());
+  EXPECT_FALSE(blob.is<TileStoreDataFile>());
+  try {
+    blob.get<TileStoreDataFile>();
+    FAIL() << "no exception";
+  } catch (const BadTileDataAccess& e) {
+    EXPECT_STREQ(e.what(), "in get<T>()");
+  }
+}
+
+TEST_F(TileStoreTest, WritesApplyInCallOrder) {
+  Answer<RegionResult> last;
+  store_->putTileRegion("alps", oneTile("first"));
+  store_->putTileRegion("alps", oneTile("second"));
+  store_->removeTileRegion("andes");
+  store_->putTileRegion("andes", oneTile("andes"));
+  store_->removeTileRegion("alps");
+  store_->putTileRegion("alps", oneTile("third"), last.callback());
+  ASSERT_TRUE(last.get());
+  EXPECT_EQ(regionIds(*store_), (std::vector<std::string>{"alps", "andes"}));
+  EXPECT_EQ(loadBytes(*store_, kSearch, {6, 1, 2}), "third");  // "alps" sorts first
+}
+
+TEST_F(TileStoreTest, AnswersEachOfManyConcurrentLoadsOnce) {
+  ASSERT_TRUE(put(*store_, "alps", oneTile("tile")));
+  constexpr int kThreads = 6;
+  constexpr int kLoadsEach = 100;
+  std::mutex mutex;
+  std::condition_variable allAnswered;
+  std::map<uint64_t, int> answers;
+  std::set<uint64_t> issued;
+  int found = 0;
+  std::vector<std::thread> loaders;
+  for (int t = 0; t < kThreads; ++t) {
+    loaders.emplace_back([&, t] {
+      for (int i = 0; i < kLoadsEach; ++i) {
+        const TileCoord coord{6, 1, static_cast<uint32_t>(2 + (i + t) % 2)};  // half are missing
+        const uint64_t id = store_->loadTile(kSearch, coord, {}, [&](uint64_t loadId, auto result) {
+          std::lock_guard lock(mutex);
+          ++answers[loadId];
+          if (result) ++found;
+          allAnswered.notify_all();
+        });
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(issued.insert(id).second) << "load id given twice: " << id;
+      }
+    });
+  }
+  for (auto& loader : loaders)
+    loader.join();
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(allAnswered.wait_for(lock, kPatience,
+                                   [&] { return answers.size() == kThreads * kLoadsEach; }));
+  for (const auto& [id, count] : answers) {
+    EXPECT_EQ(count, 1) << id;
+    EXPECT_TRUE(issued.count(id)) << id;
+  }
+  EXPECT_EQ(found, kThreads * kLoadsEach / 2);
+}
+
+TEST_F(TileStoreTest, FolderGivesOneStoreWhileItLives) {
+  EXPECT_EQ(TileStore::createForPath(root_), store_);
+  EXPECT_EQ(TileStore::createForPath(root_ / "." / ""), store_);
+  EXPECT_NE(TileStore::createForPath(temp_.path() / "elsewhere"), store_);
+  std::weak_ptr<TileStore> first = store_;
+  store_.reset();
+  EXPECT_TRUE(first.expired());
+  EXPECT_NE(TileStore::createForPath(root_), nullptr);
+}
+
+TEST_F(TileStoreTest, KeepsOptionsPerKeyAndDomain) {
+  EXPECT_EQ(store_->getOption(TileStoreOptions::LumoraAccessToken, TileDataDomain::Search),
+            std::nullopt);
+  store_->setOption(TileStoreOptions::LumoraAPIURL, TileDataDomain::Search, "https://api.test");
+  store_->setOption(TileStoreOptions::LumoraAccessToken, TileDataDomain::Search, "token-1");
+  store_->setOption(TileStoreOptions::LumoraAccessToken, TileDataDomain::Search, "token-2");
+  EXPECT_EQ(store_->getOption(TileStoreOptions::LumoraAPIURL, TileDataDomain::Search),
+            "https://api.test");
+  EXPECT_EQ(store_->getOption(TileStoreOptions::LumoraAccessToken, TileDataDomain::Search),
+            "token-2");
+  EXPECT_EQ(store_->getOption(TileStoreOptions::LumoraAccessToken, TileDataDomain{0}),
+            std::nullopt);
+}
+
+TEST(DefaultTileStore, LivesInTheUserDataFolder) {
+  TempFolder temp;
+  const char* previous = std::getenv("XDG_DATA_HOME");
+  const std::optional<std::string> saved = previous ? std::optional(previous) : std::nullopt;
+  ::setenv("XDG_DATA_HOME", temp.path().c_str(), 1);
+  const auto store = TileStore::create();
+  saved ? ::setenv("XDG_DATA_HOME", saved->c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(store->root(), temp.path() / "lumora" / "tile-store");
+  EXPECT_FALSE(fs::exists(store->root()));  // made on the first write only
+}
+
+// Records what the store tells, and lets a test act from inside a notification.
+class RecordingObserver : public TileStoreObserver {
+ public:
+  std::function<void(const std::string&)> onNotified;
+
+  void onRegionLoadProgress(const std::string&, const TileRegionLoadProgress&) override {}
+  void onRegionLoadFinished(const std::string& id, const RegionResult& region) override {
+    record("finished " + id + (region ? "" : " with error"));
+  }
+  void onRegionRemoved(const std::string& id) override { record("removed " + id); }
+  void onRegionGeometryChanged(const std::string&, const feature::value&) override {}
+  void onRegionMetadataChanged(const std::string&, const feature::value&) override {}
+
+  std::vector<std::string> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  void record(std::string event) {
+    {
+      std::lock_guard lock(mutex_);
+      EXPECT_NE(std::this_thread::get_id(), testThread_);
+      events_.push_back(event);
+    }
+    if (onNotified) onNotified(event);
+  }
+
+  std::mutex mutex_;
+  std::vector<std::string> events_;
+  const std::thread::id testThread_ = std::this_thread::get_id();
+};
+
+TEST_F(TileStoreTest, TellsObserversOfFinishedAndRemovedRegionsBeforeTheCaller) {
+  auto observer = std::make_shared<RecordingObserver>();
+  store_->addObserver(observer);
+  store_->addObserver(observer);  // held once
+
+  ASSERT_TRUE(put(*store_, "alps", oneTile("x")));
+  EXPECT_EQ(observer->events(), std::vector<std::string>{"finished alps"});
+  ASSERT_FALSE(put(*store_, std::string(300, 'a'), oneTile("x")));
+  ASSERT_TRUE(remove(*store_, "alps"));
+  ASSERT_FALSE(remove(*store_, "alps"));  // nothing removed, nothing told
+  EXPECT_EQ(
+      observer->events(),
+      (std::vector<std::string>{
+          "finished alps", "finished " + std::string(300, 'a') + " with error", "removed alps"}));
+  store_->removeObserver(observer);
+  ASSERT_TRUE(put(*store_, "andes", oneTile("x")));
+  EXPECT_EQ(observer->events().size(), 3u);
+}
+
+TEST_F(TileStoreTest, ObserversChangedDuringANotificationCountFromTheNext) {
+  auto first = std::make_shared<RecordingObserver>();
+  auto second = std::make_shared<RecordingObserver>();
+  auto late = std::make_shared<RecordingObserver>();
+  first->onNotified = [&](const std::string&) {
+    store_->removeObserver(first);
+    store_->removeObserver(second);
+    store_->addObserver(late);
+  };
+  store_->addObserver(first);
+  store_->addObserver(second);
+
+  ASSERT_TRUE(put(*store_, "alps", oneTile("x")));
+  ASSERT_TRUE(put(*store_, "andes", oneTile("x")));
+  EXPECT_EQ(first->events(), std::vector<std::string>{"finished alps"});
+  EXPECT_EQ(second->events(), std::vector<std::string>{"finished alps"});
+  EXPECT_EQ(late->events(), std::vector<std::string>{"finished andes"});
+}
+
+TEST_F(TileStoreTest, ThrowingObserverOrCallbackHarmsNoOneElse) {
+  auto throwing = std::make_shared<RecordingObserver>();
+  throwing->onNotified = [](const std::string&) { throw std::runtime_error("observer failure"); };
+  auto quiet = std::make_shared<RecordingObserver>();
+  store_->addObserver(throwing);
+  store_->addObserver(quiet);
+
+  store_->putTileRegion("alps", oneTile("x"),
+                        [](RegionResult) { throw std::runtime_error("callback failure"); });
+  store_->listGroups(TileStoreGroupType::Region,
+                     [](auto) { throw std::runtime_error("callback failure"); });
+  ASSERT_TRUE(put(*store_, "andes", oneTile("x")));
+  EXPECT_EQ(quiet->events(), (std::vector<std::string>{"finished alps", "finished andes"}));
+  EXPECT_EQ(regionIds(*store_), (std::vector<std::string>{"alps", "andes"}));
+}
+
+}  // namespace
+}  // namespace lumora::common::bindings
