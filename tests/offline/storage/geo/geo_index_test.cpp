@@ -83,7 +83,9 @@ TEST(GeoIndex, BothKindsMatchAScanOfTheFiledCells) {
         const Box& b = w.objects[id];
         const bool meets =
             !(b.minX > q.maxX || q.minX > b.maxX || b.minY > q.maxY || q.minY > b.maxY);
-        if (meets) EXPECT_TRUE(wantInterval.count(id)) << id;
+        if (meets) {
+          EXPECT_TRUE(wantInterval.count(id)) << id;
+        }
       }
       const auto gotInterval = Query(interval, q);
       const auto gotTrie = Query(trie, q);
