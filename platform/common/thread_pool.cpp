@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/common/log.hpp"
+#include "platform/common/guarded_call.hpp"
 #include "platform/common/task_queue.hpp"
 
 namespace lumora::common {
@@ -22,16 +22,6 @@ struct ThreadPool::State {
 
 namespace {
 
-void runGuarded(Task& task) {
-  try {
-    task();
-  } catch (const std::exception& e) {
-    Log::error(std::string("Uncaught exception in pool task: ") + e.what());
-  } catch (...) {
-    Log::error("Uncaught exception in pool task");
-  }
-}
-
 template <typename State>
 void workerLoop(const std::shared_ptr<State>& state) {
   std::unique_lock lock(state->mutex);
@@ -41,7 +31,7 @@ void workerLoop(const std::shared_ptr<State>& state) {
       lock.unlock();
       {
         Scheduler::CurrentScope scope(std::move(owner));
-        runGuarded(*task);
+        callGuarded("Pool task", *task);
         task.reset();  // captures die outside the lock
       }
       lock.lock();

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/common/bindings/tile_store_layout.hpp"
+#include "platform/common/guarded_call.hpp"
 #include "platform/common/log.hpp"
 #include "platform/common/unique_fd.hpp"
 
@@ -34,17 +35,6 @@ std::string errnoText(int error) {
   const bool full = error == ENOSPC || error == EDQUOT;
   throw WriteFailure{full ? TileRegionErrorType::DiskFull : TileRegionErrorType::Other,
                      std::string(what) + ": " + errnoText(error)};
-}
-
-template <typename Call>
-void callGuarded(std::string_view what, Call&& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    Log::error(std::string(what) + " threw: " + e.what(), kLogCategory);
-  } catch (...) {
-    Log::error(std::string(what) + " threw", kLogCategory);
-  }
 }
 
 // Runs `work`, turning an escaping exception into the error `makeError` gives.
@@ -207,7 +197,9 @@ void TileStore::putTileRegion(std::string id, RegionContents contents, RegionCal
         auto result = guarded([&] { return writeRegion(id, contents); }, internalRegionError);
         notifyObservers(
             [&](TileStoreObserver& observer) { observer.onRegionLoadFinished(id, result); });
-        if (callback) callGuarded("Tile region callback", [&] { callback(std::move(result)); });
+        if (callback)
+          callGuarded(
+              "Tile region callback", [&] { callback(std::move(result)); }, kLogCategory);
       });
 }
 
@@ -215,7 +207,9 @@ void TileStore::removeTileRegion(std::string id, RegionCallback callback) {
   enqueueWrite([this, id = std::move(id), callback = std::move(callback)] {
     auto result = guarded([&] { return deleteRegion(id); }, internalRegionError);
     if (result) notifyObservers([&](TileStoreObserver& observer) { observer.onRegionRemoved(id); });
-    if (callback) callGuarded("Tile region callback", [&] { callback(std::move(result)); });
+    if (callback)
+      callGuarded(
+          "Tile region callback", [&] { callback(std::move(result)); }, kLogCategory);
   });
 }
 
@@ -272,8 +266,11 @@ void TileStore::swapIn(const fs::path& staging, const fs::path& folder) {
     }
   }
   if (!replaced.empty()) removeQuietly(replaced);
-  if (::fsync(UniqueFd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)).get()) != 0) {
-    Log::warning("Cannot sync the tile store folder: " + errnoText(errno), kLogCategory);
+  try {
+    syncFolder(root_);
+  } catch (const WriteFailure& failure) {
+    Log::warning(failure.message,
+                 kLogCategory);  // the region is stored; only its durability is late
   }
 }
 
@@ -334,7 +331,8 @@ void TileStore::listGroups(TileStoreGroupType type, GroupsCallback callback) {
           return regions;
         },
         internalStoreError);
-    callGuarded("Tile store callback", [&] { callback(std::move(result)); });
+    callGuarded(
+        "Tile store callback", [&] { callback(std::move(result)); }, kLogCategory);
   });
 }
 
@@ -363,7 +361,8 @@ void TileStore::getGroupTiles(const TileStoreGroupIdentifier& group, GroupTilesC
           return tiles;
         },
         internalStoreError);
-    callGuarded("Tile store callback", [&] { callback(std::move(result)); });
+    callGuarded(
+        "Tile store callback", [&] { callback(std::move(result)); }, kLogCategory);
   });
 }
 
@@ -373,7 +372,8 @@ uint64_t TileStore::loadTile(const TileVariant& variant, const TileCoord& coord,
   post([self = shared_from_this(), loadId, fileName = tileFileName(variant, coord),
         callback = std::move(callback)] {
     auto result = guarded([&] { return self->openTile(fileName); }, internalStoreError);
-    callGuarded("Tile load callback", [&] { callback(loadId, std::move(result)); });
+    callGuarded(
+        "Tile load callback", [&] { callback(loadId, std::move(result)); }, kLogCategory);
   });
   return loadId;
 }
@@ -422,7 +422,8 @@ void TileStore::notifyObservers(const std::function<void(TileStoreObserver&)>& n
     snapshot = observers_;
   }
   for (const auto& observer : snapshot) {
-    callGuarded("Tile store observer", [&] { notify(*observer); });
+    callGuarded(
+        "Tile store observer", [&] { notify(*observer); }, kLogCategory);
   }
 }
 
@@ -448,7 +449,7 @@ void TileStore::drainWrites() {
       write = std::move(writes_.front());
       writes_.pop_front();
     }
-    callGuarded("Tile region write", write);
+    callGuarded("Tile region write", write, kLogCategory);
   }
 }
 

@@ -212,11 +212,35 @@ TEST_F(TileStoreTest, OddRegionIdsStayInsideTheRoot) {
   EXPECT_TRUE(fs::is_empty(root_));
 }
 
-TEST_F(TileStoreTest, RefusesRegionIdsTooLongForAFolderName) {
-  const auto result = put(*store_, std::string(300, 'a'), oneTile("x"));
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().type, TileRegionErrorType::Other);
-  EXPECT_EQ(regionIds(*store_), std::vector<std::string>{});
+TEST_F(TileStoreTest, FailedPutLeavesTheStoreAsItWas) {
+  ASSERT_TRUE(put(*store_, "alps", oneTile("old")));
+  const TileVariant longNamed{2, std::string(250, 'd'), "v1"};
+  const struct {
+    const char* name;
+    std::string id;
+    RegionContents contents;
+  } cases[] = {
+      {"missing source file",
+       "alps",
+       {{kSearch,
+         {{TileCoord{6, 1, 2}, TileBytes{"new"}},
+          {TileCoord{6, 1, 3}, TileSourceFile{temp_.path() / "missing"}}}}}},
+      {"variant too long for a file name",
+       "alps",
+       {{kSearch, {{TileCoord{6, 1, 2}, TileBytes{"new"}}}},
+        {longNamed, {{TileCoord{6, 1, 2}, TileBytes{"new"}}}}}},
+      {"id too long for a folder name", std::string(300, 'a'), oneTile("new")},
+  };
+  for (const auto& c : cases) {
+    const auto result = put(*store_, c.id, c.contents);
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_EQ(result.error().type, TileRegionErrorType::Other) << c.name;
+    EXPECT_EQ(regionIds(*store_), std::vector<std::string>{"alps"}) << c.name;
+    EXPECT_EQ(groupTiles(*store_, "alps").value(), (GroupTiles{{kSearch, {{6, 1, 2}}}})) << c.name;
+    EXPECT_EQ(loadBytes(*store_, kSearch, {6, 1, 2}), "old") << c.name;
+    // No staging folder is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1) << c.name;
+  }
 }
 
 TEST_F(TileStoreTest, PutReplacesTheWholeRegion) {

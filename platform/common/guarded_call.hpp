@@ -1,0 +1,26 @@
+// Runs a task, callback or observer call so that no exception escapes it
+// into the thread that runs it: a throw is logged as an error instead.
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/common/log.hpp"
+
+namespace lumora::common {
+
+template <typename Call>
+void callGuarded(std::string_view what, Call&& call,
+                 std::optional<std::string_view> category = {}) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    Log::error(std::string(what) + " threw: " + e.what(), category);
+  } catch (...) {
+    Log::error(std::string(what) + " threw", category);
+  }
+}
+
+}  // namespace lumora::common
