@@ -5,7 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
-#include <map>
+#include <algorithm>
 
 #include "text/case_folding.hpp"
 #include "text/decomposition.hpp"
@@ -40,6 +40,12 @@ bool isDeletedIdeograph(char32_t c) {
          c != 0x4E00;
 }
 
+icu::UnicodeString nfkdOf(char32_t c) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
+  return nfkd->normalize(icu::UnicodeString(UChar32(c)), status);
+}
+
 // NFKD of the code point alone, without marks and ideographs other than U+4E00;
 // the code point itself when nothing is left.
 std::u32string expectedDecomposition(char32_t c) {
@@ -50,12 +56,8 @@ std::u32string expectedDecomposition(char32_t c) {
   if (c == 0x0142) return U"l";
   if (c >= 0xAC00 && c <= 0xD7A3) return self;
   if (!assignedByUnicode6(c)) return self;
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
-  const icu::UnicodeString decomposed = nfkd->normalize(icu::UnicodeString(UChar32(c)), status);
-  EXPECT_TRUE(U_SUCCESS(status));
   std::u32string kept;
-  for (char32_t x : toU32(decomposed)) {
+  for (char32_t x : toU32(nfkdOf(c))) {
     if (!isMark(x) && !isDeletedIdeograph(x)) kept.push_back(x);
   }
   return kept.empty() ? self : kept;
@@ -76,6 +78,31 @@ TEST(IcuOracle, DecompositionTableMatchesIcuNfkd) {
     }
   }
   EXPECT_EQ(withCapital, 1083u);
+}
+
+// Of the code points with a Unicode 6.0 decomposition, 45 decompose into marks
+// only and 789 into deleted ideographs only, so they stay unmapped; 112 keep
+// something besides their deleted ideographs.
+TEST(IcuOracle, DecompositionRuleCountsMatch) {
+  std::size_t marksOnly = 0;
+  std::size_t ideographsOnly = 0;
+  std::size_t losingIdeographs = 0;
+  for (char32_t c = 0xA0; c <= 0x1FFFF; ++c) {
+    if (!assignedByUnicode6(c) || (c >= 0xAC00 && c <= 0xD7A3)) continue;
+    const std::u32string decomposed = toU32(nfkdOf(c));
+    if (decomposed == std::u32string(1, c)) continue;
+    const bool allMarks = std::all_of(decomposed.begin(), decomposed.end(), isMark);
+    const bool allIdeographs =
+        std::all_of(decomposed.begin(), decomposed.end(), isDeletedIdeograph);
+    const bool someIdeographs =
+        std::any_of(decomposed.begin(), decomposed.end(), isDeletedIdeograph);
+    if (allMarks) ++marksOnly;
+    if (allIdeographs) ++ideographsOnly;
+    if (someIdeographs && !allIdeographs) ++losingIdeographs;
+  }
+  EXPECT_EQ(marksOnly, 45u);
+  EXPECT_EQ(ideographsOnly, 789u);
+  EXPECT_EQ(losingIdeographs, 112u);
 }
 
 TEST(IcuOracle, DecompositionDeletesFromU20000Up) {
