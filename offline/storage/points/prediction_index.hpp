@@ -1,0 +1,63 @@
+// The uniform grid of a point family: objects are numbered cell by cell
+// (column-major) and the grid records where each cell's ids begin.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "offline/storage/geo/point_rect.hpp"
+#include "offline/storage/io/file_reader.hpp"
+#include "offline/storage/io/sub_reader.hpp"
+
+namespace kvist::geom {
+
+class PredictionIndex {
+ public:
+  using Cell = std::pair<uint32_t, uint32_t>;
+
+  void Load(const io::SubReader<io::FileReader>& section);
+
+  uint32_t Columns() const { return m_columns; }
+  uint32_t Rows() const { return m_rows; }
+  const std::vector<uint32_t>& FirstIds() const { return m_firstIds; }
+  double CellWidth() const { return m_cellWidth; }
+  double CellHeight() const { return m_cellHeight; }
+
+  // (column, row) of the cell holding the id.
+  Cell PredictCell(uint32_t id) const;
+  // Lower-left corner of the id's cell.
+  Point GetMinPoint(uint32_t id) const;
+  // Unclamped cell distances from the origin, for approximate distances.
+  Cell CellByPointForDistance(const Point& p) const;
+  // The cell of the point, clamped into the grid.
+  Cell CellByPointSafe(const Point& p) const;
+  // (cell index, first id of that cell).
+  Cell GetBucket(uint32_t id) const;
+
+  // Calls fn once per overlapped column with the half-open id range of its overlapped rows.
+  template <class Fn>
+  void ForEachImpl(const Rect& r, Fn&& fn) const {
+    const Cell a = CellByPointSafe({r.minX, r.maxY});
+    const Cell z = CellByPointSafe({r.maxX, r.minY});
+    const uint32_t r0 = std::min(a.second, z.second);
+    const uint32_t r1 = std::max(a.second, z.second);
+    for (uint64_t k = std::min(a.first, z.first); k <= std::max(a.first, z.first); ++k) {
+      fn(std::make_pair(m_firstIds[k * m_rows + r0], m_firstIds[k * m_rows + r1 + 1]));
+    }
+  }
+
+ private:
+  uint32_t CellIndex(uint32_t id) const;
+
+  uint32_t m_columns = 0;
+  uint32_t m_rows = 0;
+  double m_originX = 0;
+  double m_originY = 0;
+  double m_cellWidth = 0;
+  double m_cellHeight = 0;
+  std::vector<uint32_t> m_firstIds;
+};
+
+}  // namespace kvist::geom

@@ -1,0 +1,128 @@
+#include "offline/storage/points/point_vector.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/support/index_writer/point_writer.hpp"
+#include "tests/support/index_writer/temp_file.hpp"
+
+namespace {
+
+using testsupport::ContainerWriter;
+using testsupport::GridSpec;
+using testsupport::TempFile;
+using Cell = kvist::geom::PredictionIndex::Cell;
+
+const GridSpec kGrid{2, 3, 10, 20, 0.5, 0.25};
+
+kvist::geom::PredictionIndex LoadGrid(const std::vector<uint32_t>& firstIds,
+                                      std::unique_ptr<TempFile>& file) {
+  file = std::make_unique<TempFile>(
+      ContainerWriter().Add("g", testsupport::GridBytes(kGrid, firstIds)).Build());
+  kvist::io::FilesContainerR c(file->Fd(), "n");
+  kvist::geom::PredictionIndex grid;
+  grid.Load(c.GetFileReader("g"));
+  return grid;
+}
+
+TEST(PredictionIndex, CellsOfIdsSkipEmptyCells) {
+  std::unique_ptr<TempFile> file;
+  const auto grid = LoadGrid({0, 2, 2, 5, 9, 9, 12}, file);
+  EXPECT_EQ(grid.PredictCell(0), Cell(0, 0));
+  EXPECT_EQ(grid.PredictCell(1), Cell(0, 0));
+  EXPECT_EQ(grid.PredictCell(2), Cell(0, 2));
+  EXPECT_EQ(grid.PredictCell(11), Cell(1, 2));
+  EXPECT_EQ(grid.PredictCell(5), Cell(1, 0));  // cell index 3
+  EXPECT_EQ(grid.GetBucket(4), Cell(2, 2));
+  EXPECT_EQ(grid.GetMinPoint(11).x, 10.5);
+  EXPECT_EQ(grid.GetMinPoint(11).y, 20.5);
+}
+
+TEST(PredictionIndex, PointLookupsClampOrFold) {
+  std::unique_ptr<TempFile> file;
+  const auto grid = LoadGrid({0, 2, 2, 5, 9, 9, 12}, file);
+  EXPECT_EQ(grid.CellByPointSafe({0, 0}), Cell(0, 0));
+  EXPECT_EQ(grid.CellByPointSafe({99, 99}), Cell(1, 2));
+  EXPECT_EQ(grid.CellByPointSafe({std::nan(""), 20.3}), Cell(0, 1));
+  EXPECT_EQ(grid.CellByPointForDistance({9.0, 19.5}), Cell(2, 2));
+}
+
+TEST(PredictionIndex, RectangleRangesPerColumn) {
+  std::unique_ptr<TempFile> file;
+  const auto grid = LoadGrid({0, 2, 2, 5, 9, 9, 12}, file);
+  std::vector<Cell> ranges;
+  auto collect = [&](std::pair<uint32_t, uint32_t> r) { ranges.push_back(r); };
+  grid.ForEachImpl(kvist::Rect{10.1, 20.3, 10.9, 20.7}, collect);
+  EXPECT_EQ(ranges, (std::vector<Cell>{{2, 5}, {9, 12}}));
+  ranges.clear();
+  grid.ForEachImpl(kvist::Rect{0, 0, 1, 1}, collect);  // clamped onto the corner cell
+  EXPECT_EQ(ranges, (std::vector<Cell>{{0, 2}}));
+}
+
+TEST(PredictionIndex, DamagedGridsAreRefused) {
+  for (const GridSpec& g : {GridSpec{0, 3, 0, 0, 1, 1}, GridSpec{70000, 70000, 0, 0, 1, 1}}) {
+    TempFile f(ContainerWriter().Add("g", testsupport::GridBytes(g, {0, 0})).Build());
+    kvist::io::FilesContainerR c(f.Fd(), "n");
+    kvist::geom::PredictionIndex grid;
+    EXPECT_THROW(grid.Load(c.GetFileReader("g")), kvist::IOException);
+  }
+}
+
+TEST(PointVector, TenBitValuesSpanTheCell) {
+  // b = 10: h = 5, m = 31; values 0 and 1023 are the cell's corners.
+  testsupport::ByteWriter geometry;
+  geometry.U32(2);
+  geometry.U8(10);
+  geometry.U64(0x3FFull << 10);
+  ContainerWriter w;
+  w.Add("p_geometry", geometry.Take())
+      .Add("p_grid", testsupport::GridBytes(kGrid, {0, 2, 2, 2, 2, 2, 2}));
+  TempFile f(w.Build());
+  kvist::io::FilesContainerR c(f.Fd(), "n");
+  kvist::geom::PointVectorT points(c, "p");
+  EXPECT_EQ(points.Get(0), (kvist::Point{10, 20}));
+  EXPECT_EQ(points.Get(1), (kvist::Point{10.5, 20.25}));
+  EXPECT_THROW(points.Get(2), kvist::IOException);
+}
+
+class PointFamily : public testing::TestWithParam<int> {};
+
+TEST_P(PointFamily, PointsAndRangesMatchTheWrittenPoints) {
+  const uint8_t bits = static_cast<uint8_t>(GetParam());
+  const GridSpec grid{7, 5, 30, 50, 0.1, 0.08};
+  std::mt19937 rng(bits);
+  std::uniform_real_distribution<double> x(30, 30.7), y(50, 50.4);
+  std::vector<testsupport::XY> pts(2000);
+  for (auto& p : pts)
+    p = {x(rng), y(rng)};
+  ContainerWriter w;
+  const auto order = testsupport::AddPointFamily(w, ".c_poi", grid, pts, bits);
+  TempFile f(w.Build());
+  kvist::io::FilesContainerR c(f.Fd(), "n");
+  kvist::geom::PointVectorT points(c, ".c_poi");
+  ASSERT_EQ(points.size(), pts.size());
+  const double tolX = grid.cellWidth / ((1 << (bits / 2)) - 1);
+  const double tolY = grid.cellHeight / ((1 << (bits / 2)) - 1);
+  for (uint32_t id = 0; id < points.size(); ++id) {
+    const kvist::Point p = points.Get(id);
+    EXPECT_NEAR(p.x, pts[order[id]].x, tolX) << id;
+    EXPECT_NEAR(p.y, pts[order[id]].y, tolY) << id;
+  }
+  const kvist::Rect q{30.15, 50.1, 30.42, 50.3};
+  std::vector<bool> inRange(pts.size());
+  points.GetPredictionIndex().ForEachImpl(q, [&](std::pair<uint32_t, uint32_t> r) {
+    for (uint32_t id = r.first; id < r.second; ++id)
+      inRange[id] = true;
+  });
+  for (uint32_t id = 0; id < pts.size(); ++id) {
+    const auto& p = pts[order[id]];
+    if (p.x >= q.minX && p.x <= q.maxX && p.y >= q.minY && p.y <= q.maxY) {
+      EXPECT_TRUE(inRange[id]) << id;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PointFamily, testing::Values(10, 21, 40, 57));
+
+}  // namespace
