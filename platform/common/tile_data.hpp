@@ -25,7 +25,8 @@ struct TileStoreDataBlob {
 };
 
 // A tile kept in a file. The descriptor is open read-only for as long as this
-// object lives; readers duplicate it and never close it.
+// object lives; readers duplicate it and never close it. Duplicates share one
+// file offset, so readers that may run at once read by position.
 class TileStoreDataFile {
  public:
   explicit TileStoreDataFile(UniqueFd fd) : fd_(std::move(fd)) {}

@@ -47,9 +47,9 @@ enum class TileDataDomain : uint32_t {
 // Settings of one tile load. The directory-backed store keeps its tiles
 // locally, so it reads none of them.
 struct TileLoadOptions {
-  std::string tag;
+  std::string tag;  // free text that names the load in a store's own logs
   TileDataDomain domain = TileDataDomain::Search;
-  uint32_t priority = 0;
+  uint32_t priority = 0;  // where a store queues loads, higher ones go first
 };
 
 // A region the store holds.
