@@ -6,6 +6,7 @@
 
 #include "text/edit_distance.hpp"
 #include "text/search_key.hpp"
+#include "text/tokenize.hpp"
 #include "text/utf.hpp"
 
 namespace strings {
@@ -18,27 +19,15 @@ struct QueryTokens {
   std::vector<bool> used;
 };
 
-bool isQuerySeparator(char b) {
-  return b == ' ' || b == ',';
-}
 bool isWordSeparator(char32_t c) {
   return c == U' ' || c == U',';
 }
 
 QueryTokens tokenizeQuery(const std::string& query) {
   QueryTokens tokens;
-  std::size_t i = 0;
-  while (i < query.size()) {
-    while (i < query.size() && isQuerySeparator(query[i]))
-      ++i;
-    const std::size_t begin = i;
-    while (i < query.size() && !isQuerySeparator(query[i]))
-      ++i;
-    if (i > begin) {
-      tokens.keys.push_back(
-          NormalizeAndSimplify(toUtf32(std::string_view{query}.substr(begin, i - begin))));
-    }
-  }
+  tokenize_ex(query, " ,", [&tokens](std::string_view piece) {
+    tokens.keys.push_back(NormalizeAndSimplify(toUtf32(piece)));
+  });
   tokens.used.assign(tokens.keys.size(), false);
   return tokens;
 }

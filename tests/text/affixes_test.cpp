@@ -29,6 +29,15 @@ struct EraseCase {
   std::string result;
 };
 
+template <std::size_t N>
+void checkErase(bool (*erase)(std::string&, const std::string&), const EraseCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    std::string s = c.text;
+    EXPECT_EQ(erase(s, c.affix), c.erased) << c.text;
+    EXPECT_EQ(s, c.result);
+  }
+}
+
 TEST(EraseFromBeg, TakesPrefixFollowedBySeparators) {
   const EraseCase cases[] = {
       {"12, Main St", "12", true, "Main St"},
@@ -40,11 +49,7 @@ TEST(EraseFromBeg, TakesPrefixFollowedBySeparators) {
       {" \n\v\f\rx", "", true, "x"},
       {"x", "", false, "x"},
   };
-  for (const auto& c : cases) {
-    std::string s = c.text;
-    EXPECT_EQ(strings::erase_from_beg(s, c.affix), c.erased) << c.text;
-    EXPECT_EQ(s, c.result);
-  }
+  checkErase(strings::erase_from_beg, cases);
 }
 
 TEST(EraseFromEnd, TakesSuffixPrecededBySeparators) {
@@ -61,11 +66,7 @@ TEST(EraseFromEnd, TakesSuffixPrecededBySeparators) {
       {"x\t ", "", true, "x"},
       {"x", "", false, "x"},
   };
-  for (const auto& c : cases) {
-    std::string s = c.text;
-    EXPECT_EQ(strings::erase_from_end(s, c.affix), c.erased) << c.text;
-    EXPECT_EQ(s, c.result);
-  }
+  checkErase(strings::erase_from_end, cases);
 }
 
 }  // namespace

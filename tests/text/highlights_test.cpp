@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "text/edit_distance.hpp"
 
+#include "tests/text/range_error.hpp"
 namespace {
 
 using Offsets = std::vector<std::uint32_t>;
@@ -48,12 +47,8 @@ TEST(GetHighlights, MatchesNameWordsToQueryTokens) {
 TEST(GetHighlights, RejectsMalformedUtf8) {
   for (const auto& [query, name] : {std::pair<std::string, std::string>{"\xC3\x28", "Main"},
                                     std::pair<std::string, std::string>{"main", "\xC3\x28"}}) {
-    try {
-      strings::getHighlights(query, name, 1);
-      ADD_FAILURE() << "accepted " << query << " / " << name;
-    } catch (const std::range_error& e) {
-      EXPECT_STREQ(e.what(), "wstring_convert: from_bytes error");
-    }
+    expectRangeError([&] { strings::getHighlights(query, name, 1); }, kFromBytesError,
+                     query + " / " + name);
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include "tests/text/range_error.hpp"
 
 namespace {
 
@@ -49,16 +49,7 @@ TEST(SplitHNandStreet, ReturnsViewsIntoTheText) {
 }
 
 TEST(SplitHNandStreet, RejectsMalformedUtf8) {
-  EXPECT_THROW(
-      {
-        try {
-          strings::splitHNandStreet("\xC3\x28");
-        } catch (const std::range_error& e) {
-          EXPECT_STREQ(e.what(), "wstring_convert: from_bytes error");
-          throw;
-        }
-      },
-      std::range_error);
+  expectRangeError([] { strings::splitHNandStreet("\xC3\x28"); }, kFromBytesError, "C3 28");
 }
 
 }  // namespace

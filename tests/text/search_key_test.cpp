@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "text/utf.hpp"
 
+#include "tests/text/range_error.hpp"
 namespace {
 
 using namespace std::string_literals;
@@ -50,12 +49,8 @@ TEST(Normalize, MakesSearchKeys) {
 
 TEST(Normalize, RejectsMalformedUtf8) {
   for (const std::string bad : {"\xC3\x28", "abc\xE2\x82", "\xED\xA0\x80"}) {
-    try {
-      strings::normalize(bad);
-      ADD_FAILURE() << "accepted " << testing::PrintToString(bad);
-    } catch (const std::range_error& e) {
-      EXPECT_STREQ(e.what(), "wstring_convert: from_bytes error");
-    }
+    expectRangeError([&] { strings::normalize(bad); }, kFromBytesError,
+                     testing::PrintToString(bad));
   }
 }
 

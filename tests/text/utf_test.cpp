@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
+#include "tests/text/range_error.hpp"
 namespace {
 
 using namespace std::string_literals;
@@ -45,12 +44,8 @@ TEST(ToUtf32, RejectsMalformedTextWithRangeError) {
       "\xFF",
   };
   for (const auto& bytes : cases) {
-    try {
-      strings::toUtf32(bytes);
-      ADD_FAILURE() << "accepted " << testing::PrintToString(bytes);
-    } catch (const std::range_error& e) {
-      EXPECT_STREQ(e.what(), "wstring_convert: from_bytes error");
-    }
+    expectRangeError([&] { strings::toUtf32(bytes); }, kFromBytesError,
+                     testing::PrintToString(bytes));
   }
 }
 
@@ -76,12 +71,7 @@ TEST(ToUtf8, RejectsNonScalarValuesWithRangeError) {
       U"ok"s + char32_t(0xFFFFFFFF),
   };
   for (const auto& text : cases) {
-    try {
-      strings::toUtf8(text);
-      ADD_FAILURE() << "accepted " << testing::PrintToString(text);
-    } catch (const std::range_error& e) {
-      EXPECT_STREQ(e.what(), "wstring_convert: to_bytes error");
-    }
+    expectRangeError([&] { strings::toUtf8(text); }, kToBytesError, testing::PrintToString(text));
   }
 }
 
