@@ -106,22 +106,16 @@ std::vector<std::uint32_t> getHighlights(const std::string& query, const std::st
   QueryTokens tokens = tokenizeQuery(query);
   const std::u32string text = toUtf32(name);
   std::vector<std::uint32_t> result;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    while (pos < text.size() && isWordSeparator(text[pos]))
-      ++pos;
-    const std::size_t start = pos;
-    while (pos < text.size() && !isWordSeparator(text[pos]))
-      ++pos;
-    if (pos == start || tokens.keys.empty()) continue;
-    const std::u32string word = NormalizeAndSimplify(text.substr(start, pos - start));
+  if (tokens.keys.empty()) return result;
+  detail::forEachWord(text, isWordSeparator, [&](std::size_t start, std::size_t end) {
+    const std::u32string word = NormalizeAndSimplify(text.substr(start, end - start));
     if (const std::optional<Best> best = bestToken(word, tokens, k)) {
       result.push_back(static_cast<std::uint32_t>(start));
       result.push_back(
-          static_cast<std::uint32_t>(highlightEnd(text, start, pos, best->candidate.length)));
+          static_cast<std::uint32_t>(highlightEnd(text, start, end, best->candidate.length)));
       tokens.used[best->token] = true;
     }
-  }
+  });
   return result;
 }
 
