@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "platform/common/scheduler.hpp"
@@ -51,8 +52,8 @@ class AsyncProxy {
 };
 
 // Owns one T on a scheduler: builds it by a task there and posts its
-// destruction there without waiting. T's constructor receives the proxy
-// first, so it can post to itself.
+// destruction there without waiting. A T whose constructor takes the proxy
+// first receives it, so it can post to itself.
 template <typename T>
 class AsyncObject {
  public:
@@ -63,7 +64,11 @@ class AsyncObject {
                          args = std::make_tuple(std::forward<Args>(args)...)]() mutable {
       slot->object = std::apply(
           [&](auto&&... unpacked) {
-            return std::make_unique<T>(proxy, std::forward<decltype(unpacked)>(unpacked)...);
+            if constexpr (std::is_constructible_v<T, AsyncProxy<T>, decltype(unpacked)...>) {
+              return std::make_unique<T>(proxy, std::forward<decltype(unpacked)>(unpacked)...);
+            } else {
+              return std::make_unique<T>(std::forward<decltype(unpacked)>(unpacked)...);
+            }
           },
           std::move(args));
     });

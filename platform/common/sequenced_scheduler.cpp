@@ -3,7 +3,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/common/log.hpp"
+#include "platform/common/guarded_call.hpp"
 #include "platform/common/scheduler.hpp"
 #include "platform/common/task_queue.hpp"
 
@@ -20,16 +20,6 @@ struct WorkerState {
   std::weak_ptr<Scheduler> owner;
 };
 
-void runTask(Task& task) {
-  try {
-    task();
-  } catch (const std::exception& e) {
-    Log::error(std::string("Uncaught exception in scheduled task: ") + e.what());
-  } catch (...) {
-    Log::error("Uncaught exception in scheduled task");
-  }
-}
-
 void workerLoop(std::shared_ptr<WorkerState> state) {
   std::unique_lock lock(state->mutex);
   for (;;) {
@@ -39,7 +29,7 @@ void workerLoop(std::shared_ptr<WorkerState> state) {
       lock.unlock();
       {
         Scheduler::CurrentScope scope(std::move(owner));
-        runTask(*task);
+        callGuarded("A scheduled task", *task);
         task.reset();  // captures die on the worker, outside the lock
       }
       lock.lock();

@@ -101,12 +101,15 @@ TEST(SequencedScheduler, HandleOutlivingSchedulerPostsNothing) {
 
 TEST(SequencedScheduler, ReleasedByItsOwnTaskFinishesWithoutDeadlock) {
   auto scheduler = Scheduler::CreateSequenced(Policy::Synchronous);
+  std::promise<void> gate;
   std::promise<void> released;
-  auto* raw = scheduler.get();
-  raw->schedule([held = std::move(scheduler), &released]() mutable {
-    held.reset();  // destroys the scheduler on its own worker
+  scheduler->schedule([opened = gate.get_future().share()] { opened.wait(); });
+  scheduler->schedule([held = scheduler, &released]() mutable {
+    held.reset();  // the last reference: destroys the scheduler on its own worker
     released.set_value();
   });
+  scheduler.reset();
+  gate.set_value();
   EXPECT_EQ(released.get_future().wait_for(5s), std::future_status::ready);
 }
 
