@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -34,14 +35,31 @@ class LoopbackServer {
  public:
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
+  enum class Connections {
+    // Each answer ends its connection, so the server stops at once and no
+    // client ever reuses a connection the server is about to drop.
+    CloseAfterEachAnswer,
+    // Connections stay open between requests (for benchmarks); stopping waits
+    // up to a second for a connection the client keeps idle.
+    KeepAlive,
+  };
+
   // Without a handler every request is answered with an empty 200.
-  explicit LoopbackServer(Handler handler = {}) : handler_(std::move(handler)) {
+  explicit LoopbackServer(Handler handler = {},
+                          Connections connections = Connections::CloseAfterEachAnswer)
+      : handler_(std::move(handler)) {
     const Handler serve = [this](const httplib::Request& request, httplib::Response& response) {
       record(request);
       if (handler_) handler_(request, response);
     };
     server_.Get(".*", serve).Post(".*", serve).Put(".*", serve).Patch(".*", serve);
     server_.Delete(".*", serve).Options(".*", serve);
+    if (connections == Connections::CloseAfterEachAnswer) {
+      server_.set_keep_alive_max_count(1);
+    } else {
+      server_.set_keep_alive_max_count(std::numeric_limits<size_t>::max());
+      server_.set_keep_alive_timeout(1);
+    }
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("loopback server: no free port");
     thread_ = std::thread([this] { server_.listen_after_bind(); });

@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <set>
@@ -82,7 +86,7 @@ TEST(HttpServiceTest, SendsMethodHeadersAndBodyAsGiven) {
     });
     HttpRequest request = get(server.url("/search/v1?q=a%20b&limit=3"));
     request.method = c.method;
-    request.headers = {{"X-Request-ID", "id-1"}, {"X-Empty", ""}, {"User-Agent", "Tester/1.0"}};
+    request.headers = {{"X-Request-ID", "id-1"}, {"User-Agent", "Tester/1.0"}};
     if (c.body) {
       request.body = bytes(*c.body);
       request.headers["Content-Type"] = "application/json";
@@ -102,10 +106,8 @@ TEST(HttpServiceTest, SendsMethodHeadersAndBodyAsGiven) {
     EXPECT_EQ(got.method, c.expectedMethod);
     EXPECT_EQ(got.path, "/search/v1");
     EXPECT_EQ(got.query, (httplib::Params{{"limit", "3"}, {"q", "a b"}}));
-    EXPECT_EQ(got.get_header_value("X-Request-ID"), "id-1");
-    EXPECT_TRUE(got.headers.contains("X-Empty"));
-    EXPECT_EQ(got.get_header_value("X-Empty"), "");
-    EXPECT_EQ(got.get_header_value("User-Agent"), "Tester/1.0");
+    EXPECT_EQ(got.header("X-Request-ID"), "id-1");
+    EXPECT_EQ(got.header("User-Agent"), "Tester/1.0");
     EXPECT_EQ(got.headers.contains("Content-Type"), c.body.has_value());
     EXPECT_FALSE(got.headers.contains("Expect"));
     EXPECT_EQ(got.body, c.body.value_or(""));
@@ -131,6 +133,50 @@ TEST(HttpServiceTest, DeliversEveryStatusWithItsBody) {
     EXPECT_EQ(text(answer.response->body), body);
     EXPECT_EQ(server.received().size(), 1u);
   }
+}
+
+// The request head as it went on the wire, read from a socket directly:
+// httplib drops headers whose value is empty.
+std::string requestHeadOnTheWire(HttpRequest request) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ADD_FAILURE() << "no listening socket";
+    close(listener);
+    return {};
+  }
+  request.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  Exchange exchange(std::move(request));
+
+  const int connection = accept(listener, nullptr, nullptr);
+  std::string head;
+  char buffer[4096];
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    const auto received = recv(connection, buffer, sizeof(buffer), 0);
+    if (received <= 0) break;
+    head.append(buffer, static_cast<size_t>(received));
+  }
+  const std::string_view answer = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
+  EXPECT_EQ(send(connection, answer.data(), answer.size(), 0), static_cast<ssize_t>(answer.size()));
+  close(connection);
+  close(listener);
+  EXPECT_TRUE(exchange.wait().response.hasValue());
+  return head;
+}
+
+TEST(HttpServiceTest, SendsHeadersWithEmptyValues) {
+  HttpRequest request;
+  request.headers = {{"X-Empty", ""}, {"X-Full", "v"}};
+
+  const auto head = requestHeadOnTheWire(request);
+
+  EXPECT_NE(head.find("\r\nX-Empty:\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nX-Full: v\r\n"), std::string::npos) << head;
 }
 
 struct FailureCase {

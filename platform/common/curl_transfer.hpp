@@ -1,0 +1,50 @@
+// One HTTP exchange as a libcurl easy handle: sets the handle up from a
+// request, collects the answer within its size cap, and turns the outcome
+// into a response or a request error.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/common/http_service.hpp"
+
+namespace lumora::common {
+
+class CurlTransfer {
+ public:
+  CurlTransfer(uint64_t id, HttpRequest request, HttpResponseCallback callback);
+  ~CurlTransfer();
+  CurlTransfer(const CurlTransfer&) = delete;
+  CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+  // Builds the easy handle; an error when the request cannot be sent as given.
+  std::optional<HttpRequestError> prepare();
+
+  uint64_t id() const { return id_; }
+  CURL* handle() const { return easy_; }
+
+  // Answers the caller once, with what `result` (the transfer's outcome) means.
+  void complete(CURLcode result);
+  void fail(HttpRequestError error);
+
+ private:
+  static size_t onBody(char* data, size_t size, size_t count, void* self);
+  static size_t onHeader(char* data, size_t size, size_t count, void* self);
+  bool admit(size_t& used, size_t size, size_t limit);
+  void addHeaderLine(std::string_view line);
+  void answer(HttpResponse response);
+
+  uint64_t id_;
+  HttpRequest request_;
+  HttpResponseCallback callback_;
+  CURL* easy_ = nullptr;
+  curl_slist* headerList_ = nullptr;
+  HttpResponseData response_;
+  size_t headerBytes_ = 0;
+  bool overflowed_ = false;
+};
+
+}  // namespace lumora::common

@@ -1,0 +1,123 @@
+#include "platform/common/events_service.hpp"
+
+#include <map>
+#include <utility>
+
+#include "platform/common/http_service.hpp"
+#include "platform/common/log.hpp"
+#include "platform/common/settings_service.hpp"
+#include "platform/common/url_policy.hpp"
+#include "platform/common/value_converter.hpp"
+
+namespace lumora::common {
+namespace {
+
+constexpr std::string_view kLogCategory = "events";
+
+// Query values keep unreserved bytes and escape every other byte, so no token
+// can add or change a parameter.
+std::string percentEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string encoded;
+  for (unsigned char c : text) {
+    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += kHex[c >> 4];
+      encoded += kHex[c & 0xf];
+    }
+  }
+  return encoded;
+}
+
+HttpRequest eventsRequest(const std::string& url, const EventsServerOptions& options,
+                          const Event& event) {
+  HttpRequest request;
+  request.method = HttpMethod::Post;
+  request.url = url;
+  if (!options.userAgentFragment.empty()) {
+    request.headers["User-Agent"] = options.userAgentFragment;
+  }
+  request.headers["Content-Type"] = "application/json";
+  const auto json = ValueConverter::toJson(feature::list{event.attributes});
+  request.body.emplace(json.begin(), json.end());
+  return request;
+}
+
+Expected<void, std::string> outcomeOf(const HttpResponse& response) {
+  if (!response) {
+    return makeUnexpected("Events could not be sent: " + response.error().message);
+  }
+  if (response->code < 200 || response->code > 299) {
+    return makeUnexpected("Events server answered with HTTP status " +
+                          std::to_string(response->code));
+  }
+  return {};
+}
+
+}  // namespace
+
+EventsService::EventsService(EventsServerOptions options) : options_(std::move(options)) {}
+
+std::shared_ptr<EventsService> EventsService::getOrCreate(const EventsServerOptions& options) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, std::string>, std::shared_ptr<EventsService>> services;
+  std::lock_guard lock(mutex);
+  auto& service = services[{options.token, options.userAgentFragment}];
+  if (!service) service = std::make_shared<EventsService>(options);
+  return service;
+}
+
+void EventsService::sendEvent(const Event& event, Callback callback) {
+  record(event);
+  const auto url = eventsUrl();
+  if (!url) {
+    if (callback) callback(makeUnexpected(url.error()));
+    return;
+  }
+  HttpServiceFactory::getInstance()->request(
+      eventsRequest(*url, options_, event),
+      [callback = std::move(callback)](HttpResponse response) {
+        if (callback) callback(outcomeOf(response));
+      });
+}
+
+std::vector<Event> EventsService::recordedEvents() const {
+  std::lock_guard lock(mutex_);
+  return {recorded_.begin(), recorded_.end()};
+}
+
+void EventsService::record(const Event& event) {
+  std::lock_guard lock(mutex_);
+  if (recorded_.size() == kRecordedEventsLimit) recorded_.pop_front();
+  recorded_.push_back(event);
+}
+
+// The events endpoint for the base URL now in the settings, or why there is none.
+Expected<std::string, std::string> EventsService::eventsUrl() {
+  const auto setting = SettingsServiceFactory::getInstance(SettingsServiceStorageType::Persistent)
+                           ->get(std::string(kEventsBaseUrlSettingsKey));
+  const auto* base = setting ? setting->getIf<std::string>() : nullptr;
+  if (!base || base->empty()) return makeUnexpected(std::string("No events URL is set"));
+  if (!isAllowedServiceUrl(*base)) {
+    std::lock_guard lock(mutex_);
+    // Once per value, and without the URL: it may carry credentials.
+    if (lastRejectedBaseUrl_ != *base) {
+      lastRejectedBaseUrl_ = *base;
+      Log::warning(
+          "Events base URL ignored: it must be https, or http to this machine; events are not "
+          "sent",
+          kLogCategory);
+    }
+    return makeUnexpected(std::string("Events URL is not allowed"));
+  }
+  std::string_view trimmed = *base;
+  while (trimmed.ends_with('/'))
+    trimmed.remove_suffix(1);
+  return std::string(trimmed) + "/events/v2?access_token=" + percentEncode(options_.token);
+}
+
+}  // namespace lumora::common

@@ -1,0 +1,75 @@
+// The events service: keeps a bounded record of telemetry events and, when an
+// events base URL is set in the settings, posts each one to the events server.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/common/expected.hpp"
+#include "platform/common/feature_value.hpp"
+
+namespace lumora::common {
+
+// Settings key (persistent storage) of the events server's base URL.
+inline constexpr std::string_view kEventsBaseUrlSettingsKey =
+    "com.lumora.common.telemetry.internal.events_base_url_override";
+
+// Batching of deferred events; events are delivered one by one as they come,
+// so nothing is configured here.
+struct DeferredDeliveryServiceOptions {};
+
+struct EventsServerOptions {
+  std::string token;
+  std::string userAgentFragment;
+  std::optional<DeferredDeliveryServiceOptions> deferredDeliveryServiceOptions;
+};
+
+enum class EventPriority : uint32_t { Queued = 0, Normal = 1, Immediate = 2 };
+
+struct DeferredOptions {
+  uint64_t deferral = 0;
+};
+
+struct Event {
+  EventPriority priority = EventPriority::Immediate;
+  feature::value attributes;
+  std::optional<DeferredOptions> deferredOptions;
+};
+
+class EventsService {
+ public:
+  using Callback = std::function<void(Expected<void, std::string>)>;
+
+  // How many of the latest events `recordedEvents` keeps.
+  static constexpr size_t kRecordedEventsLimit = 1000;
+
+  explicit EventsService(EventsServerOptions options);
+
+  // One service per token and user-agent fragment, for the whole process.
+  static std::shared_ptr<EventsService> getOrCreate(const EventsServerOptions& options);
+
+  // Records the event and sends it when an allowed events URL is set. The
+  // callback learns whether the server took it; when nothing is sent it runs
+  // inside this call, otherwise on the HTTP service's thread.
+  void sendEvent(const Event& event, Callback callback = {});
+
+  // The latest events, oldest first, whether they were sent or not.
+  std::vector<Event> recordedEvents() const;
+
+ private:
+  void record(const Event& event);
+  Expected<std::string, std::string> eventsUrl();
+
+  const EventsServerOptions options_;
+  mutable std::mutex mutex_;
+  std::deque<Event> recorded_;
+  std::optional<std::string> lastRejectedBaseUrl_;
+};
+
+}  // namespace lumora::common
