@@ -54,6 +54,9 @@ class LoopbackServer {
     };
     server_.Get(".*", serve).Post(".*", serve).Put(".*", serve).Patch(".*", serve);
     server_.Delete(".*", serve).Options(".*", serve);
+    // Answers go out in several writes; without this each waits for the
+    // client's delayed acknowledgement.
+    server_.set_tcp_nodelay(true);
     if (connections == Connections::CloseAfterEachAnswer) {
       server_.set_keep_alive_max_count(1);
     } else {

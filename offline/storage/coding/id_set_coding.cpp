@@ -1,5 +1,6 @@
 #include "offline/storage/coding/id_set_coding.hpp"
 
+#include <algorithm>
 #include <bit>
 
 #include "offline/storage/io/varint.hpp"
@@ -13,18 +14,32 @@ class BitStream {
  public:
   explicit BitStream(io::BufferSource& src) : src_(src) {}
 
-  bool Bit() {
-    if (left_ == 0) Refill();
-    const bool bit = buffer_ & 1;
-    buffer_ >>= 1;
-    --left_;
-    return bit;
+  // The number of one bits before the next zero bit, which is consumed too.
+  // Past the end every bit is 0, so a run always ends.
+  uint64_t Unary() {
+    uint64_t ones = 0;
+    for (;;) {
+      if (left_ == 0) Refill();
+      const auto run = static_cast<uint32_t>(std::countr_one(buffer_));
+      if (run < left_) {
+        Consume(run + 1);
+        return ones + run;
+      }
+      ones += left_;
+      left_ = 0;
+    }
   }
 
+  // k bits (at most 32), least significant first.
   uint32_t Bits(uint32_t k) {
     uint32_t value = 0;
-    for (uint32_t i = 0; i < k; ++i)
-      value |= static_cast<uint32_t>(Bit()) << i;
+    for (uint32_t got = 0; got < k;) {
+      if (left_ == 0) Refill();
+      const uint32_t take = std::min(k - got, left_);
+      value |= static_cast<uint32_t>(buffer_ & ((uint64_t{1} << take) - 1)) << got;
+      Consume(take);
+      got += take;
+    }
     return value;
   }
 
@@ -37,6 +52,11 @@ class BitStream {
     for (int i = 7; i >= 0; --i)
       buffer_ = buffer_ << 8 | bytes[i];
     left_ = 64;
+  }
+
+  void Consume(uint32_t n) {
+    buffer_ = n == 64 ? 0 : buffer_ >> n;
+    left_ -= n;
   }
 
   io::BufferSource& src_;
@@ -55,10 +75,8 @@ void DecodeSortedImpl_KBits(io::BufferSource& src, std::vector<uint32_t>& ids, u
   BitStream bits(src);
   uint32_t sum = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    // Past the end every bit is 0, so a run of ones ends within the bytes.
-    while (bits.Bit())
-      sum += uint32_t{1} << k;
-    if (k > 0) sum += bits.Bits(k);
+    sum += static_cast<uint32_t>(bits.Unary() << k);
+    sum += bits.Bits(k);
     ids.push_back(sum);
   }
 }

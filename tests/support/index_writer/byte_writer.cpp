@@ -23,6 +23,11 @@ void ByteWriter::VarUint(uint64_t v) {
   bytes_.push_back(static_cast<uint8_t>(v));
 }
 
+void ByteWriter::Raw(std::string_view s) {
+  for (char c : s)
+    bytes_.push_back(static_cast<uint8_t>(c));
+}
+
 void ByteWriter::String(std::string_view s) {
   VarUint(s.size());
   Raw(s);

@@ -21,7 +21,7 @@ class ByteWriter {
   // A varint byte length, then the bytes.
   void String(std::string_view s);
   void Append(const Bytes& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
-  void Raw(std::string_view s) { bytes_.insert(bytes_.end(), s.begin(), s.end()); }
+  void Raw(std::string_view s);
   void PadTo(size_t multiple);
 
   size_t Size() const { return bytes_.size(); }

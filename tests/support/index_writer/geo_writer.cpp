@@ -1,6 +1,7 @@
 #include "tests/support/index_writer/geo_writer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <map>
 
@@ -75,7 +76,10 @@ void AddTrieGeoIndex(ContainerWriter& out, const std::string& name,
   for (auto& [key, ids] : byKey) {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    leaves[key] = ++n % 2 ? DeltaSet(ids) : RiceSet(ids, 2);
+    // Rice parameter from the mean gap, as a builder would choose it.
+    const auto k =
+        static_cast<uint8_t>(std::max<int>(1, std::bit_width(ids.back() / ids.size())) - 1);
+    leaves[key] = ++n % 2 ? DeltaSet(ids) : RiceSet(ids, k);
   }
   AddTrie(out, name, leaves);
 }
@@ -167,10 +171,10 @@ void AddIntervalGeoIndex(ContainerWriter& out, const std::string& name, const Ce
   std::vector<std::pair<uint64_t, uint32_t>> keyed;
   for (const FiledId& f : filed)
     keyed.emplace_back(grid.ZOrderKey(f.cell), f.id);
-  // Enough levels of 4 bits above 2-byte leaves for every key of this depth.
+  // Enough levels of 4 bits above 1-byte leaves for every key of this depth.
   const int keyBits = 2 * grid.Depth() + 1;
-  const int levels = std::max(1, (keyBits - 16 + 3) / 4);
-  out.Add(name, IntervalIndexBytes(keyed, levels, 4, 2));
+  const int levels = std::max(1, (keyBits - 8 + 3) / 4);
+  out.Add(name, IntervalIndexBytes(keyed, levels, 4, 1));
 }
 
 }  // namespace testsupport
