@@ -1,6 +1,7 @@
 // House numbers: a bit-packed number each, or, where flagged, a stored text.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -30,14 +31,16 @@ class HNumbersContainer {
   std::string Get(uint32_t i) const {
     const uint64_t rank = m_flags.rank(i);
     if (m_flags[i]) return m_strings.GetText(rank);
+    // A 64-bit window, so that every width up to 31 bits reads whole at any bit offset.
     const uint64_t p = (i - rank) * m_width;
+    const uint64_t window = std::min<uint64_t>(8, m_areaSize);
     uint64_t q = p / 8;
-    if (m_areaSize < 4) ThrowCorrupted("house number area", m_numbers.GetName());
-    if (q + 4 > m_areaSize) q = m_areaSize - 4;
+    if (q + window > m_areaSize) q = m_areaSize - window;
     const uint64_t shift = p - 8 * q;
-    if (shift + m_width > 32) ThrowCorrupted("house number index", m_numbers.GetName());
-    const uint32_t x = m_numbers.ReadLE<uint32_t>(5 + q);
-    return std::to_string((x >> shift) & ((uint32_t{1} << m_width) - 1));
+    if (shift + m_width > 8 * window) ThrowCorrupted("house number index", m_numbers.GetName());
+    uint64_t x = 0;
+    m_numbers.Read(5 + q, &x, window);
+    return std::to_string((x >> shift) & ((uint64_t{1} << m_width) - 1));
   }
 
  private:

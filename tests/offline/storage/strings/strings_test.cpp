@@ -76,19 +76,23 @@ TEST(StringsContainerBucket, EmptyBucketGivesEmptyTexts) {
   EXPECT_EQ(strings.Get(3), "");
 }
 
-TEST(HNumbersContainer, NumbersAndTextsByFlag) {
-  std::mt19937 rng(2);
+class HNumbersWidth : public testing::TestWithParam<uint8_t> {};
+
+// Widths up to 31 bits must read whole at every bit offset of their first byte.
+TEST_P(HNumbersWidth, NumbersAndTextsByFlag) {
+  const uint8_t width = GetParam();
+  std::mt19937 rng(width);
   std::vector<testsupport::HouseNumber> numbers;
   for (int i = 0; i < 5000; ++i) {
     if (i % 5 == 0) {
       numbers.emplace_back(i % 3 == 0 ? std::optional<std::string>()
                                       : std::optional(RandomText(rng)));
     } else {
-      numbers.emplace_back(static_cast<uint32_t>(rng() % 100000));
+      numbers.emplace_back(static_cast<uint32_t>(rng() >> (32 - width)));
     }
   }
   ContainerWriter w;
-  testsupport::AddHouseNumbers(w, ".c_hn", numbers, 17);
+  testsupport::AddHouseNumbers(w, ".c_hn", numbers, width);
   Opened o(w);
   kvist::cont::HNumbersContainer hn(o.container, ".c_hn");
   ASSERT_EQ(hn.size(), numbers.size());
@@ -99,6 +103,8 @@ TEST(HNumbersContainer, NumbersAndTextsByFlag) {
     EXPECT_EQ(hn.Get(i), want) << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, HNumbersWidth, testing::Values(1, 17, 25, 31));
 
 TEST(HNumbersContainer, LastValuesReadFromTheAreaEnd) {
   // w = 10, 3 values in 4 bytes: value 2 at bit 20 is read from the u32 at byte 0.
