@@ -55,33 +55,30 @@ const Fixture& Get(int percent) {
   return *f;
 }
 
-void BM_Rank(benchmark::State& state) {
+// Runs one query per iteration over the fixture of the density argument.
+template <class Query>
+void Run(benchmark::State& state, Query query) {
   const Fixture& f = Get(static_cast<int>(state.range(0)));
   size_t i = 0;
   for (auto _ : state)
-    benchmark::DoNotOptimize(f.ours.rank(f.positions[i++ % kQueries]));
+    benchmark::DoNotOptimize(query(f, i++ % kQueries));
+}
+
+void BM_Rank(benchmark::State& state) {
+  Run(state, [](const Fixture& f, size_t i) { return f.ours.rank(f.positions[i]); });
 }
 
 void BM_SdslRank(benchmark::State& state) {
-  const Fixture& f = Get(static_cast<int>(state.range(0)));
-  size_t i = 0;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(f.theirRank(f.positions[i++ % kQueries]));
+  Run(state, [](const Fixture& f, size_t i) { return f.theirRank(f.positions[i]); });
 }
 
 void BM_Select(benchmark::State& state) {
-  const Fixture& f = Get(static_cast<int>(state.range(0)));
-  size_t i = 0;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(f.ours.select(f.ranks[i++ % kQueries]));
+  Run(state, [](const Fixture& f, size_t i) { return f.ours.select(f.ranks[i]); });
 }
 
+// sdsl counts ranks from 1.
 void BM_SdslSelect(benchmark::State& state) {
-  const Fixture& f = Get(static_cast<int>(state.range(0)));
-  size_t i = 0;
-  // sdsl counts ranks from 1.
-  for (auto _ : state)
-    benchmark::DoNotOptimize(f.theirSelect(f.ranks[i++ % kQueries] + 1));
+  Run(state, [](const Fixture& f, size_t i) { return f.theirSelect(f.ranks[i] + 1); });
 }
 
 BENCHMARK(BM_Rank)->Arg(10)->Arg(50);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/offline/storage/hand_bytes.hpp"
 #include "tests/support/index_writer/container_writer.hpp"
 #include "tests/support/index_writer/region_writer.hpp"
 #include "tests/support/index_writer/temp_file.hpp"
@@ -13,49 +14,31 @@ using testsupport::ContainerWriter;
 using testsupport::TempFile;
 using vobr::util::CompressMetaInfo;
 
-struct Hand {
-  Bytes b;
-  template <class T>
-  Hand& put(T v) {
-    const auto* p = reinterpret_cast<const uint8_t*>(&v);
-    b.insert(b.end(), p, p + sizeof v);
-    return *this;
-  }
-  Hand& raw(std::string_view s) {
-    b.insert(b.end(), s.begin(), s.end());
-    return *this;
-  }
-  Hand& body() {
-    return put(50.5).put(30.25).put(51.5).put(31.25).put(0.125).put(uint32_t{24}).put(uint32_t{23});
-  }
-};
+using Hand = golden::HandBytes;
+
+Hand& Body(Hand& h) {
+  return h.put(50.5).put(30.25).put(51.5).put(31.25).put(0.125).put(uint32_t{24}).put(uint32_t{23});
+}
 
 Bytes HandMeta(uint32_t version) {
   Hand h;
-  if (version != 0) h.raw("LRA").put(version);
-  h.body();
+  if (version != 0) h.text("LRA").put(version);
+  Body(h);
   if (version == 0) h.put(uint32_t{0}).put(uint64_t{0});
   h.put(uint32_t{7}).put(uint32_t{8}).put(uint32_t{2});
   // named values "a" = 1, "a" = 3 (the later one wins)
   for (uint32_t value : {1u, 3u}) {
     if (version >= 2) {
-      h.raw(
-          "\x01"
-          "a");
+      h.raw({1}).text("a");
     } else {
-      h.put(uint32_t{1}).raw("a");
+      h.put(uint32_t{1}).text("a");
     }
     h.put(value);
   }
   h.put(uint8_t{4}).put(uint8_t{5});
   if (version == 0) return h.put(uint16_t{0}).b;
-  if (version >= 2)
-    return h
-        .raw(
-            "\x08"
-            "DE-AT-CH")
-        .b;
-  return h.put(uint32_t{8}).raw("DE-AT-CH").b;
+  if (version >= 2) return h.raw({8}).text("DE-AT-CH").b;
+  return h.put(uint32_t{8}).text("DE-AT-CH").b;
 }
 
 CompressMetaInfo Load(const Bytes& section) {

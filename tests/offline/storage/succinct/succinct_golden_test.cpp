@@ -4,29 +4,14 @@
 #include "offline/storage/succinct/compressed_list.hpp"
 #include "offline/storage/succinct/elias_fano.hpp"
 #include "offline/storage/succinct/rs_bit_vector.hpp"
+#include "tests/offline/storage/hand_bytes.hpp"
 
 namespace {
 
 using succinct::mapper::MemoryBytes;
 using Bytes = std::vector<uint8_t>;
 
-struct Hand {
-  Bytes b;
-  Hand& u64(uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-      b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Hand& u16(uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-    return *this;
-  }
-  Hand& raw(std::initializer_list<uint8_t> bytes) {
-    b.insert(b.end(), bytes);
-    return *this;
-  }
-};
+using Hand = golden::HandBytes;
 
 template <class S>
 S Map(const Bytes& bytes, uint64_t* end = nullptr) {

@@ -5,6 +5,7 @@
 
 #include "offline/storage/trie/names_search_index.hpp"
 #include "offline/storage/trie/trie.hpp"
+#include "tests/offline/storage/hand_bytes.hpp"
 #include "tests/support/index_writer/id_set_writer.hpp"
 #include "tests/support/index_writer/temp_file.hpp"
 #include "tests/support/index_writer/trie_writer.hpp"
@@ -18,22 +19,12 @@ using Reader = ds::trie::SuccinctTrieReader<>;
 using TrieT = ds::trie::Trie<>;
 using Ids = std::vector<uint32_t>;
 
-struct Hand {
-  Bytes b;
-  Hand& u64(uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-      b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Hand& raw(std::initializer_list<uint8_t> bytes) {
-    b.insert(b.end(), bytes);
-    return *this;
-  }
-  // A darray with one block starting at `first` and one sub-block.
-  Hand& darray(uint64_t positions, uint64_t first) {
-    return u64(positions).u64(1).u64(first).u64(1).raw({0, 0, 0, 0}).u64(0);
-  }
-};
+using Hand = golden::HandBytes;
+
+// A darray with one block starting at `first` and one sub-block.
+Hand& Darray(Hand& h, uint64_t positions, uint64_t first) {
+  return h.u64(positions).u64(1).u64(first).u64(1).raw({0, 0, 0, 0}).u64(0);
+}
 
 uint64_t Range(uint32_t first, uint32_t end) {
   return uint64_t{end} << 32 | first;
@@ -50,10 +41,12 @@ Bytes HandWrittenTrie() {
   Hand ending;
   ending.u64(4).u64(1).u64(0xE);
   Hand sizes;  // 3 2 1 1: offsets 0 2 3 4 5, value bits 00 1 0 0
-  sizes.u64(6).u64(12).u64(1).u64(0x2A9).darray(5, 0).darray(7, 1).u64(0).u64(0).raw({0, 0, 0, 0});
+  sizes.u64(6).u64(12).u64(1).u64(0x2A9);
+  Darray(Darray(sizes, 5, 0), 7, 1).u64(0).u64(0).raw({0, 0, 0, 0});
   sizes.u64(5).u64(1).u64(0x4);
   Hand offsets;  // 0 1 3 4
-  offsets.u64(5).u64(10).u64(1).u64(0xA5).darray(4, 0).darray(6, 1).u64(0).u64(0).raw({0, 0, 0, 0});
+  offsets.u64(5).u64(10).u64(1).u64(0xA5);
+  Darray(Darray(offsets, 4, 0), 6, 1).u64(0).u64(0).raw({0, 0, 0, 0});
   ContainerWriter w;
   w.Add("t_leafs", {0x15, 0x1D, 0x02, 0x03})
       .Add("t_size", sizes.b)
