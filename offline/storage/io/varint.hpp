@@ -32,6 +32,21 @@ uint64_t ReadVarUint64(Source& src) {
   ThrowCorrupted("varint longer than ten bytes");
 }
 
+namespace impl {
+
+// The pointer only selects the result type: 32 or 64 bits.
+template <class Source, class T>
+T ReadVarUint(Source& src, T* /*type*/) {
+  static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+  if constexpr (sizeof(T) == 4) {
+    return ReadVarUint32(src);
+  } else {
+    return ReadVarUint64(src);
+  }
+}
+
+}  // namespace impl
+
 inline int32_t ZigZagDecode32(uint32_t u) {
   return static_cast<int32_t>((u >> 1) ^ (0u - (u & 1)));
 }

@@ -35,6 +35,17 @@ TEST(VarUint, SixtyFourBitCoding) {
   EXPECT_THROW(Var64(Bytes(11, 0x80)), kvist::IOException);
 }
 
+TEST(VarUint, TypeSelectingForm) {
+  EXPECT_EQ(
+      FromBytes({0x80, 0x80, 0x80, 0x80, 0x1F},
+                [](auto& s) { return kvist::vint::impl::ReadVarUint(s, (uint32_t*)nullptr); }),
+      0xF0000000u);
+  EXPECT_EQ(
+      FromBytes({0x80, 0x80, 0x80, 0x80, 0x1F},
+                [](auto& s) { return kvist::vint::impl::ReadVarUint(s, (uint64_t*)nullptr); }),
+      uint64_t{0x1F} << 28);
+}
+
 TEST(VarUint, TruncatedInputFails) {
   EXPECT_THROW(Var32({0x80}), kvist::IOException);
   EXPECT_THROW(Var64({}), kvist::IOException);
