@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -135,25 +137,41 @@ TEST(HttpServiceTest, DeliversEveryStatusWithItsBody) {
   }
 }
 
-// The request head as it went on the wire, read from a socket directly:
-// httplib drops headers whose value is empty.
-std::string requestHeadOnTheWire(HttpRequest request) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ADD_FAILURE() << "no listening socket";
-    close(listener);
-    return {};
+// A listening socket on 127.0.0.1 that the test reads and answers by hand;
+// connections wait in its backlog until accepted.
+class RawListener {
+ public:
+  RawListener() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 4) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("no listening socket");
+    }
+    port_ = ntohs(address.sin_port);
   }
-  request.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  ~RawListener() { close(fd_); }
+  RawListener(const RawListener&) = delete;
+  RawListener& operator=(const RawListener&) = delete;
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  int accept() const { return ::accept(fd_, nullptr, nullptr); }
+
+ private:
+  int fd_ = socket(AF_INET, SOCK_STREAM, 0);
+  int port_ = 0;
+};
+
+// The request head as it went on the wire: httplib drops headers whose value
+// is empty.
+std::string requestHeadOnTheWire(HttpRequest request) {
+  RawListener listener;
+  request.url = listener.url();
   Exchange exchange(std::move(request));
 
-  const int connection = accept(listener, nullptr, nullptr);
+  const int connection = listener.accept();
   std::string head;
   char buffer[4096];
   while (head.find("\r\n\r\n") == std::string::npos) {
@@ -164,7 +182,6 @@ std::string requestHeadOnTheWire(HttpRequest request) {
   const std::string_view answer = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
   EXPECT_EQ(send(connection, answer.data(), answer.size(), 0), static_cast<ssize_t>(answer.size()));
   close(connection);
-  close(listener);
   EXPECT_TRUE(exchange.wait().response.hasValue());
   return head;
 }
@@ -215,6 +232,12 @@ TEST(HttpServiceTest, ReportsEachKindOfFailure) {
        {},
        [](HttpRequest& request, const LoopbackServer&) { request.url = "http://[::1/x"; },
        HttpRequestErrorType::OtherError},
+      {"TLS to a plain HTTP server",
+       {},
+       [](HttpRequest& request, const LoopbackServer& server) {
+         request.url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
+       },
+       HttpRequestErrorType::SSLError},
       {"empty URL",
        {},
        [](HttpRequest& request, const LoopbackServer&) { request.url = ""; },
@@ -371,6 +394,21 @@ TEST(HttpServiceTest, AnswerHandlersMayRequestAgainAndMayThrow) {
   ASSERT_TRUE(chained);
   EXPECT_TRUE((*second)->wait().response.hasValue());
   EXPECT_TRUE(Exchange(get(server.url("/third"))).wait().response.hasValue());
+}
+
+TEST(HttpServiceDeathTest, PendingRequestsAreAnsweredAsCancelledAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        RawListener neverAnswers;
+        HttpServiceFactory::getInstance()->request(get(neverAnswers.url()), [](HttpResponse r) {
+          std::fprintf(stderr, "answered: %s\n",
+                       !r && r.error().type == HttpRequestErrorType::RequestCancelled ? "cancelled"
+                                                                                      : "other");
+        });
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "answered: cancelled");
 }
 
 }  // namespace
