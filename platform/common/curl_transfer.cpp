@@ -86,6 +86,10 @@ long clampedMilliseconds(std::chrono::milliseconds duration) {
       std::clamp<int64_t>(duration.count(), 1, std::numeric_limits<long>::max()));
 }
 
+HttpRequestError outOfMemory() {
+  return {HttpRequestErrorType::OtherError, "Out of memory"};
+}
+
 HttpRequestError rangeError(size_t limit) {
   return {HttpRequestErrorType::RangeError,
           "Answer is larger than " + std::to_string(limit) + " bytes"};
@@ -108,21 +112,18 @@ std::optional<HttpRequestError> CurlTransfer::prepare() {
                               "Request header holds a line break or a character not allowed"};
     }
     // "Name;" is how curl sends a header whose value is empty.
-    const auto line = value.empty() ? name + ";" : name + ": " + value;
-    headerList_ = curl_slist_append(headerList_, line.c_str());
+    if (!appendHeader(value.empty() ? name + ";" : name + ": " + value)) return outOfMemory();
   }
   const auto setsExpect =
       std::any_of(request_.headers.begin(), request_.headers.end(),
                   [](const auto& header) { return toLower(header.first) == "expect"; });
-  if (request_.method == HttpMethod::Post && !setsExpect) {
-    // No waiting for "100 Continue" before sending a large body.
-    headerList_ = curl_slist_append(headerList_, "Expect:");
+  // No waiting for "100 Continue" before sending a large body.
+  if (request_.method == HttpMethod::Post && !setsExpect && !appendHeader("Expect:")) {
+    return outOfMemory();
   }
 
   easy_ = curl_easy_init();
-  if (!easy_ || (!request_.headers.empty() && !headerList_)) {
-    return HttpRequestError{HttpRequestErrorType::OtherError, "Out of memory"};
-  }
+  if (!easy_) return outOfMemory();
 
   curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
   curl_easy_setopt(easy_, CURLOPT_VERBOSE, 0L);
@@ -166,6 +167,13 @@ std::optional<HttpRequestError> CurlTransfer::prepare() {
                             curl_easy_strerror(CURLE_URL_MALFORMAT)};
   }
   return std::nullopt;
+}
+
+bool CurlTransfer::appendHeader(const std::string& line) {
+  curl_slist* extended = curl_slist_append(headerList_, line.c_str());
+  if (!extended) return false;
+  headerList_ = extended;
+  return true;
 }
 
 bool CurlTransfer::admit(size_t& used, size_t size, size_t limit) {

@@ -33,6 +33,7 @@ class CurlTransfer {
  private:
   static size_t onBody(char* data, size_t size, size_t count, void* self);
   static size_t onHeader(char* data, size_t size, size_t count, void* self);
+  bool appendHeader(const std::string& line);
   bool admit(size_t& used, size_t size, size_t limit);
   void addHeaderLine(std::string_view line);
   void answer(HttpResponse response);
