@@ -4,14 +4,6 @@
 
 namespace lumora::search {
 
-std::string QueryTypeToString(QueryType type) {
-  static constexpr std::array<const char*, 12> kTexts = {
-      "country",      "region", "postcode", "district", "place",    "locality",
-      "neighborhood", "street", "address",  "poi",      "category", "brand"};
-  const auto index = static_cast<uint32_t>(type);
-  return index < kTexts.size() ? kTexts[index] : "";
-}
-
 std::string ResultTypeToString(ResultType type) {
   static constexpr std::array<const char*, 16> kNames = {
       "Unknown",      "Country", "Region",  "Place",     "District", "Locality",

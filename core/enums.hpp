@@ -65,8 +65,6 @@ enum class UrlType : uint32_t { Suggest = 0, Category = 1, Reverse = 2 };
 
 enum class LogLevel : uint32_t { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
-// The request word of a query type; empty for values without one.
-std::string QueryTypeToString(QueryType type);
 // The name of a result type; empty for values without one.
 std::string ResultTypeToString(ResultType type);
 
