@@ -38,8 +38,6 @@ class IntervalGeoIndexCommonT {
     }
   }
 
-  const IntervalIndex<io::CachedFileReader>& GetIndex() const { return m_index; }
-
  private:
   covering::CellIdConverter_2x1 m_converter;
   io::CachedFileReader m_reader;

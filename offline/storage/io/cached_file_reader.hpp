@@ -34,7 +34,6 @@ class CachedFileReader {
   }
   uint64_t Size() const { return m_window.Size(); }
   const std::string& GetName() const { return m_window.GetName(); }
-  const ReaderCache& GetReaderCache() const { return m_cache; }
 
  private:
   SubReader<FileReader> m_window;

@@ -63,7 +63,6 @@ class MappedFileReader {
   const uint8_t* Data() const { return handle_.Data(); }
   uint64_t Size() const { return handle_.Size(); }
   const std::string& GetName() const { return handle_.GetName(); }
-  MappedFile::Handle& GetHandle() { return handle_; }
 
  private:
   MappedFile::Handle handle_;

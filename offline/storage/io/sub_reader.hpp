@@ -19,15 +19,7 @@ class SubReader {
     reader_->Read(start_ + pos, dst, n);
   }
   uint64_t Size() const { return size_; }
-  uint64_t Start() const { return start_; }
-  Reader* GetReader() const { return reader_; }
   const std::string& GetName() const { return reader_->GetName(); }
-
-  // A window inside this one, positions relative to this window.
-  SubReader SubWindow(uint64_t pos, uint64_t size) const {
-    if (pos > size_ || size > size_ - pos) ThrowCorrupted("window beyond its section", GetName());
-    return SubReader(reader_, start_ + pos, size);
-  }
 
  private:
   Reader* reader_;

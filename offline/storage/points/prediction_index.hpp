@@ -19,9 +19,6 @@ class PredictionIndex {
 
   void Load(const io::SubReader<io::FileReader>& section);
 
-  uint32_t Columns() const { return m_columns; }
-  uint32_t Rows() const { return m_rows; }
-  const std::vector<uint32_t>& FirstIds() const { return m_firstIds; }
   double CellWidth() const { return m_cellWidth; }
   double CellHeight() const { return m_cellHeight; }
 

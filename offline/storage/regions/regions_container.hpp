@@ -43,8 +43,6 @@ class RegionsContainerT {
     return m_decoder.GetCenter(src);
   }
 
-  const impl::RegionsDecoder& Decoder() const { return m_decoder; }
-
  private:
   template <class Buffer>
   const uint8_t* Record(uint32_t index, Buffer& bytes) const {

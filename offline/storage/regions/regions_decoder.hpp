@@ -17,8 +17,6 @@ class RegionsDecoder {
   RegionsDecoder(const coding::PointCoder::Params& params, bool hasCenter)
       : m_coder(params), m_hasCenter(hasCenter) {}
 
-  const coding::PointCoder& Coder() const { return m_coder; }
-
   std::optional<PointU> ReadCenterOpt(io::BufferSource& src) const {
     if (!m_hasCenter) return std::nullopt;
     return AddDelta(m_coder.Encode(BoxCenter()), vint::ReadVarUint64(src));

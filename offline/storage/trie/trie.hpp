@@ -25,8 +25,6 @@ class Trie {
 
   explicit Trie(const SuccinctTrieReader<Reader>* reader) : m_reader(reader) {}
 
-  const SuccinctTrieReader<Reader>& GetReader() const { return *m_reader; }
-
   // The child of h with the label, packed, or kNotFound.
   uint64_t BinarySearch(NodeHandle h, uint8_t label) const {
     const auto [firstChild, count] = m_reader->Children(h.m_id);

@@ -11,7 +11,6 @@ namespace testsupport {
 class ContainerWriter {
  public:
   ContainerWriter& Add(const std::string& tag, Bytes body);
-  bool Has(const std::string& tag) const { return sections_.count(tag) != 0; }
   void Remove(const std::string& tag) { sections_.erase(tag); }
   Bytes Build() const;
 
