@@ -26,10 +26,13 @@ void FilesContainerR::ReadInfo() {
   m_source->Read(0, &tableOffset, sizeof tableOffset);
   ReaderSource<FileReader> src(*m_source, tableOffset);
   const uint32_t count = vint::ReadVarUint32(src);
-  // Every entry takes at least three bytes, so a larger count cannot be real.
+  // Every entry takes at least three bytes, so a larger count cannot be real;
+  // the table grows with the entries actually read.
   if (count > src.Remaining() / 3) ThrowCorrupted("tag table count", GetName());
-  m_info.resize(count);
-  for (TagInfo& info : m_info) {
+  m_info.clear();
+  m_info.reserve(std::min<uint32_t>(count, 1024));
+  for (uint32_t i = 0; i < count; ++i) {
+    TagInfo& info = m_info.emplace_back();
     util::Read(src, info.m_tag);
     info.m_offset = vint::ReadVarUint64(src);
     info.m_size = vint::ReadVarUint64(src);
