@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/results/user_records_layers_matcher.hpp"
+#include "tests/core/results/layers_fixture.hpp"
 #include "tests/core/results/user_record_builder.hpp"
 
 namespace lumora::search {
@@ -12,7 +13,6 @@ namespace {
 
 constexpr double kLatStep = 180.0 / 16777216.0;  // one grid cell north
 constexpr double kLonStep = 360.0 / 33554432.0;  // one grid cell east
-const Point kSpot{13.4, 52.5};
 
 SearchResult serverResult(std::string name, std::optional<Point> center = std::nullopt) {
   SearchResult result;
@@ -20,12 +20,6 @@ SearchResult serverResult(std::string name, std::optional<Point> center = std::n
   result.names = {std::move(name)};
   result.center = center;
   return result;
-}
-
-// Metres north of kSpot, as the matcher measures them.
-Point north(double metres) {
-  const double kmPerDegree = PreciseNearbyDistance(kSpot.y).kmPerDegreeLatitude();
-  return {kSpot.x, kSpot.y + metres / 1000.0 / kmPerDegree};
 }
 
 SearchResult namedResult(SearchAddress address) {
@@ -41,21 +35,11 @@ SearchAddress streetAddress(std::string street, std::string houseNumber) {
   return address;
 }
 
-struct Matcher : testing::Test {
-  std::shared_ptr<UserRecordsLayerImpl> layer(std::string name, int32_t priority,
-                                              std::vector<UserRecord> records) {
-    auto impl = std::make_shared<UserRecordsLayerImpl>(std::move(name), priority);
-    for (auto& record : records)
-      impl->upsert(std::move(record));
-    matcher.add(impl);
-    return impl;
-  }
+struct Matcher : LayersFixture {
   std::string matchedId(const SearchResult& result) const {
     const auto handle = matcher.findBestUserRecordMatch(result);
     return handle.record ? handle.layerName + "/" + handle.record->id : "";
   }
-
-  UserRecordsLayersMatcher matcher;
 };
 
 TEST_F(Matcher, HigherPriorityLayerAnswersFirst) {
