@@ -32,10 +32,10 @@ class HNumbersContainer {
     const uint64_t rank = m_flags.rank(i);
     if (m_flags[i]) return m_strings.GetText(rank);
     // A 64-bit window, so that every width up to 31 bits reads whole at any bit offset.
+    if (rank > i) ThrowCorrupted("house number flags", m_numbers.GetName());
     const uint64_t p = (i - rank) * m_width;
     const uint64_t window = std::min<uint64_t>(8, m_areaSize);
-    uint64_t q = p / 8;
-    if (q + window > m_areaSize) q = m_areaSize - window;
+    const uint64_t q = std::min(p / 8, m_areaSize - window);
     const uint64_t shift = p - 8 * q;
     if (shift + m_width > 8 * window) ThrowCorrupted("house number index", m_numbers.GetName());
     uint64_t x = 0;

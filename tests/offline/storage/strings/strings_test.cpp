@@ -7,6 +7,7 @@
 #include "offline/storage/strings/strings_container_bucket.hpp"
 #include "tests/support/index_writer/point_writer.hpp"
 #include "tests/support/index_writer/strings_writer.hpp"
+#include "tests/support/index_writer/succinct_writer.hpp"
 #include "tests/support/index_writer/temp_file.hpp"
 
 namespace {
@@ -117,6 +118,18 @@ TEST(HNumbersContainer, LastValuesReadFromTheAreaEnd) {
   EXPECT_EQ(hn.Get(1), "12a");
   EXPECT_EQ(hn.Get(2), "1023");
   EXPECT_EQ(hn.Get(3), "7");
+}
+
+// A rank above the position once made the bit offset wrap to a shift of -9.
+TEST(HNumbersContainer, FlagsCountingMoreOnesThanPositionsAreRefused) {
+  ContainerWriter w;
+  testsupport::AddHouseNumbers(w, "h", {uint32_t{5}, std::optional<std::string>("12a")}, 9);
+  testsupport::Bytes flags = testsupport::RsBitVectorBytes({false, true});
+  flags[32] = 1;  // ones before block 0: 1 instead of 0
+  w.Add("h_idx", flags);
+  Opened o(w);
+  kvist::cont::HNumbersContainer hn(o.container, "h");
+  EXPECT_THROW(hn.Get(0), kvist::IOException);
 }
 
 TEST(DDKeyValueVector, LowerBoundLookup) {
