@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/results/user_records_layer.hpp"
@@ -464,6 +467,31 @@ TEST(UserRecordsLayerHandle, EditsWaitForTheSchedulerAndOutliveTheHandle) {
   EXPECT_FALSE(pending.expired());
   scheduler->runUntilIdle();
   EXPECT_TRUE(pending.expired());
+}
+
+TEST(UserRecordsLayerHandle, EditsFromManyThreadsRunOneAtATimeOnTheScheduler) {
+  auto scheduler =
+      common::Scheduler::CreateSequenced(common::Scheduler::DestructionPolicy::Synchronous);
+  auto impl = std::make_shared<UserRecordsLayerImpl>("history", 100);
+  UserRecordsLayer layer(impl, scheduler);
+  std::vector<std::thread> editors;
+  for (int t = 0; t < 4; ++t) {
+    editors.emplace_back([&layer, t] {
+      for (int i = 0; i < 50; ++i) {
+        const std::string id = std::to_string(t) + "-" + std::to_string(i);
+        layer.upsert(userRecord(id, "Cafe " + id, Point{0.001 * i, 0}));
+        if (i % 5 == 0) layer.removeMulti({id});
+        EXPECT_EQ(layer.name(), "history");
+      }
+    });
+  }
+  for (auto& editor : editors)
+    editor.join();
+  std::promise<std::pair<size_t, size_t>> counts;
+  scheduler->schedule([&] {
+    counts.set_value({impl->records().size(), impl->nameIndex().findByToken("cafe", true).size()});
+  });
+  EXPECT_EQ(counts.get_future().get(), (std::pair<size_t, size_t>{160, 160}));
 }
 
 }  // namespace
