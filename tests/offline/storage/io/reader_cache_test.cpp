@@ -56,28 +56,30 @@ TEST(ReaderCache, FreshSlotsNeverAnswerForTheirSeed) {
   EXPECT_EQ(reader.loads.size(), 1u);
 }
 
-TEST(ReaderCache, ReadsWholePagesAndCopiesPieces) {
-  const Bytes data = Pattern(5000);
-  CountingReader reader{&data, {}};
-  kvist::io::ReaderCache rc(4, 10);
-  Bytes out(2100);
-  rc.Read(reader, 1000, out.data(), out.size());
-  EXPECT_EQ(out, Bytes(data.begin() + 1000, data.begin() + 3100));
-  const std::vector<std::pair<uint64_t, uint64_t>> pages = {
-      {0, 1024}, {1024, 1024}, {2048, 1024}, {3072, 1024}};
-  EXPECT_EQ(reader.loads, pages);
-  rc.Read(reader, 1500, out.data(), 1000);
-  EXPECT_EQ(reader.loads.size(), 4u);
-}
-
-TEST(ReaderCache, LastPageIsLoadedUpToTheSectionEnd) {
-  const Bytes data = Pattern(2500);
-  CountingReader reader{&data, {}};
-  kvist::io::ReaderCache rc(4, 10);
-  Bytes out(452);
-  rc.Read(reader, 2048, out.data(), out.size());
-  EXPECT_EQ(out, Bytes(data.begin() + 2048, data.end()));
-  EXPECT_EQ(reader.loads.back(), std::make_pair(uint64_t{2048}, uint64_t{452}));
+// Pages load whole, the last one up to the section's end, and pieces are copied out.
+TEST(ReaderCache, LoadsWholePagesAndCopiesPieces) {
+  using Loads = std::vector<std::pair<uint64_t, uint64_t>>;
+  struct Case {
+    size_t section;
+    uint64_t pos, n;
+    Loads loads;
+  };
+  const Case cases[] = {
+      {5000, 1000, 2100, {{0, 1024}, {1024, 1024}, {2048, 1024}, {3072, 1024}}},
+      {2500, 2048, 452, {{2048, 452}}},
+      {2500, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    const Bytes data = Pattern(c.section);
+    CountingReader reader{&data, {}};
+    kvist::io::ReaderCache rc(4, 10);
+    Bytes out(c.n);
+    rc.Read(reader, c.pos, out.data(), c.n);
+    EXPECT_EQ(out, Bytes(data.begin() + c.pos, data.begin() + c.pos + c.n));
+    EXPECT_EQ(reader.loads, c.loads);
+    rc.Read(reader, c.pos, out.data(), c.n);  // now served from the cache
+    EXPECT_EQ(reader.loads, c.loads);
+  }
 }
 
 TEST(ReaderCache, CollidingPagesEvictEachOther) {
