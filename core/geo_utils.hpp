@@ -43,7 +43,8 @@ int32_t roundToInt32(double value);
 PointI toPointI(const Point& point);
 
 // log2 of how many times the viewport fits the world, truncated; 0 for
-// viewports larger than the world or not a number.
+// viewports larger than the world. An extent that is not a number counts as
+// the smallest.
 uint8_t getMapZoom(const LonLatBBox& box);
 
 }  // namespace lumora::search

@@ -388,8 +388,9 @@ TileStoreLoadResult TileStore::openTile(const std::string& fileName) const {
       UniqueFd fd(::open((folder / fileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
       if (!fd) {
         if (errno == ENOENT) continue;
-        return std::make_shared<const TileStoreData>(std::in_place_type<TileStoreDataError>,
-                                                     "Cannot open tile: " + errnoText(errno));
+        return std::make_shared<const TileStoreData>(
+            std::in_place_type<TileStoreDataError>,
+            TileStoreDataError{"Cannot open tile: " + errnoText(errno)});
       }
       struct stat info {};
       if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode)) {
