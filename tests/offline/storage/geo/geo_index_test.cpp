@@ -125,6 +125,18 @@ TEST(GeoIndex, KindIsChosenBySections) {
   EXPECT_TRUE(Query(broken, box).empty());
 }
 
+TEST(GeoIndex, IntervalsPastTheKeyLimitAreCut) {
+  // Keys of 11 bits (one 3-bit level over 1-byte leaves) under a box of depth 12.
+  ContainerWriter c;
+  c.Add("g", testsupport::IntervalIndexBytes({{1, 10}, {5, 11}, {2047, 12}}, 1, 3, 1));
+  TempFile f(c.Build());
+  kvist::io::FilesContainerR container(f.Fd(), "n");
+  const kvist::GeoIndex index(container, "g", Rect{30, 50, 31, 51});
+  auto ids = Query(index, Rect{30, 50, 31, 51});
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<uint32_t>{10, 11, 12}));
+}
+
 class IntervalSection : public testing::Test {
  protected:
   void Open(const Bytes& section) {
