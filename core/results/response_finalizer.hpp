@@ -1,0 +1,35 @@
+// The repairs that make the four families' parsed results uniform (a default
+// language, a full address without a repeated name, one street per language,
+// capitalised and completed street names) and the check that drops a result
+// whose per-language lists disagree.
+#pragma once
+
+#include <optional>
+
+#include "core/enums.hpp"
+#include "core/results/final_result.hpp"
+
+namespace lumora::search::parser {
+
+class ResponseFinalizer {
+ public:
+  explicit ResponseFinalizer(FinalResult result) : result_(std::move(result)) {}
+
+  void patchEmptyLanguage();
+  // `prependName`: an address result's name goes in front of its full address.
+  void patchFullAddress(bool prependName);
+  void patchStreetNames();
+  void patchCapitalStreetNames();
+  void patchMissingStreetAndAvenueInNames();
+  // The result when names and context names cover every language, else nothing.
+  std::optional<FinalResult> finish() &&;
+
+  // Runs the family's chain on `result`; false when the result must be
+  // dropped, and then `result` is left in an unspecified state.
+  static bool apply(ApiType family, FinalResult& result);
+
+ private:
+  FinalResult result_;
+};
+
+}  // namespace lumora::search::parser

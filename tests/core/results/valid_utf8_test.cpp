@@ -1,0 +1,41 @@
+#include "core/results/valid_utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include "text/utf.hpp"
+
+namespace lumora::search::parser {
+namespace {
+
+TEST(ValidUtf8, EachMaximalBadSequenceBecomesOneReplacement) {
+  const std::string r = "\xEF\xBF\xBD";
+  const struct {
+    std::string input;
+    std::string output;
+  } cases[] = {
+      {"", ""},
+      {"plain ascii text, longer than a word", "plain ascii text, longer than a word"},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"\xC3", r},      // cut short at the end
+      {"\xE2\x82", r},  // a valid prefix counts once
+      {"\xE2\x82"
+       "abcdefgh",
+       r + "abcdefgh"},
+      {"\xC0\xAF", r + r},                  // overlong
+      {"\xED\xA0\x80", r + r + r},          // surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+      {"\x80\x80", r + r},                  // stray continuations
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    const std::string output = validUtf8(c.input);
+    EXPECT_EQ(output, c.output) << testing::PrintToString(c.input);
+    EXPECT_NO_THROW(strings::toUtf32(output));
+  }
+}
+
+}  // namespace
+}  // namespace lumora::search::parser
