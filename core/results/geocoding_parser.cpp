@@ -88,11 +88,15 @@ void GeocodingV5Parser::parseProperties(FinalResult& result, const JsonValue& va
 }
 
 void GeocodingV5Parser::parseContext(FinalResult& result, const JsonValue& value) {
-  for (const JsonValue& element : elementsOf(value)) {
+  if (!value.IsArray()) return;
+  auto& context = result.address.context;
+  context.reserve(context.size() + SearchParser::reservation(value));
+  for (const JsonValue& element : value.GetArray()) {
     if (!element.IsObject()) continue;
     std::string id;
     std::string shortCode;
     std::vector<std::string> names;
+    names.reserve(result.languages.size());  // an entry has a name per language
     for (auto member = element.MemberBegin(); member != element.MemberEnd(); ++member) {
       const std::string_view key = keyOf(member);
       if (key == "id") {
@@ -113,7 +117,7 @@ void GeocodingV5Parser::parseContext(FinalResult& result, const JsonValue& value
         data["iso_3166_2"] = shortCode;
       }
     }
-    result.address.context.push_back({std::move(id), std::move(names)});
+    context.push_back({std::move(id), std::move(names)});
   }
 }
 
