@@ -1,0 +1,14 @@
+// Fuzzes the Autofill reader: suggestion lists and retrieved features.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/results/autofill_parser.hpp"
+#include "fuzz/core/parsed_results_checks.hpp"
+
+using namespace lumora::search;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::checkParse(parser::AutofillParser::parseSuggest, data, size);
+  fuzz::checkParse(parser::AutofillParser::parseResult, data, size);
+  return 0;
+}

@@ -1,0 +1,13 @@
+// Fuzzes the Geocoding reader and its per-language bookkeeping.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/results/geocoding_parser.hpp"
+#include "fuzz/core/parsed_results_checks.hpp"
+
+using namespace lumora::search;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::checkParse(parser::GeocodingV5Parser::parseResponse, data, size);
+  return 0;
+}
