@@ -108,11 +108,12 @@ bool parseResults(std::string_view text, std::string_view arrayName, ParsedResul
   parsed.results.reserve(parsed.results.size() + SearchParser::reservation(*array));
   for (const JsonValue& element : array->GetArray()) {
     if (!element.IsObject()) continue;
-    FinalResult result;
+    // Built in its place in the list, and taken out again when rejected.
+    FinalResult& result = parsed.results.emplace_back();
     for (auto member = element.MemberBegin(); member != element.MemberEnd(); ++member) {
       readKey(result, keyOf(member), member->value);
     }
-    if (patch(result)) parsed.results.push_back(std::move(result));
+    if (!patch(result)) parsed.results.pop_back();
   }
   return true;
 }
