@@ -113,11 +113,12 @@ uint64_t CommonPlatformClient::httpRequest(const std::string& url,
     request.body = std::move(body);
     request.headers["Content-Type"] = "application/json";
   }
-  return httpService_->request(std::move(request), [scheduler = common::SchedulerHandle(scheduler_),
+  // Holding the scheduler keeps it alive until the answer is delivered there.
+  return httpService_->request(std::move(request), [scheduler = scheduler_,
                                                     callback = std::move(callback)](
                                                        common::HttpResponse response) mutable {
     auto answer = std::make_shared<Expected<std::string>>(toHttpAnswer(std::move(response)));
-    scheduler.schedule([answer, callback = std::move(callback)] { callback(std::move(*answer)); });
+    scheduler->schedule([answer, callback = std::move(callback)] { callback(std::move(*answer)); });
   });
 }
 

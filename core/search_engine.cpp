@@ -1,6 +1,7 @@
 #include "core/search_engine.hpp"
 
 #include "core/search_engine_impl.hpp"
+#include "core/search_online.hpp"
 
 namespace lumora::search {
 
@@ -79,6 +80,38 @@ void SearchEngine::cancel(uint64_t requestId) {
 
 void SearchEngine::onSelected(RequestOptions request, SearchResult result) {
   impl_->onSelected(std::move(request), std::move(result));
+}
+
+void SearchEngine::makeFeedbackEvent(RequestOptions request, std::optional<SearchResult> result,
+                                     FeedbackEventCallback callback) {
+  impl_->makeFeedbackEvent(std::move(request), std::move(result), std::move(callback));
+}
+
+void SearchEngine::sendFeedback(FeedbackProperties properties, SearchResponse response,
+                                std::optional<SearchResult> result) {
+  impl_->sendFeedback(std::move(properties), std::move(response), std::move(result));
+}
+
+void SearchEngine::addUserLayer(const std::shared_ptr<UserRecordsLayer>& layer) {
+  impl_->addUserLayer(layer);
+}
+
+void SearchEngine::removeUserLayer(const std::shared_ptr<UserRecordsLayer>& layer) {
+  impl_->removeUserLayer(layer);
+}
+
+std::vector<uint32_t> SearchEngine::getHighlights(const std::string& name,
+                                                  const std::string& query) {
+  return SearchOnline::getHighlights(name, query);
+}
+
+std::string SearchEngine::formatAddress(const SearchAddress& address) {
+  return SearchOnline::formatAddress(address);
+}
+
+std::shared_ptr<UserRecordsLayer> SearchEngine::createUserLayer(std::string name,
+                                                                int32_t priority) {
+  return SearchEngineImpl::createUserLayer(std::move(name), priority);
 }
 
 std::shared_ptr<const common::TilesetDescriptor> SearchEngine::createTilesetDescriptor(

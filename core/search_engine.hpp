@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/feedback_properties.hpp"
 #include "core/location_provider.hpp"
 #include "core/offline_index_observer.hpp"
 #include "core/options.hpp"
+#include "core/results/user_records_layer.hpp"
 #include "core/search_response.hpp"
 #include "platform/common/tile_store.hpp"
 #include "platform/common/tileset_descriptor.hpp"
@@ -49,6 +51,20 @@ class SearchEngine {
   uint64_t reverseGeocoding(ReverseGeoOptions options, SearchCallback callback);
   void cancel(uint64_t requestId);
   void onSelected(RequestOptions request, SearchResult result);
+  // The feedback template; the text arrives on the engine's scheduler.
+  void makeFeedbackEvent(RequestOptions request, std::optional<SearchResult> result,
+                         FeedbackEventCallback callback);
+  void sendFeedback(FeedbackProperties properties, SearchResponse response,
+                    std::optional<SearchResult> result);
+  void addUserLayer(const std::shared_ptr<UserRecordsLayer>& layer);
+  void removeUserLayer(const std::shared_ptr<UserRecordsLayer>& layer);
+
+  // Start and end offsets, in code points, of the name's words that match
+  // the query's.
+  static std::vector<uint32_t> getHighlights(const std::string& name, const std::string& query);
+  static std::string formatAddress(const SearchAddress& address);
+  // A new, empty layer on the engines' shared scheduler.
+  static std::shared_ptr<UserRecordsLayer> createUserLayer(std::string name, int32_t priority);
 
   static std::shared_ptr<const common::TilesetDescriptor> createTilesetDescriptor(
       std::string dataset, std::string version);

@@ -212,6 +212,32 @@ void SearchEngineImpl::onSelected(RequestOptions request, SearchResult result) {
   post({}, &SearchOnline::onSelected, std::move(request), std::move(result));
 }
 
+void SearchEngineImpl::makeFeedbackEvent(RequestOptions request, std::optional<SearchResult> result,
+                                         FeedbackEventCallback callback) {
+  post({}, &SearchOnline::makeFeedbackEventAsync, std::move(request), std::move(result),
+       std::move(callback));
+}
+
+void SearchEngineImpl::sendFeedback(FeedbackProperties properties, SearchResponse response,
+                                    std::optional<SearchResult> result) {
+  post({}, &SearchOnline::sendFeedback, std::move(properties), std::move(response),
+       std::move(result));
+}
+
+void SearchEngineImpl::addUserLayer(const std::shared_ptr<UserRecordsLayer>& layer) {
+  if (layer) post({}, &SearchOnline::addUserLayer, layer->impl());
+}
+
+void SearchEngineImpl::removeUserLayer(const std::shared_ptr<UserRecordsLayer>& layer) {
+  if (layer) post({}, &SearchOnline::removeUserLayer, layer->impl());
+}
+
+std::shared_ptr<UserRecordsLayer> SearchEngineImpl::createUserLayer(std::string name,
+                                                                    int32_t priority) {
+  return std::make_shared<UserRecordsLayer>(
+      SearchOnline::createUserLayer(std::move(name), priority), sharedScheduler());
+}
+
 std::shared_ptr<const common::TilesetDescriptor> SearchEngineImpl::createTilesetDescriptor(
     std::string dataset, std::string version) {
   return makeTilesetDescriptor(std::move(dataset), std::move(version), 10);

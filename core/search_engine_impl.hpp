@@ -13,6 +13,7 @@
 #include "core/offline_request_threads.hpp"
 #include "core/options.hpp"
 #include "core/platform_client.hpp"
+#include "core/results/user_records_layer.hpp"
 #include "core/search_online.hpp"
 #include "core/search_response.hpp"
 #include "offline/engine/offline_index_observer_mux.hpp"
@@ -46,6 +47,14 @@ class SearchEngineImpl {
   uint64_t reverseGeocoding(ReverseGeoOptions options, SearchCallback callback);
   void cancel(uint64_t requestId);
   void onSelected(RequestOptions request, SearchResult result);
+  void makeFeedbackEvent(RequestOptions request, std::optional<SearchResult> result,
+                         FeedbackEventCallback callback);
+  void sendFeedback(FeedbackProperties properties, SearchResponse response,
+                    std::optional<SearchResult> result);
+  void addUserLayer(const std::shared_ptr<UserRecordsLayer>& layer);
+  void removeUserLayer(const std::shared_ptr<UserRecordsLayer>& layer);
+
+  static std::shared_ptr<UserRecordsLayer> createUserLayer(std::string name, int32_t priority);
 
   static std::shared_ptr<const common::TilesetDescriptor> createTilesetDescriptor(
       std::string dataset, std::string version);

@@ -15,8 +15,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+// Online requests go to a closed port on this machine: refused at once.
 EngineOptions engineOptions() {
-  return EngineOptions{"token", {}, ApiType::Omni, {}, {}};
+  return EngineOptions{"token", "http://127.0.0.1:9", ApiType::Omni, {}, {}};
 }
 
 struct FixedLocation : LocationProvider {
@@ -273,6 +274,36 @@ TEST(SearchEngine, TilesetDescriptorsAskForTheSearchTilesAtTheirZoomLevels) {
   EXPECT_EQ(full->tilesets().at(variant),
             (common::TilesetDescriptor::ZoomLevels{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   EXPECT_EQ(places->tilesets().at(variant), (common::TilesetDescriptor::ZoomLevels{1, 2, 3, 4, 5}));
+}
+
+TEST(SearchEngine, OneLineAddress) {
+  const std::vector<std::pair<SearchAddress, std::string>> cases = {
+      {{"12", "Main St", {}, {}, {}, "Springfield", {}, {}, "USA"}, "12 Main St,Springfield,USA"},
+      {{{}, "Main St", {}, {}, {}, {}, {}, {}, {}}, "Main St"},
+      {{"", {}, {}, "Downtown", {}, {}, {}, {}, {}}, "Downtown"},
+      {{"7", {}, {}, {}, "10115", {}, {}, "", "DE"}, "7,10115,DE"},
+      {{}, ""},
+  };
+  for (const auto& [address, text] : cases)
+    EXPECT_EQ(SearchEngine::formatAddress(address), text);
+}
+
+TEST(SearchEngine, HighlightsOfNameWordsMatchingTheQuery) {
+  // The last query word may still grow: it highlights the stretch it matched.
+  EXPECT_EQ(SearchEngine::getHighlights("Cafe Blue", "blu"), (std::vector<uint32_t>{5, 8}));
+  EXPECT_EQ(SearchEngine::getHighlights("Cafe Blue", "cafe blu"),
+            (std::vector<uint32_t>{0, 4, 5, 8}));
+  EXPECT_TRUE(SearchEngine::getHighlights("Caf\xff", "caf").empty());
+}
+
+TEST(SearchEngine, FeedbackTemplateWithoutUserAgentButNoEvent) {
+  SearchEngine engine(engineOptions(), nullptr);
+  std::promise<std::string> templateText;
+  engine.makeFeedbackEvent({"cafe", "suggest", {}, false, false, "s-1"}, std::nullopt,
+                           [&](std::string text) { templateText.set_value(std::move(text)); });
+  const auto text = templateText.get_future().get();
+  EXPECT_NE(text.find(R"("event":"search.feedback")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("resultId":"<Not available>")"), std::string::npos) << text;
 }
 
 }  // namespace

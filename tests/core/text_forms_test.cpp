@@ -29,7 +29,11 @@ TEST(TextForms, EncodedPolylineAtSixDecimals) {
 
 TEST(TextForms, Base64WithPadding) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {std::string("\xff\xfe\xfd\x00", 4), "//79AA=="}};
+      {"", ""},
+      {"a", "YQ=="},
+      {"ab", "YWI="},
+      {"abc", "YWJj"},
+      {std::string("\xff\xfe\xfd\x00", 4), "//79AA=="}};
   for (const auto& [bytes, encoded] : cases) {
     EXPECT_EQ(base64Encode(reinterpret_cast<const uint8_t*>(bytes.data()),
                            static_cast<uint32_t>(bytes.size())),
