@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <nlohmann/json.hpp>
 
 #include "core/request_builder.hpp"
@@ -103,6 +105,21 @@ TEST(RequestBuilder, ReversePerRequestAndCategoryParameters) {
   EXPECT_EQ(RequestBuilder::getCategoriesUrl({"de", std::nullopt}), "&language=de");
   EXPECT_EQ(RequestBuilder::getCategoriesUrl({"", 4}), "&language=&limit=4");
   EXPECT_EQ(queryType2string(static_cast<QueryType>(12)), "");
+}
+
+TEST(RequestBuilder, NumbersKeepTheirDecimalPointUnderADecimalCommaLocale) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "scripts/setup makes it";
+  SearchOptions options;
+  options.bbox = LonLatBBox{{13.1, 52.3}, {13.7, 52.7}};
+  RequestOptions request;
+  request.options.proximity = Point{-0.5, 51.25};
+  request.options.timeDeviation = 2.5;
+  const std::string params = RequestBuilder(options, ApiType::Omni).params();
+  const std::string perRequest = RequestBuilder::getSearchUrl(request);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(params, "&bbox=13.100000,52.300000,13.700000,52.700000");
+  EXPECT_EQ(perRequest, "&proximity=-0.500000,51.250000&time_deviation=2.500000");
 }
 
 TEST(SearchRequestsRegistry, EntriesLiveFromAddUntilRemove) {

@@ -12,10 +12,9 @@ TEST(TextForms, CoordinatesWithSixDecimalsWhateverTheLocale) {
   EXPECT_EQ(toString(Point{13.4, 52.5}), "13.400000,52.500000");
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous ? previous : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-    EXPECT_EQ(toString(Point{-0.1234567, 1e-7}), "-0.123457,0.000000");
-    EXPECT_EQ(formatDouble6(2.5), "2.500000");
-  }
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "scripts/setup makes it";
+  EXPECT_EQ(toString(Point{-0.1234567, 1e-7}), "-0.123457,0.000000");
+  EXPECT_EQ(formatDouble6(2.5), "2.500000");
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
