@@ -216,43 +216,32 @@ std::string SearchSession::formatUrlParameters(const std::string& path, bool wit
 }
 
 std::string SearchSession::formatUrl(const std::string& text, UrlType type) const {
+  const bool lookout = apiType_ == ApiType::Lookout;
   switch (apiType_) {
     case ApiType::Geocoding:
       return baseUrl_ + text + ".json?access_token=" + accessToken_;
     case ApiType::Omni:
-      switch (type) {
-        case UrlType::Suggest:
-          return formatUrlParameters("suggest/" + text, true, false);
-        case UrlType::Category:
-          return formatUrlParameters("category/" + text, false, false);
-        case UrlType::Reverse:
-          return formatUrlParameters("reverse/" + text, false, false);
-      }
-      break;
     case ApiType::Autofill:
-      switch (type) {
-        case UrlType::Suggest:
-          return formatUrlParameters("suggest/" + text, true, false);
-        case UrlType::Category:
-          return formatUrlParameters("category/" + text, false, false);
-        case UrlType::Reverse:
-          return formatUrlParameters("retrieve/fid." +
-                                         base64Encode(reinterpret_cast<const uint8_t*>(text.data()),
-                                                      static_cast<uint32_t>(text.size())) +
-                                         ".0",
-                                     true, false);
-      }
-      break;
     case ApiType::Lookout:
-      switch (type) {
-        case UrlType::Suggest:
-          return formatUrlParameters("suggest?q=" + text, true, true);
-        case UrlType::Category:
-          return formatUrlParameters("category/" + text, false, false);
-        case UrlType::Reverse:
-          return formatUrlParameters("reverse?" + text, false, true);
-      }
       break;
+    default:
+      return "";
+  }
+  switch (type) {
+    case UrlType::Suggest:
+      return lookout ? formatUrlParameters("suggest?q=" + text, true, true)
+                     : formatUrlParameters("suggest/" + text, true, false);
+    case UrlType::Category:
+      return formatUrlParameters("category/" + text, false, false);
+    case UrlType::Reverse:
+      if (apiType_ == ApiType::Autofill) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        return formatUrlParameters(
+            "retrieve/fid." + base64Encode(bytes, static_cast<uint32_t>(text.size())) + ".0", true,
+            false);
+      }
+      return lookout ? formatUrlParameters("reverse?" + text, false, true)
+                     : formatUrlParameters("reverse/" + text, false, false);
   }
   return "";
 }

@@ -162,8 +162,9 @@ TEST_F(OnlineSearchTest, CategoriesWithoutQueryAreMergedFromOneRequestEach) {
   });
   auto received = service.server().received();
   ASSERT_EQ(received.size(), 2u);
-  EXPECT_EQ(received[0].path, "/search/v1/category/cafe");
-  EXPECT_EQ(received[1].path, "/search/v1/category/bar");
+  // Sent in list order, but they may arrive in either.
+  EXPECT_EQ((std::set<std::string>{received[0].path, received[1].path}),
+            (std::set<std::string>{"/search/v1/category/cafe", "/search/v1/category/bar"}));
   EXPECT_EQ(response.request.query, "cafe,bar");
   EXPECT_EQ(response.request.endpoint, "category");
   ASSERT_TRUE(response.results);
@@ -241,6 +242,12 @@ TEST_F(OnlineSearchTest, ReverseGeocodingOfEachFamily) {
       {ApiType::Omni,
        "/search/v1/reverse/2.350000,48.850000",
        {{"limit", "2"}, {"language", "en"}}},
+      {ApiType::Autofill,
+       "/autofill/v1/retrieve/"
+       "fid."
+       "eyJ0eXBlcyI6IiIsInF1ZXJ5IjoiMi4zNTAwMDAsNDguODUwMDAwIiwibGFuZ3VhZ2UiOiJlbiIsIm1vZGUiOiJyZXZ"
+       "lcnNlIn0=.0",
+       {}},
       {ApiType::Lookout,
        "/search/lookout/v1/reverse",
        {{"longitude", "2.350000"}, {"latitude", "48.850000"}}},
@@ -263,6 +270,7 @@ TEST_F(OnlineSearchTest, ReverseGeocodingOfEachFamily) {
       EXPECT_EQ(found->second, value);
     }
     EXPECT_EQ(received[0].query.count("country"), c.family == ApiType::Geocoding ? 1u : 0u);
+    EXPECT_EQ(received[0].query.count("limit"), c.family == ApiType::Autofill ? 0u : 1u);
   }
 }
 
@@ -329,8 +337,13 @@ TEST_F(OnlineSearchTest, TelemetryReachesTheEventsEndpoint) {
     std::this_thread::sleep_for(20ms);
   }
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_NE(events[0].find(R"("event":"search.start")"), std::string::npos) << events[0];
-  EXPECT_NE(events[1].find(R"("event":"search.select")"), std::string::npos) << events[1];
+  auto sent = [&](const char* name) {
+    return std::count_if(events.begin(), events.end(), [&](const std::string& body) {
+      return body.find(std::string(R"("event":")") + name + '"') != std::string::npos;
+    });
+  };
+  EXPECT_EQ(sent("search.start"), 1);
+  EXPECT_EQ(sent("search.select"), 1);
   for (const auto& request : service.server().received()) {
     if (request.path == "/events/v2") {
       EXPECT_EQ(request.query.find("access_token")->second, kToken);
