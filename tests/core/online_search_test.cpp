@@ -213,6 +213,47 @@ TEST_F(OnlineSearchTest, RetrieveSendsTheSuggestionsActionInItsSession) {
   EXPECT_EQ(errorOf(bad), Error(InternalError{"Bad next request"}));
 }
 
+TEST_F(OnlineSearchTest, RetrieveUrlOfEachFamily) {
+  struct Case {
+    ApiType family;
+    std::string path;
+    bool withQuery;
+  };
+  const std::vector<Case> cases = {
+      {ApiType::Geocoding, "/geocoding/v5/lumora.places/retrieve", true},
+      {ApiType::Omni, "/search/v1/retrieve", true},
+      {ApiType::Autofill, "/autofill/v1/retrieve", true},
+      {ApiType::Lookout, "/search/lookout/v1/retrieve/", false},
+  };
+  for (const auto& c : cases) {
+    FakeService service({{"", 200, readFixture("omni_retrieve.json")}});
+    SearchEngine engine(optionsFor(service, c.family), nullptr);
+    SearchResult suggestion;
+    suggestion.action = SuggestAction{"retrieve", "", "&a=1", std::nullopt, false};
+    await([&](auto callback) { engine.retrieve({}, suggestion, callback); });
+    auto received = service.server().received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].method, "GET");
+    EXPECT_EQ(received[0].path, c.path);
+    EXPECT_EQ(received[0].query.count("a"), c.withQuery ? 1u : 0u);
+    EXPECT_EQ(received[0].query.count("session_token"), 1u);
+  }
+}
+
+TEST_F(OnlineSearchTest, GeocodingQueryWithCategoriesKeepsResultsOfThem) {
+  FakeService service({{"", 200, readFixture("geocoding_forward.json")}});
+  SearchEngine engine(optionsFor(service, ApiType::Geocoding), nullptr);
+  auto response =
+      await([&](auto callback) { engine.search("berlin", {"Bar"}, instant(), callback); });
+  auto received = service.server().received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].path, "/geocoding/v5/lumora.places/berlin.json");
+  EXPECT_EQ(received[0].query.find("limit")->second, "10");
+  EXPECT_EQ(received[0].query.find("types")->second, "poi");
+  // Only this feature lists "bar" among its categories.
+  EXPECT_EQ(idsOf(response), std::vector<std::string>{"address.4"});
+}
+
 TEST_F(OnlineSearchTest, ServerChosenPathsCannotLeaveTheApi) {
   FakeService service({{"", 200, readFixture("omni_retrieve.json")}});
   SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
