@@ -30,6 +30,7 @@ if(LUMORA_FUZZ)
     message(FATAL_ERROR "LUMORA_FUZZ needs clang (CXX=clang++)")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/sanitizer-ignorelist.txt
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -166,7 +166,9 @@ void SearchResponseBuilder::matchWithUserRecords(const UserRecordsLayersMatcher&
   }
   *results_ = std::move(unmatched);
 
-  for (auto& [id, result] : matched) {
+  for (auto& entry : matched) {
+    const std::string& id = entry.first;
+    SearchResult& result = entry.second;
     auto same = std::find_if(userResults_.begin(), userResults_.end(),
                              [&](const SearchResult& user) { return user.id == id; });
     if (same != userResults_.end()) {
