@@ -1,33 +1,21 @@
 #include "core/category_search.hpp"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "text/search_key.hpp"
 
 namespace lumora::search {
-namespace {
-
-std::optional<std::string> searchKey(const std::string& text) {
-  try {
-    return strings::normalize(text);
-  } catch (const std::range_error&) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
 
 CategoriesFilter::CategoriesFilter(const std::vector<std::string>& categories) {
   for (const auto& category : categories) {
-    if (auto key = searchKey(category)) keys_.push_back(std::move(*key));
+    if (auto key = strings::tryNormalize(category)) keys_.push_back(std::move(*key));
   }
 }
 
 bool CategoriesFilter::operator()(const FinalResult& result) const {
   return std::none_of(result.categories.begin(), result.categories.end(),
                       [&](const std::string& category) {
-                        auto key = searchKey(category);
+                        auto key = strings::tryNormalize(category);
                         return key && std::find(keys_.begin(), keys_.end(), *key) != keys_.end();
                       });
 }

@@ -1,7 +1,5 @@
 #include "core/search_session.hpp"
 
-#include <stdexcept>
-
 #include "core/category_search.hpp"
 #include "core/results/autofill_parser.hpp"
 #include "core/results/geocoding_parser.hpp"
@@ -21,14 +19,6 @@ namespace {
 
 constexpr const char* kAdvanced =
     "Response arrived after the search session advanced to the next query";
-
-std::optional<std::string> searchKey(const std::string& query) {
-  try {
-    return strings::normalize(query);
-  } catch (const std::range_error&) {
-    return std::nullopt;  // such a query matches no user record
-  }
-}
 
 }  // namespace
 
@@ -103,7 +93,7 @@ void SearchSession::doSearch(std::weak_ptr<SearchSession> self, uint64_t request
     ResultsSet userRecords;
     std::shared_ptr<SearchSession> searched;
     if (auto session = self.lock(); session && server && !request.options.ignoreUR) {
-      if (auto key = searchKey(query)) {
+      if (auto key = strings::tryNormalize(query)) {
         userRecords = searchUserRecords(*session->matcher_, session->categories_, *key, request);
       }
       searched = std::move(session);

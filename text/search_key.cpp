@@ -1,5 +1,6 @@
 #include "text/search_key.hpp"
 
+#include <stdexcept>
 #include <string_view>
 
 #include "text/case_folding.hpp"
@@ -85,6 +86,14 @@ std::string normalize(const std::string& text) {
     appendKeyOf(detail::decodeUtf8(p, end), append);
   }
   return out;
+}
+
+std::optional<std::string> tryNormalize(const std::string& text) {
+  try {
+    return normalize(text);
+  } catch (const std::range_error&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace strings

@@ -15,6 +15,7 @@
 #include "core/results/user_records_layer.hpp"
 #include "core/results/user_records_search.hpp"
 #include "platform/common/manual_scheduler.hpp"
+#include "tests/core/results/user_record_builder.hpp"
 #include "text/search_key.hpp"
 #include "text/tokenize.hpp"
 
@@ -234,15 +235,6 @@ void BM_QueryLinearScan(benchmark::State& state) {
   state.counters["results"] = static_cast<double>(found);
 }
 BENCHMARK(BM_QueryLinearScan)->Arg(100000)->Unit(benchmark::kMicrosecond);
-
-FinalResult serverResult(std::string id, std::string name, std::optional<Point> center) {
-  FinalResult result;
-  result.id = std::move(id);
-  result.types = {ResultType::Poi};
-  result.center = center;
-  result.setName(std::move(name));
-  return result;
-}
 
 // Ten server results: on records, beside them, far away, without a centre, and
 // in the middle of 10 000 records lined up on one meridian.

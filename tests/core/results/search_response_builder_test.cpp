@@ -13,16 +13,6 @@
 namespace lumora::search {
 namespace {
 
-FinalResult serverResult(std::string id, std::string name,
-                         std::optional<Point> center = std::nullopt) {
-  FinalResult result;
-  result.id = std::move(id);
-  result.types = {ResultType::Poi};
-  result.center = center;
-  result.setName(std::move(name));
-  return result;
-}
-
 // As the user-record search makes them.
 FinalResult userResult(std::string id, std::string name, int32_t priority,
                        std::optional<Point> center = std::nullopt, std::string layer = "l") {

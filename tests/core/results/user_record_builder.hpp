@@ -1,4 +1,5 @@
-// Short ways to write the user records that the tests store and look up.
+// Short ways to write the user records that the tests store and look up,
+// and the server results matched against them.
 #pragma once
 
 #include <optional>
@@ -6,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/results/final_result.hpp"
 #include "core/user_record.hpp"
 
 namespace lumora::search {
@@ -37,6 +39,17 @@ inline UserRecord withAddress(UserRecord record, SearchAddress address) {
 inline UserRecord withType(UserRecord record, ResultType type) {
   record.fromType = type;
   return record;
+}
+
+// A parsed point of interest as a server answer would hold it.
+inline FinalResult serverResult(std::string id, std::string name,
+                                std::optional<Point> center = std::nullopt) {
+  FinalResult result;
+  result.id = std::move(id);
+  result.types = {ResultType::Poi};
+  result.center = center;
+  result.setName(std::move(name));
+  return result;
 }
 
 }  // namespace lumora::search
