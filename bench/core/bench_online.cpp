@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "core/search_engine.hpp"
-#include "tests/core/fake_service.hpp"
+#include "core/engine/search_engine.hpp"
+#include "tests/support/fake_service.hpp"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/results/search_response_builder.hpp"
-#include "core/results/user_records_layer.hpp"
-#include "core/results/user_records_search.hpp"
+#include "core/user_records/user_records_layer.hpp"
+#include "core/user_records/user_records_search.hpp"
 #include "platform/common/manual_scheduler.hpp"
-#include "tests/core/results/user_record_builder.hpp"
+#include "tests/support/user_record_builder.hpp"
 #include "text/search_key.hpp"
 #include "text/tokenize.hpp"
 
@@ -262,7 +262,7 @@ void BM_Match(benchmark::State& state) {
 
   for (auto _ : state) {
     SearchResponseBuilder builder(loaded.request, ResultsSet{server, "uuid"}, ResultsSet{});
-    builder.matchWithUserRecords(matcher);
+    builder.matchWithUserRecords(matcher.finder());
     benchmark::DoNotOptimize(builder.build());
   }
 }

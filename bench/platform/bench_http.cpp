@@ -8,7 +8,7 @@
 #include <atomic>
 #include <string>
 
-#include "core/platform_client.hpp"
+#include "model/platform_client.hpp"
 #include "platform/common/scheduler.hpp"
 #include "tests/support/loopback_server.hpp"
 

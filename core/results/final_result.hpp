@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/enums.hpp"
-#include "core/geometry.hpp"
-#include "core/search_result.hpp"
+#include "model/enums.hpp"
+#include "model/geometry.hpp"
+#include "model/search_result.hpp"
 
 namespace lumora::search {
 

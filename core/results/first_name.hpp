@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/search_result.hpp"
+#include "model/search_result.hpp"
 
 namespace lumora::search {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/results/search_parser.hpp"
-#include "core/search_result.hpp"
+#include "model/search_result.hpp"
 
 namespace lumora::search::parser {
 

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "core/enums.hpp"
 #include "core/results/final_result.hpp"
+#include "model/enums.hpp"
 
 namespace lumora::search::parser {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <numeric>
 
-#include "core/geo_utils.hpp"
+#include "model/geo_utils.hpp"
 
 namespace lumora::search {
 

@@ -1,3 +1,6 @@
+// core/results: parsed results, the answer readers of each API family, the finalizer and the
+// response builder.
+//
 // The walk over the result array of a service answer and the field readers
 // that all four API families share. Reading is lenient: a member of an
 // unexpected kind never fails an answer; only malformed JSON, a root that is
@@ -12,10 +15,10 @@
 
 #include <rapidjson/document.h>
 
-#include "core/enums.hpp"
-#include "core/geometry.hpp"
 #include "core/results/final_result.hpp"
 #include "core/results/results_set.hpp"
+#include "model/enums.hpp"
+#include "model/geometry.hpp"
 
 namespace lumora::search::parser {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "core/geo_utils.hpp"
 #include "core/results/first_name.hpp"
+#include "model/geo_utils.hpp"
 #include "text/affixes.hpp"
 
 namespace lumora::search {
@@ -93,7 +93,7 @@ bool samePlace(const SearchResult& a, const SearchResult& b) {
 }
 
 // Turns a server result into the result of the record it stands for.
-void markAsUserRecord(SearchResult& result, const UserRecordsLayerImpl::UserRecordHandle& match) {
+void markAsUserRecord(SearchResult& result, const UserRecordMatch& match) {
   result.userRecordID = match.record->id;
   result.layer = match.layerName;
   result.userRecordPriority = match.priority;
@@ -148,13 +148,13 @@ void SearchResponseBuilder::patchGeocodingV5Results() {
   }
 }
 
-void SearchResponseBuilder::matchWithUserRecords(const UserRecordsLayersMatcher& matcher) {
+void SearchResponseBuilder::matchWithUserRecords(const UserRecordFinder& findMatch) {
   if (!results_) return;
   // Ordered, so that results which replace nothing are appended in id order.
   std::map<std::string, SearchResult> matched;
   std::vector<SearchResult> unmatched;
   for (auto& result : *results_) {
-    const auto match = matcher.findBestUserRecordMatch(result);
+    const auto match = findMatch(result);
     if (!match.record) {
       unmatched.push_back(std::move(result));
       continue;

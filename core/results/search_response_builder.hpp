@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/error.hpp"
-#include "core/options.hpp"
 #include "core/results/results_set.hpp"
-#include "core/results/user_records_layers_matcher.hpp"
-#include "core/search_response.hpp"
+#include "core/results/user_record_match.hpp"
+#include "model/error.hpp"
+#include "model/options.hpp"
+#include "model/search_response.hpp"
 
 namespace lumora::search {
 
@@ -24,10 +24,10 @@ class SearchResponseBuilder {
   // Joins the house number to the names of address results (Geocoding
   // forward search).
   void patchGeocodingV5Results();
-  // Moves every server result that the matcher recognises into the
-  // user-record results, orders those by layer priority, highest first, and
-  // drops near-duplicates.
-  void matchWithUserRecords(const UserRecordsLayersMatcher& matcher);
+  // Moves every server result that `match` recognises into the user-record
+  // results, orders those by layer priority, highest first, and drops
+  // near-duplicates.
+  void matchWithUserRecords(const UserRecordFinder& match);
   // User-record results, then server results; or the answer's error.
   SearchResponse build();
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/results/results_set.hpp"
-#include "tests/core/results/result_texts.hpp"
+#include "tests/support/result_texts.hpp"
 #include "text/utf.hpp"
 
 namespace lumora::search::fuzz {

@@ -8,7 +8,7 @@
 #include <sdsl/select_support_mcl.hpp>
 
 #include "offline/storage/succinct/rs_bit_vector.hpp"
-#include "tests/support/index_writer/succinct_writer.hpp"
+#include "tools/index_writer/succinct_writer.hpp"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "offline/storage/geo/geo_index.hpp"
 #include "offline/storage/trie/trie.hpp"
-#include "tests/support/index_writer/geo_writer.hpp"
-#include "tests/support/index_writer/id_set_writer.hpp"
-#include "tests/support/index_writer/temp_file.hpp"
-#include "tests/support/index_writer/trie_writer.hpp"
+#include "tools/index_writer/geo_writer.hpp"
+#include "tools/index_writer/id_set_writer.hpp"
+#include "tools/index_writer/temp_file.hpp"
+#include "tools/index_writer/trie_writer.hpp"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/index_writer/geo_writer.hpp"
-#include "tests/support/index_writer/id_set_writer.hpp"
-#include "tests/support/index_writer/point_writer.hpp"
-#include "tests/support/index_writer/region_writer.hpp"
-#include "tests/support/index_writer/strings_writer.hpp"
-#include "tests/support/index_writer/trie_writer.hpp"
+#include "tools/index_writer/geo_writer.hpp"
+#include "tools/index_writer/id_set_writer.hpp"
+#include "tools/index_writer/point_writer.hpp"
+#include "tools/index_writer/region_writer.hpp"
+#include "tools/index_writer/strings_writer.hpp"
+#include "tools/index_writer/trie_writer.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "offline/storage/coding/point_coder.hpp"
+#include "offline/storage/geo/point_coder.hpp"
 #include "offline/storage/io/reader_source.hpp"
 #include "offline/storage/io/varint.hpp"
 #include "offline/storage/regions/region.hpp"

@@ -8,7 +8,7 @@
 #include "core/results/lookout_parser.hpp"
 #include "core/results/omni_parser.hpp"
 #include "tests/core/results/parsed_result_expectations.hpp"
-#include "tests/core/results/result_texts.hpp"
+#include "tests/support/result_texts.hpp"
 #include "text/utf.hpp"
 
 namespace lumora::search::parser {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/results/search_response_builder.hpp"
-#include "core/results/user_records_search.hpp"
-#include "tests/core/results/layers_fixture.hpp"
-#include "tests/core/results/user_record_builder.hpp"
+#include "core/user_records/user_records_search.hpp"
+#include "tests/core/user_records/layers_fixture.hpp"
+#include "tests/support/user_record_builder.hpp"
 
 namespace lumora::search {
 namespace {
@@ -223,7 +223,7 @@ struct Matching : LayersFixture {
   SearchResponse respond(std::vector<FinalResult> server, std::vector<FinalResult> user = {}) {
     SearchResponseBuilder builder(requestFrom({}), answer(std::move(server)),
                                   answer(std::move(user), ""));
-    builder.matchWithUserRecords(matcher);
+    builder.matchWithUserRecords(matcher.finder());
     return builder.build();
   }
 };
@@ -290,7 +290,7 @@ TEST_F(Matching, ErrorAnswersAreLeftAlone) {
   SearchResponseBuilder builder(requestFrom({}), makeError(ConnectionError{"offline"}),
                                 answer({userResult("r", "Home", 1, kSpot)}));
   builder.patchGeocodingV5Results();
-  builder.matchWithUserRecords(matcher);
+  builder.matchWithUserRecords(matcher.finder());
   EXPECT_FALSE(builder.build().results.hasValue());
 }
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <set>
 
-#include "tests/support/index_writer/geo_writer.hpp"
-#include "tests/support/index_writer/temp_file.hpp"
+#include "tools/index_writer/geo_writer.hpp"
+#include "tools/index_writer/temp_file.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "offline/storage/io/files_container.hpp"
-#include "tests/support/index_writer/container_writer.hpp"
-#include "tests/support/index_writer/temp_file.hpp"
+#include "tools/index_writer/container_writer.hpp"
+#include "tools/index_writer/temp_file.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "offline/storage/io/cached_file_reader.hpp"
 #include "offline/storage/io/files_container.hpp"
-#include "tests/support/index_writer/container_writer.hpp"
-#include "tests/support/index_writer/temp_file.hpp"
+#include "tools/index_writer/container_writer.hpp"
+#include "tools/index_writer/temp_file.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "tests/support/index_writer/point_writer.hpp"
-#include "tests/support/index_writer/temp_file.hpp"
+#include "tools/index_writer/point_writer.hpp"
+#include "tools/index_writer/temp_file.hpp"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/offline/storage/hand_bytes.hpp"
-#include "tests/support/index_writer/container_writer.hpp"
-#include "tests/support/index_writer/region_writer.hpp"
-#include "tests/support/index_writer/temp_file.hpp"
+#include "tools/index_writer/container_writer.hpp"
+#include "tools/index_writer/region_writer.hpp"
+#include "tools/index_writer/temp_file.hpp"
 
 namespace {
 

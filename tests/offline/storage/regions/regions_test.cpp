@@ -4,8 +4,8 @@
 #include <random>
 
 #include "offline/storage/regions/boundaries_holder.hpp"
-#include "tests/support/index_writer/region_writer.hpp"
-#include "tests/support/index_writer/temp_file.hpp"
+#include "tools/index_writer/region_writer.hpp"
+#include "tools/index_writer/temp_file.hpp"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "offline/storage/strings/dd_key_value_vector.hpp"
 #include "offline/storage/strings/hnumbers_container.hpp"
 #include "offline/storage/strings/strings_container_bucket.hpp"
-#include "tests/support/index_writer/point_writer.hpp"
-#include "tests/support/index_writer/strings_writer.hpp"
-#include "tests/support/index_writer/succinct_writer.hpp"
-#include "tests/support/index_writer/temp_file.hpp"
+#include "tools/index_writer/point_writer.hpp"
+#include "tools/index_writer/strings_writer.hpp"
+#include "tools/index_writer/succinct_writer.hpp"
+#include "tools/index_writer/temp_file.hpp"
 
 namespace {
 

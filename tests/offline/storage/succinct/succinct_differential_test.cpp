@@ -9,9 +9,9 @@
 #include "offline/storage/succinct/ef_increasing_vector.hpp"
 #include "offline/storage/succinct/elias_fano.hpp"
 #include "offline/storage/succinct/rs_bit_vector.hpp"
-#include "tests/support/index_writer/container_writer.hpp"
-#include "tests/support/index_writer/succinct_writer.hpp"
-#include "tests/support/index_writer/temp_file.hpp"
+#include "tools/index_writer/container_writer.hpp"
+#include "tools/index_writer/succinct_writer.hpp"
+#include "tools/index_writer/temp_file.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "offline/storage/coding/id_set_leaf.hpp"
-#include "tests/support/index_writer/id_set_writer.hpp"
+#include "tools/index_writer/id_set_writer.hpp"
 
 namespace {
 

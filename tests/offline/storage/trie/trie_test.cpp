@@ -6,9 +6,9 @@
 #include "offline/storage/trie/names_search_index.hpp"
 #include "offline/storage/trie/trie.hpp"
 #include "tests/offline/storage/hand_bytes.hpp"
-#include "tests/support/index_writer/id_set_writer.hpp"
-#include "tests/support/index_writer/temp_file.hpp"
-#include "tests/support/index_writer/trie_writer.hpp"
+#include "tools/index_writer/id_set_writer.hpp"
+#include "tools/index_writer/temp_file.hpp"
+#include "tools/index_writer/trie_writer.hpp"
 
 namespace {
 

@@ -1,0 +1,251 @@
+#include "core/engine/search_engine_impl.hpp"
+
+#include "core/engine/shared_scheduler.hpp"
+#include "model/search_offline_events_sender.hpp"
+#include "offline/engine/regions/tile_store_observer.hpp"
+
+namespace lumora::search {
+namespace {
+
+const Error kNotPosted = InternalError{"The search engine is shutting down"};
+
+std::shared_ptr<const common::TilesetDescriptor> makeTilesetDescriptor(std::string dataset,
+                                                                       std::string version,
+                                                                       uint8_t maxZoom) {
+  common::TilesetDescriptor::ZoomLevels zooms;
+  for (uint8_t zoom = 1; zoom <= maxZoom; ++zoom)
+    zooms.insert(zoom);
+  auto descriptor = common::TilesetDescriptor::create(
+      {{common::TileVariant{kSearchTileKind, std::move(dataset), std::move(version)}, zooms}});
+  return descriptor ? *descriptor : nullptr;
+}
+
+}  // namespace
+
+SearchEngineImpl::SearchEngineImpl(EngineOptions options,
+                                   std::shared_ptr<LocationProvider> locationProvider)
+    : options_(std::move(options)),
+      scheduler_(sharedScheduler()),
+      platformClient_(PlatformClient::getOrCreate(options_, scheduler_)),
+      offlineThreads_(OfflineRequestThreads::shared()),
+      online_(common::SchedulerHandle(scheduler_), options_, platformClient_,
+              std::move(locationProvider)),
+      indexObservers_(std::make_shared<OfflineIndexObserverMux>()) {}
+
+uint64_t SearchEngineImpl::nextRequestId() {
+  std::lock_guard lock(mutex_);
+  return ++requestCounter_;
+}
+
+template <typename Member, typename... Args>
+void SearchEngineImpl::post(const std::function<void()>& onDropped, Member member, Args&&... args) {
+  if (!online_.invoke(member, std::forward<Args>(args)...) && onDropped) onDropped();
+}
+
+void SearchEngineImpl::addOfflineIndexObserver(std::shared_ptr<OfflineIndexObserver> observer) {
+  indexObservers_->addObserver(std::move(observer));
+}
+
+void SearchEngineImpl::removeOfflineIndexObserver(
+    const std::shared_ptr<OfflineIndexObserver>& observer) {
+  indexObservers_->removeObserver(observer);
+}
+
+void SearchEngineImpl::setTileStore(std::shared_ptr<common::TileStore> tileStore,
+                                    VoidCallback callback) {
+  std::shared_ptr<void> completion;
+  if (callback) completion = std::shared_ptr<void>(nullptr, [callback](void*) { callback(); });
+
+  std::shared_ptr<OfflineRegionsStoreImpl> store;
+  if (tileStore) {
+    store = std::make_shared<OfflineRegionsStoreImpl>(
+        indexObservers_, std::make_shared<SearchOfflineEventsSender>(platformClient_));
+    auto observer =
+        std::make_shared<TileStoreObserver>(std::weak_ptr<common::TileStore>(tileStore),
+                                            std::weak_ptr<OfflineRegionsStore>(store), completion);
+    tileStore->addObserver(observer);
+    store->setTileStoreSubscription(std::shared_ptr<void>(
+        nullptr, [weakStore = std::weak_ptr<common::TileStore>(tileStore),
+                  weakObserver = std::weak_ptr<TileStoreObserver>(observer)](void*) {
+          auto liveStore = weakStore.lock();
+          auto liveObserver = weakObserver.lock();
+          if (liveStore && liveObserver) liveStore->removeObserver(liveObserver);
+        }));
+  }
+  {
+    std::lock_guard lock(mutex_);
+    std::swap(regionsStore_, store);
+    store.reset();  // the replaced store lets go of its observer here
+  }
+  completion.reset();
+}
+
+void SearchEngineImpl::selectTileset(std::optional<std::string> dataset,
+                                     std::optional<std::string> version) {
+  std::lock_guard lock(mutex_);
+  dataset_ = std::move(dataset);
+  version_ = std::move(version);
+}
+
+std::shared_ptr<SearchOffline> SearchEngineImpl::offlineSearch() const {
+  std::lock_guard lock(mutex_);
+  return regionsStore_ ? regionsStore_->getSearch(dataset_, version_) : nullptr;
+}
+
+void SearchEngineImpl::runAsync(const std::shared_ptr<OfflineRequestThreads>& threads,
+                                std::shared_ptr<SearchOffline> search, OfflineCall call,
+                                RequestOptions request, SearchCallback callback) {
+  SearchResponse response{std::move(request), std::vector<SearchResult>{}, ""};
+  auto task = [search = std::move(search), call, response, callback]() mutable {
+    if (!search) {
+      response.results = makeError(InternalError{"Offline regions not added"});
+    } else {
+      switch (((*search).*call)(response)) {
+        case SearchOffline::ResultT::NotAvailable:
+          response.results = makeError(InternalError{"SDK bundled without offline"});
+          break;
+        case SearchOffline::ResultT::Superseded:
+          response.results = makeError(RequestCancelled{"Canceled by a new search request"});
+          break;
+        case SearchOffline::ResultT::HasError:
+        case SearchOffline::ResultT::Done:
+          break;
+      }
+    }
+    callback(std::move(response));
+  };
+  if (!threads->post(std::move(task))) {
+    response.results = makeError(InternalError{"Offline request could not be started"});
+    callback(std::move(response));
+  }
+}
+
+void SearchEngineImpl::searchOffline(std::string query, std::vector<std::string>,
+                                     SearchOptions options, SearchCallback callback) {
+  RequestOptions request{std::move(query), "offline", std::move(options), false, false, ""};
+  auto search = offlineSearch();
+  post(
+      [callback] {
+        callback(SearchResponse{{}, makeError(kNotPosted), ""});
+      },
+      &SearchOnline::resolveLocationParameters, std::move(request),
+      std::function<void(RequestOptions)>(
+          [threads = offlineThreads_, search, callback](RequestOptions resolved) {
+            runAsync(threads, search, &SearchOffline::doSearch, std::move(resolved), callback);
+          }));
+}
+
+void SearchEngineImpl::reverseGeocodingOffline(const ReverseGeoOptions& options,
+                                               SearchCallback callback) {
+  RequestOptions request{"", "offline", {}, false, false, ""};
+  request.options.proximity = options.point;
+  request.options.origin = options.point;
+  runAsync(offlineThreads_, offlineSearch(), &SearchOffline::doReverse, std::move(request),
+           std::move(callback));
+}
+
+void SearchEngineImpl::getAddressesOffline(std::string street, Point point, double radius,
+                                           SearchCallback callback) {
+  RequestOptions request{std::move(street), "offline", {}, false, false, ""};
+  request.options.proximity = point;
+  request.options.urDistanceThreshold = radius;
+  runAsync(offlineThreads_, offlineSearch(), &SearchOffline::getAddresses, std::move(request),
+           std::move(callback));
+}
+
+uint64_t SearchEngineImpl::listCategories(CategoryOptions options, CategoriesCallback callback) {
+  const uint64_t id = nextRequestId();
+  post([callback] { callback(makeError(kNotPosted)); }, &SearchOnline::listCategories, id,
+       std::move(options), callback);
+  return id;
+}
+
+uint64_t SearchEngineImpl::search(std::string query, std::vector<std::string> categories,
+                                  SearchOptions options, SearchCallback callback) {
+  const uint64_t id = nextRequestId();
+  post(
+      [callback] {
+        callback(SearchResponse{{}, makeError(kNotPosted), ""});
+      },
+      &SearchOnline::search, id, std::move(query), std::move(categories), std::move(options),
+      callback);
+  return id;
+}
+
+uint64_t SearchEngineImpl::retrieve(RequestOptions request, SearchResult result,
+                                    SearchCallback callback) {
+  const uint64_t id = nextRequestId();
+  post(
+      [request, callback] {
+        callback(SearchResponse{request, makeError(kNotPosted), ""});
+      },
+      &SearchOnline::retrieve, id, request, std::move(result), callback);
+  return id;
+}
+
+uint64_t SearchEngineImpl::retrieveBucket(RequestOptions request, std::vector<SearchResult> results,
+                                          SearchCallback callback) {
+  const uint64_t id = nextRequestId();
+  post(
+      [request, callback] {
+        callback(SearchResponse{request, makeError(kNotPosted), ""});
+      },
+      &SearchOnline::retrieveBucket, id, request, std::move(results), callback);
+  return id;
+}
+
+uint64_t SearchEngineImpl::reverseGeocoding(ReverseGeoOptions options, SearchCallback callback) {
+  const uint64_t id = nextRequestId();
+  post(
+      [callback] {
+        callback(SearchResponse{{}, makeError(kNotPosted), ""});
+      },
+      &SearchOnline::reverseGeocoding, id, std::move(options), callback);
+  return id;
+}
+
+void SearchEngineImpl::cancel(uint64_t requestId) {
+  post({}, &SearchOnline::cancel, requestId);
+}
+
+void SearchEngineImpl::onSelected(RequestOptions request, SearchResult result) {
+  post({}, &SearchOnline::onSelected, std::move(request), std::move(result));
+}
+
+void SearchEngineImpl::makeFeedbackEvent(RequestOptions request, std::optional<SearchResult> result,
+                                         FeedbackEventCallback callback) {
+  post({}, &SearchOnline::makeFeedbackEventAsync, std::move(request), std::move(result),
+       std::move(callback));
+}
+
+void SearchEngineImpl::sendFeedback(FeedbackProperties properties, SearchResponse response,
+                                    std::optional<SearchResult> result) {
+  post({}, &SearchOnline::sendFeedback, std::move(properties), std::move(response),
+       std::move(result));
+}
+
+void SearchEngineImpl::addUserLayer(const std::shared_ptr<UserRecordsLayer>& layer) {
+  if (layer) post({}, &SearchOnline::addUserLayer, layer->impl());
+}
+
+void SearchEngineImpl::removeUserLayer(const std::shared_ptr<UserRecordsLayer>& layer) {
+  if (layer) post({}, &SearchOnline::removeUserLayer, layer->impl());
+}
+
+std::shared_ptr<UserRecordsLayer> SearchEngineImpl::createUserLayer(std::string name,
+                                                                    int32_t priority) {
+  return std::make_shared<UserRecordsLayer>(
+      SearchOnline::createUserLayer(std::move(name), priority), sharedScheduler());
+}
+
+std::shared_ptr<const common::TilesetDescriptor> SearchEngineImpl::createTilesetDescriptor(
+    std::string dataset, std::string version) {
+  return makeTilesetDescriptor(std::move(dataset), std::move(version), 10);
+}
+
+std::shared_ptr<const common::TilesetDescriptor> SearchEngineImpl::createPlacesTilesetDescriptor(
+    std::string dataset, std::string version) {
+  return makeTilesetDescriptor(std::move(dataset), std::move(version), 5);
+}
+
+}  // namespace lumora::search

@@ -1,0 +1,89 @@
+// The core engine's implementation: request ids, the shared scheduler, the
+// online actor, and the offline state behind one mutex.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/engine/offline_request_threads.hpp"
+#include "core/online/search_online.hpp"
+#include "core/user_records/user_records_layer.hpp"
+#include "model/location_provider.hpp"
+#include "model/options.hpp"
+#include "model/platform_client.hpp"
+#include "model/search_response.hpp"
+#include "offline/engine/regions/offline_index_observer_mux.hpp"
+#include "offline/engine/regions/offline_regions_store.hpp"
+#include "platform/common/async_object.hpp"
+#include "platform/common/tile_store.hpp"
+#include "platform/common/tileset_descriptor.hpp"
+
+namespace lumora::search {
+
+class SearchEngineImpl {
+ public:
+  SearchEngineImpl(EngineOptions options, std::shared_ptr<LocationProvider> locationProvider);
+
+  void addOfflineIndexObserver(std::shared_ptr<OfflineIndexObserver> observer);
+  void removeOfflineIndexObserver(const std::shared_ptr<OfflineIndexObserver>& observer);
+  void setTileStore(std::shared_ptr<common::TileStore> tileStore, VoidCallback callback = {});
+  void selectTileset(std::optional<std::string> dataset, std::optional<std::string> version);
+
+  void searchOffline(std::string query, std::vector<std::string> categories, SearchOptions options,
+                     SearchCallback callback);
+  void reverseGeocodingOffline(const ReverseGeoOptions& options, SearchCallback callback);
+  void getAddressesOffline(std::string street, Point point, double radius, SearchCallback callback);
+
+  uint64_t listCategories(CategoryOptions options, CategoriesCallback callback);
+  uint64_t search(std::string query, std::vector<std::string> categories, SearchOptions options,
+                  SearchCallback callback);
+  uint64_t retrieve(RequestOptions request, SearchResult result, SearchCallback callback);
+  uint64_t retrieveBucket(RequestOptions request, std::vector<SearchResult> results,
+                          SearchCallback callback);
+  uint64_t reverseGeocoding(ReverseGeoOptions options, SearchCallback callback);
+  void cancel(uint64_t requestId);
+  void onSelected(RequestOptions request, SearchResult result);
+  void makeFeedbackEvent(RequestOptions request, std::optional<SearchResult> result,
+                         FeedbackEventCallback callback);
+  void sendFeedback(FeedbackProperties properties, SearchResponse response,
+                    std::optional<SearchResult> result);
+  void addUserLayer(const std::shared_ptr<UserRecordsLayer>& layer);
+  void removeUserLayer(const std::shared_ptr<UserRecordsLayer>& layer);
+
+  static std::shared_ptr<UserRecordsLayer> createUserLayer(std::string name, int32_t priority);
+
+  static std::shared_ptr<const common::TilesetDescriptor> createTilesetDescriptor(
+      std::string dataset, std::string version);
+  static std::shared_ptr<const common::TilesetDescriptor> createPlacesTilesetDescriptor(
+      std::string dataset, std::string version);
+
+ private:
+  using OfflineCall = SearchOffline::ResultT (SearchOffline::*)(SearchResponse&);
+
+  uint64_t nextRequestId();
+  std::shared_ptr<SearchOffline> offlineSearch() const;
+  static void runAsync(const std::shared_ptr<OfflineRequestThreads>& threads,
+                       std::shared_ptr<SearchOffline> search, OfflineCall call,
+                       RequestOptions request, SearchCallback callback);
+  // Posts one actor call; a call that cannot be posted answers with `onDropped`.
+  template <typename Member, typename... Args>
+  void post(const std::function<void()>& onDropped, Member member, Args&&... args);
+
+  EngineOptions options_;
+  std::shared_ptr<common::Scheduler> scheduler_;
+  std::shared_ptr<PlatformClient> platformClient_;
+  std::shared_ptr<OfflineRequestThreads> offlineThreads_;
+  common::AsyncObject<SearchOnline> online_;
+  std::shared_ptr<OfflineRegionsStoreImpl> regionsStore_;
+  std::optional<std::string> dataset_;
+  std::optional<std::string> version_;
+  std::shared_ptr<OfflineIndexObserverMux> indexObservers_;
+  uint64_t requestCounter_ = 0;
+  mutable std::mutex mutex_;
+};
+
+}  // namespace lumora::search

@@ -1,0 +1,42 @@
+// The pieces of a search by categories: the filter that keeps results of the
+// asked categories, and the accumulator that merges one answer per category.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/results/results_set.hpp"
+#include "model/error.hpp"
+
+namespace lumora::search {
+
+// True for a result to remove: none of its categories equals, as a search
+// key, one of the asked categories. Texts that are not UTF-8 match nothing.
+class CategoriesFilter {
+ public:
+  explicit CategoriesFilter(const std::vector<std::string>& categories);
+  bool operator()(const FinalResult& result) const;
+
+ private:
+  std::vector<std::string> keys_;
+};
+
+// Gathers the answers of several requests and delivers once, after the last:
+// the results in arrival order, or the error of the last failed request.
+class ResultsAccumulator {
+ public:
+  using Callback = std::function<void(Expected<ResultsSet>)>;
+
+  ResultsAccumulator(Callback callback, size_t pending);
+  void operator()(Expected<ResultsSet> answer);
+
+ private:
+  std::mutex mutex_;
+  Callback callback_;
+  size_t pending_;
+  Expected<ResultsSet> merged_{ResultsSet{}};
+};
+
+}  // namespace lumora::search

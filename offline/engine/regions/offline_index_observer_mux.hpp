@@ -1,0 +1,29 @@
+// The engine's registry of offline index observers, shared with every regions
+// store it makes; observers are called on a snapshot, without the lock.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "model/offline_index_observer.hpp"
+
+namespace lumora::search {
+
+class OfflineIndexObserverMux {
+ public:
+  void addObserver(std::shared_ptr<OfflineIndexObserver> observer);
+  void removeObserver(const std::shared_ptr<OfflineIndexObserver>& observer);
+  std::vector<std::shared_ptr<OfflineIndexObserver>> threadSafeObservers() const;
+
+  void onIndexChanged(OfflineIndexChangeEvent event) const;
+  // Every error to the first observer, then every error to the next.
+  void onErrors(std::vector<OfflineIndexError> errors) const;
+
+ private:
+  std::set<std::shared_ptr<OfflineIndexObserver>> observers_;  // ordered by address
+  mutable std::mutex mutex_;
+};
+
+}  // namespace lumora::search

@@ -1,0 +1,88 @@
+#include "offline/engine/regions/offline_regions_store.hpp"
+
+#include <algorithm>
+
+namespace lumora::search {
+
+using ChangeType = OfflineIndexChangeEvent::Type;
+
+OfflineRegionsStoreImpl::OfflineRegionsStoreImpl(
+    std::shared_ptr<OfflineIndexObserverMux> indexObservers,
+    std::shared_ptr<SearchOfflineEventsSender> eventsSender)
+    : indexObservers_(std::move(indexObservers)), eventsSender_(std::move(eventsSender)) {}
+
+OfflineRegionsStoreImpl::~OfflineRegionsStoreImpl() {
+  // The observer goes before the fronts it feeds.
+  tileStoreSubscription_.reset();
+}
+
+void OfflineRegionsStoreImpl::removeVariant(const std::string& regionId,
+                                            const common::TileVariant& variant) {
+  auto node = variantNodes_.find(variant);
+  if (node != variantNodes_.end()) {
+    node->second.search->removeRegion(regionId);
+    node->second.regions.erase(regionId);
+    if (node->second.regions.empty()) {
+      variantNodes_.erase(node);
+      auto entry = std::find(variantOrder_.begin(), variantOrder_.end(), variant);
+      if (entry != variantOrder_.end()) variantOrder_.erase(entry);
+    }
+  }
+  indexObservers_->onIndexChanged(
+      {ChangeType::Removed, regionId, variant.dataset, variant.version});
+}
+
+void OfflineRegionsStoreImpl::addOrUpdateRegion(const std::string& regionId, RegionTiles tiles) {
+  std::lock_guard lock(mutex_);
+
+  if (auto old = regionVariants_.find(regionId); old != regionVariants_.end()) {
+    for (const auto& variant : old->second) {
+      if (!tiles.contains(variant)) removeVariant(regionId, variant);
+    }
+  }
+
+  std::vector<OfflineIndexError> errors;
+  std::set<common::TileVariant> variants;
+  for (auto& [variant, variantTiles] : tiles) {
+    variants.insert(variant);
+    auto& node = variantNodes_[variant];
+    node.regions.insert(regionId);
+    ChangeType type = ChangeType::Updated;
+    if (!node.search) {
+      node.search =
+          std::make_shared<SearchOffline>(variant.dataset, variant.version, eventsSender_);
+      variantOrder_.push_back(variant);
+      type = ChangeType::Added;
+    }
+    for (auto& [tile, message] :
+         node.search->addOrUpdateRegion(regionId, std::move(variantTiles))) {
+      errors.push_back(
+          {regionId, variant.dataset, variant.version, std::move(tile), std::move(message)});
+    }
+    indexObservers_->onIndexChanged({type, regionId, variant.dataset, variant.version});
+  }
+  indexObservers_->onErrors(std::move(errors));
+
+  if (!variants.empty()) {
+    regionVariants_[regionId] = std::move(variants);
+  } else {
+    regionVariants_.erase(regionId);
+  }
+}
+
+void OfflineRegionsStoreImpl::removeRegion(const std::string& regionId) {
+  addOrUpdateRegion(regionId, {});
+}
+
+std::shared_ptr<SearchOffline> OfflineRegionsStoreImpl::getSearch(
+    const std::optional<std::string>& dataset, const std::optional<std::string>& version) const {
+  std::lock_guard lock(mutex_);
+  for (auto variant = variantOrder_.rbegin(); variant != variantOrder_.rend(); ++variant) {
+    if (dataset && variant->dataset != *dataset) continue;
+    if (version && variant->version != *version) continue;
+    return variantNodes_.at(*variant).search;
+  }
+  return nullptr;
+}
+
+}  // namespace lumora::search

@@ -1,0 +1,67 @@
+// offline/engine/regions: the attached regions, per tile variant, as the tile store delivers
+// them, and the observers of index changes.
+//
+// Keeps one offline search front per tile variant that any downloaded region
+// holds, with the regions that hold it, and announces every index change.
+#pragma once
+
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "offline/engine/front/region_tiles.hpp"
+#include "offline/engine/front/search_offline.hpp"
+#include "offline/engine/regions/offline_index_observer_mux.hpp"
+
+namespace lumora::search {
+
+class OfflineRegionsStore {
+ public:
+  virtual ~OfflineRegionsStore() = default;
+  virtual void addOrUpdateRegion(const std::string& regionId, RegionTiles tiles) = 0;
+  virtual void removeRegion(const std::string& regionId) = 0;
+};
+
+class OfflineRegionsStoreImpl final : public OfflineRegionsStore {
+ public:
+  struct VariantNode {
+    std::set<std::string> regions;
+    std::shared_ptr<SearchOffline> search;
+  };
+
+  OfflineRegionsStoreImpl(std::shared_ptr<OfflineIndexObserverMux> indexObservers,
+                          std::shared_ptr<SearchOfflineEventsSender> eventsSender);
+  ~OfflineRegionsStoreImpl() override;
+
+  // Makes the region hold exactly the variants of `tiles`, each with exactly
+  // its tiles.
+  void addOrUpdateRegion(const std::string& regionId, RegionTiles tiles) override;
+  void removeRegion(const std::string& regionId) override;
+
+  // The newest front whose dataset and version match; an absent selector
+  // matches any.
+  std::shared_ptr<SearchOffline> getSearch(const std::optional<std::string>& dataset,
+                                           const std::optional<std::string>& version) const;
+
+  // Released first on destruction: unregisters the tile-store observer.
+  void setTileStoreSubscription(std::shared_ptr<void> subscription) {
+    tileStoreSubscription_ = std::move(subscription);
+  }
+
+ private:
+  void removeVariant(const std::string& regionId, const common::TileVariant& variant);
+
+  mutable std::mutex mutex_;
+  std::map<std::string, std::set<common::TileVariant>> regionVariants_;
+  std::shared_ptr<OfflineIndexObserverMux> indexObservers_;
+  std::shared_ptr<SearchOfflineEventsSender> eventsSender_;
+  std::map<common::TileVariant, VariantNode> variantNodes_;
+  std::list<common::TileVariant> variantOrder_;  // oldest front first
+  std::shared_ptr<void> tileStoreSubscription_;
+};
+
+}  // namespace lumora::search

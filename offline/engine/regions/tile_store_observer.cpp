@@ -1,0 +1,129 @@
+#include "offline/engine/regions/tile_store_observer.hpp"
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace lumora::search {
+namespace {
+
+using DeliveryCallback = std::function<void(const std::string&, RegionTiles)>;
+
+// The shared state of one region load, held by each of its pending tile loads.
+struct ObtainTilesRequest {
+  std::string regionId;
+  std::vector<common::TileVariant> variants;
+  std::map<uint64_t, std::pair<uint32_t, common::TileCoord>> pendingLoads;
+  std::map<uint32_t, VariantTiles> loadedTiles;
+  DeliveryCallback callback;
+  std::mutex mutex;
+};
+
+DeliveryCallback deliverTo(std::weak_ptr<OfflineRegionsStore> regionsStore,
+                           std::shared_ptr<void> completion = {}) {
+  return [regionsStore = std::move(regionsStore), completion = std::move(completion)](
+             const std::string& regionId, RegionTiles tiles) {
+    if (auto store = regionsStore.lock()) store->addOrUpdateRegion(regionId, std::move(tiles));
+  };
+}
+
+void onTileLoaded(const std::shared_ptr<ObtainTilesRequest>& request, uint64_t loadId,
+                  const common::TileStoreLoadResult& result) {
+  size_t remaining = 0;
+  {
+    std::lock_guard lock(request->mutex);
+    auto pending = request->pendingLoads.find(loadId);
+    if (pending != request->pendingLoads.end()) {
+      if (result && *result && !(*result)->is<common::TileStoreDataError>()) {
+        const auto& [index, coord] = pending->second;
+        request->loadedTiles[index][coord] = *result;
+      }
+      request->pendingLoads.erase(pending);
+    }
+    remaining = request->pendingLoads.size();
+  }
+  if (remaining > 0) return;
+  RegionTiles tiles;
+  for (auto& [index, variantTiles] : request->loadedTiles) {
+    tiles[request->variants[index]] = std::move(variantTiles);
+  }
+  request->callback(request->regionId, std::move(tiles));
+}
+
+void loadRegionTiles(const std::shared_ptr<common::TileStore>& tileStore,
+                     const std::string& regionId, DeliveryCallback callback,
+                     std::map<common::TileVariant, std::set<common::TileCoord>> variants) {
+  std::erase_if(variants, [](const auto& entry) { return entry.first.kind != kSearchTileKind; });
+  if (variants.empty()) {
+    callback(regionId, {});
+    return;
+  }
+  auto request = std::make_shared<ObtainTilesRequest>();
+  request->regionId = regionId;
+  request->callback = std::move(callback);
+  const common::TileLoadOptions options{{}, common::TileDataDomain::Search, 255};
+
+  std::unique_lock lock(request->mutex);
+  for (const auto& [variant, coords] : variants) {
+    const auto index = static_cast<uint32_t>(request->variants.size());
+    request->variants.push_back(variant);
+    for (const auto& coord : coords) {
+      const uint64_t loadId = tileStore->loadTile(
+          variant, coord, options, [request](uint64_t id, common::TileStoreLoadResult result) {
+            onTileLoaded(request, id, result);
+          });
+      request->pendingLoads[loadId] = {index, coord};
+    }
+  }
+  if (!request->pendingLoads.empty()) return;
+  // Variants without tiles start no load: deliver the region as holding none.
+  lock.unlock();
+  request->callback(request->regionId, {});
+}
+
+void getOfflineRegionData(const std::shared_ptr<common::TileStore>& tileStore,
+                          const std::string& regionId, DeliveryCallback callback) {
+  tileStore->getGroupTiles(
+      {common::TileStoreGroupType::Region, regionId},
+      [tileStore, regionId, callback = std::move(callback)](auto variants) mutable {
+        if (!variants) return;
+        loadRegionTiles(tileStore, regionId, std::move(callback), std::move(*variants));
+      });
+}
+
+}  // namespace
+
+TileStoreObserver::TileStoreObserver(std::weak_ptr<common::TileStore> tileStore,
+                                     std::weak_ptr<OfflineRegionsStore> regionsStore,
+                                     std::shared_ptr<void> completion)
+    : tileStore_(std::move(tileStore)), regionsStore_(std::move(regionsStore)) {
+  auto store = tileStore_.lock();
+  if (!store) return;
+  store->listGroups(
+      common::TileStoreGroupType::Region,
+      [store, regionsStore = regionsStore_, completion = std::move(completion)](auto regions) {
+        if (!regions) return;
+        for (const auto& region : *regions) {
+          getOfflineRegionData(store, region.id, deliverTo(regionsStore, completion));
+        }
+      });
+}
+
+void TileStoreObserver::onRegionLoadProgress(const std::string&,
+                                             const common::TileRegionLoadProgress&) {}
+
+void TileStoreObserver::onRegionLoadFinished(
+    const std::string& id,
+    const common::Expected<common::TileRegion, common::TileRegionError>& region) {
+  if (!region) return;
+  if (auto store = tileStore_.lock()) getOfflineRegionData(store, id, deliverTo(regionsStore_));
+}
+
+void TileStoreObserver::onRegionRemoved(const std::string& id) {
+  if (auto store = regionsStore_.lock()) store->removeRegion(id);
+}
+
+void TileStoreObserver::onRegionGeometryChanged(const std::string&, const feature::value&) {}
+void TileStoreObserver::onRegionMetadataChanged(const std::string&, const feature::value&) {}
+
+}  // namespace lumora::search

@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "core/engine/search_engine.hpp"
+#include "platform/common/log.hpp"
+#include "tests/support/fake_service.hpp"
+
+namespace lumora::search {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeService;
+using test::readFixture;
+using test::Route;
+
+constexpr const char* kToken = "tk.online-secret";
+
+EngineOptions optionsFor(const FakeService& service, ApiType family,
+                         std::optional<std::string> userAgent = std::nullopt) {
+  return EngineOptions{kToken, service.baseUrl(), family, std::move(userAgent), std::nullopt};
+}
+
+SearchResponse await(const std::function<void(SearchCallback)>& start) {
+  auto promise = std::make_shared<std::promise<SearchResponse>>();
+  auto future = promise->get_future();
+  start([promise](SearchResponse response) { promise->set_value(std::move(response)); });
+  EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
+  return future.get();
+}
+
+SearchOptions instant() {
+  SearchOptions options;
+  options.requestDebounce = 0;
+  return options;
+}
+
+std::vector<std::string> idsOf(const SearchResponse& response) {
+  std::vector<std::string> ids;
+  if (response.results) {
+    for (const auto& result : *response.results)
+      ids.push_back(result.id);
+  }
+  return ids;
+}
+
+Error errorOf(const SearchResponse& response) {
+  EXPECT_FALSE(response.results.hasValue());
+  return response.results.hasValue() ? Error{} : response.results.error();
+}
+
+// Every log line of the test, to check that the token never shows.
+class OnlineSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    common::Log::setSink([this](common::LoggingLevel, const std::string&, const std::string& line) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(line);
+    });
+  }
+  void TearDown() override {
+    common::Log::setSink({});
+    for (const auto& line : lines_)
+      EXPECT_EQ(line.find(kToken), std::string::npos) << line;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(OnlineSearchTest, ForwardRequestOfEachFamily) {
+  struct Case {
+    ApiType family;
+    std::string path;
+    bool sessionToken;
+    std::string language;
+  };
+  const std::vector<Case> cases = {
+      {ApiType::Geocoding, "/geocoding/v5/lumora.places/cafe blue.json", false, ""},
+      {ApiType::Omni, "/search/v1/suggest/cafe blue", true, "en"},
+      {ApiType::Autofill, "/autofill/v1/suggest/cafe blue", true, ""},
+      {ApiType::Lookout, "/search/lookout/v1/suggest", true, "en"},
+  };
+  for (const auto& c : cases) {
+    FakeService service({{"", 200, readFixture("omni_suggest.json")}});
+    SearchEngine engine(optionsFor(service, c.family), nullptr);
+    auto options = instant();
+    options.proximity = Point{13.4, 52.5};
+    options.limit = 7;
+    await([&](auto callback) { engine.search("cafe blue", {}, options, callback); });
+
+    auto received = service.server().received();
+    ASSERT_EQ(received.size(), 1u);
+    const auto& request = received[0];
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.path, c.path);
+    auto param = [&](const char* name) {
+      auto found = request.query.find(name);
+      return found == request.query.end() ? std::string("<absent>") : found->second;
+    };
+    EXPECT_EQ(param("access_token"), kToken);
+    EXPECT_EQ(param("proximity"), "13.400000,52.500000");
+    EXPECT_EQ(param("limit"), "7");
+    EXPECT_EQ(param("language"), c.language.empty() ? "<absent>" : c.language);
+    EXPECT_EQ(param("q"), c.family == ApiType::Lookout ? "cafe blue" : "<absent>");
+    EXPECT_EQ(request.query.count("session_token"), c.sessionToken ? 1u : 0u);
+    if (c.sessionToken) {
+      EXPECT_EQ(param("session_token"), request.header("X-LRA-SEARCH-SID"));
+    }
+  }
+}
+
+TEST_F(OnlineSearchTest, ReservedCharactersStayInsideTheirValue) {
+  FakeService service({{"", 200, readFixture("omni_suggest.json")}});
+  SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
+  auto options = instant();
+  options.language = std::vector<std::string>{"en&access_token=stolen"};
+  options.addonAPI = std::unordered_map<std::string, std::string>{{"session_token", "x"}};
+  await([&](auto callback) { engine.search("a&b=c?#/d", {}, options, callback); });
+  auto received = service.server().received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].path, "/search/v1/suggest/a&b=c?#/d");
+  EXPECT_EQ(received[0].query.count("b"), 0u);
+  EXPECT_EQ(received[0].query.count("access_token"), 1u);
+  EXPECT_EQ(received[0].query.count("session_token"), 1u);
+  EXPECT_EQ(received[0].query.find("language")->second, "en&access_token=stolen");
+}
+
+TEST_F(OnlineSearchTest, ParsedResultsArriveWithTheResponseId) {
+  FakeService service({{"", 200, readFixture("omni_suggest.json")}});
+  SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
+  auto response = await([&](auto callback) { engine.search("cafe", {}, instant(), callback); });
+  ASSERT_TRUE(response.results) << response.results.error().index();
+  ASSERT_FALSE(response.results->empty());
+  EXPECT_EQ(response.results->front().names.front(), "Cafe Blue");
+  EXPECT_FALSE(response.responseUUID.empty());
+  EXPECT_EQ(response.request.endpoint, "suggest");
+  EXPECT_EQ(response.request.query, "cafe");
+}
+
+TEST_F(OnlineSearchTest, ServiceFailuresBecomeErrors) {
+  const std::vector<std::pair<Route, Error>> cases = {
+      {{"", 500, R"({"message":"Server down"})"}, HttpError{500, "Server down"}},
+      {{"", 200, "<html>not json</html>"}, InternalError{"Invalid json response"}},
+      {{"", 200, ""}, InternalError{"Invalid json response"}},
+      {{"", 200, R"({"suggestions":"nope"})"}, InternalError{"Invalid json response"}},
+  };
+  for (const auto& [route, expected] : cases) {
+    FakeService service({route});
+    SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
+    auto response = await([&](auto callback) { engine.search("cafe", {}, instant(), callback); });
+    EXPECT_EQ(errorOf(response), expected) << route.body;
+  }
+}
+
+TEST_F(OnlineSearchTest, CategoriesWithoutQueryAreMergedFromOneRequestEach) {
+  FakeService service({{"/search/v1/category/", 200, readFixture("omni_retrieve.json")}});
+  SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
+  auto response = await([&](auto callback) {
+    engine.search("", {"Cafe", "Bar"}, instant(), callback);
+  });
+  auto received = service.server().received();
+  ASSERT_EQ(received.size(), 2u);
+  // Sent in list order, but they may arrive in either.
+  EXPECT_EQ((std::set<std::string>{received[0].path, received[1].path}),
+            (std::set<std::string>{"/search/v1/category/cafe", "/search/v1/category/bar"}));
+  EXPECT_EQ(response.request.query, "cafe,bar");
+  EXPECT_EQ(response.request.endpoint, "category");
+  ASSERT_TRUE(response.results);
+  // The same answer twice, merged once per id.
+  auto ids = idsOf(response);
+  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+}
+
+TEST_F(OnlineSearchTest, RetrieveSendsTheSuggestionsActionInItsSession) {
+  FakeService service({{"/search/v1/suggest/", 200, readFixture("omni_suggest.json")},
+                       {"/search/v1/retrieve", 200, readFixture("omni_retrieve.json")}});
+  SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
+  auto suggestions = await([&](auto callback) { engine.search("cafe", {}, instant(), callback); });
+  ASSERT_TRUE(suggestions.results);
+  const SearchResult chosen = suggestions.results->front();
+  ASSERT_TRUE(chosen.action);
+
+  auto retrieved =
+      await([&](auto callback) { engine.retrieve(suggestions.request, chosen, callback); });
+  auto received = service.server().received();
+  ASSERT_EQ(received.size(), 2u);
+  const auto& request = received[1];
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.path, "/search/v1/retrieve/poi.101");
+  EXPECT_EQ(request.query.find("limit")->second, "5");
+  EXPECT_EQ(request.query.find("session_token")->second, suggestions.request.sessionID);
+  EXPECT_EQ(request.body, R"({"id":"poi.101","hops":[1,2]})");
+  ASSERT_TRUE(retrieved.results);
+  ASSERT_EQ(retrieved.results->size(), 1u);
+  EXPECT_EQ(retrieved.results->front().serverIndex, chosen.serverIndex);
+  EXPECT_EQ(retrieved.results->front().distance, chosen.distance);
+
+  auto bucket = await([&](auto callback) {
+    engine.retrieveBucket(suggestions.request, *suggestions.results, callback);
+  });
+  received = service.server().received();
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[2].path, "/search/v1/retrieve/multi");
+  EXPECT_EQ(received[2].body.front(), '[');
+  EXPECT_TRUE(bucket.results);
+
+  SearchResult noAction = chosen;
+  noAction.action.reset();
+  auto bad =
+      await([&](auto callback) { engine.retrieve(suggestions.request, noAction, callback); });
+  EXPECT_EQ(errorOf(bad), Error(InternalError{"Bad next request"}));
+}
+
+TEST_F(OnlineSearchTest, RetrieveUrlOfEachFamily) {
+  struct Case {
+    ApiType family;
+    std::string path;
+    bool withQuery;
+  };
+  const std::vector<Case> cases = {
+      {ApiType::Geocoding, "/geocoding/v5/lumora.places/retrieve", true},
+      {ApiType::Omni, "/search/v1/retrieve", true},
+      {ApiType::Autofill, "/autofill/v1/retrieve", true},
+      {ApiType::Lookout, "/search/lookout/v1/retrieve/", false},
+  };
+  for (const auto& c : cases) {
+    FakeService service({{"", 200, readFixture("omni_retrieve.json")}});
+    SearchEngine engine(optionsFor(service, c.family), nullptr);
+    SearchResult suggestion;
+    suggestion.action = SuggestAction{"retrieve", "", "&a=1", std::nullopt, false};
+    await([&](auto callback) { engine.retrieve({}, suggestion, callback); });
+    auto received = service.server().received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].method, "GET");
+    EXPECT_EQ(received[0].path, c.path);
+    EXPECT_EQ(received[0].query.count("a"), c.withQuery ? 1u : 0u);
+    EXPECT_EQ(received[0].query.count("session_token"), 1u);
+  }
+}
+
+TEST_F(OnlineSearchTest, GeocodingQueryWithCategoriesKeepsResultsOfThem) {
+  FakeService service({{"", 200, readFixture("geocoding_forward.json")}});
+  SearchEngine engine(optionsFor(service, ApiType::Geocoding), nullptr);
+  auto response =
+      await([&](auto callback) { engine.search("berlin", {"Bar"}, instant(), callback); });
+  auto received = service.server().received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].path, "/geocoding/v5/lumora.places/berlin.json");
+  EXPECT_EQ(received[0].query.find("limit")->second, "10");
+  EXPECT_EQ(received[0].query.find("types")->second, "poi");
+  // Only this feature lists "bar" among its categories.
+  EXPECT_EQ(idsOf(response), std::vector<std::string>{"address.4"});
+}
+
+TEST_F(OnlineSearchTest, ServerChosenPathsCannotLeaveTheApi) {
+  FakeService service({{"", 200, readFixture("omni_retrieve.json")}});
+  SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
+  SearchResult suggestion;
+  suggestion.action = SuggestAction{"retrieve", "../../admin", "&x=1&y=a b", std::nullopt, false};
+  auto response = await([&](auto callback) { engine.retrieve({}, suggestion, callback); });
+  EXPECT_EQ(errorOf(response), Error(InternalError{"Bad next request"}));
+  suggestion.action = SuggestAction{"retrieve", "a?b#c", "&x=1&y=a b&", std::nullopt, false};
+  await([&](auto callback) { engine.retrieve({}, suggestion, callback); });
+  auto received = service.server().received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].method, "GET");
+  EXPECT_EQ(received[0].path, "/search/v1/retrieve/a?b#c");
+  EXPECT_EQ(received[0].query.find("y")->second, "a b");
+}
+
+TEST_F(OnlineSearchTest, ReverseGeocodingOfEachFamily) {
+  struct Case {
+    ApiType family;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> params;
+  };
+  const std::vector<Case> cases = {
+      {ApiType::Geocoding,
+       "/geocoding/v5/lumora.places/2.350000,48.850000.json",
+       {{"limit", "2"}, {"country", "fr"}}},
+      {ApiType::Omni,
+       "/search/v1/reverse/2.350000,48.850000",
+       {{"limit", "2"}, {"language", "en"}}},
+      {ApiType::Autofill,
+       "/autofill/v1/retrieve/"
+       "fid."
+       "eyJ0eXBlcyI6IiIsInF1ZXJ5IjoiMi4zNTAwMDAsNDguODUwMDAwIiwibGFuZ3VhZ2UiOiJlbiIsIm1vZGUiOiJyZXZ"
+       "lcnNlIn0=.0",
+       {}},
+      {ApiType::Lookout,
+       "/search/lookout/v1/reverse",
+       {{"longitude", "2.350000"}, {"latitude", "48.850000"}}},
+  };
+  for (const auto& c : cases) {
+    FakeService service({{"", 200, readFixture("omni_retrieve.json")}});
+    SearchEngine engine(optionsFor(service, c.family), nullptr);
+    ReverseGeoOptions options{{2.35, 48.85}, ReverseMode::Distance, {{"fr"}}, std::nullopt, 2,
+                              std::nullopt};
+    auto response = await([&](auto callback) { engine.reverseGeocoding(options, callback); });
+    EXPECT_EQ(response.request.endpoint, "reverse");
+    EXPECT_EQ(response.request.options.proximity, (Point{2.35, 48.85}));
+    EXPECT_EQ(response.request.sessionID, "");
+    auto received = service.server().received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].path, c.path);
+    for (const auto& [name, value] : c.params) {
+      auto found = received[0].query.find(name);
+      ASSERT_NE(found, received[0].query.end()) << name;
+      EXPECT_EQ(found->second, value);
+    }
+    EXPECT_EQ(received[0].query.count("country"), c.family == ApiType::Geocoding ? 1u : 0u);
+    EXPECT_EQ(received[0].query.count("limit"), c.family == ApiType::Autofill ? 0u : 1u);
+  }
+}
+
+TEST_F(OnlineSearchTest, CategoryListing) {
+  FakeService service({{"/search/v1/list/category", 200, readFixture("omni_categories.json")}});
+  SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
+  std::promise<Expected<std::vector<Category>>> answer;
+  engine.listCategories({"de", 3},
+                        [&](auto categories) { answer.set_value(std::move(categories)); });
+  auto categories = answer.get_future().get();
+  ASSERT_TRUE(categories);
+  ASSERT_FALSE(categories->empty());
+  EXPECT_EQ(categories->front().id, "food");
+  auto received = service.server().received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].query.find("language")->second, "de");
+  EXPECT_EQ(received[0].query.find("limit")->second, "3");
+}
+
+TEST_F(OnlineSearchTest, UserRecordsComeFirst) {
+  FakeService service({{"", 200, readFixture("omni_suggest.json")}});
+  SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
+  auto favorites = SearchEngine::createUserLayer("favorites", 101);
+  favorites->upsert(UserRecord{"fav-1", "Cafe Corner", Point{13.41, 52.51}, std::nullopt,
+                               std::nullopt, std::nullopt, ResultType::Poi});
+  engine.addUserLayer(favorites);
+  auto response = await([&](auto callback) { engine.search("cafe", {}, instant(), callback); });
+  ASSERT_TRUE(response.results);
+  ASSERT_GE(response.results->size(), 2u);
+  const auto& first = response.results->front();
+  EXPECT_EQ(first.userRecordID, "fav-1");
+  EXPECT_EQ(first.types, std::vector<ResultType>{ResultType::UserRecord});
+  EXPECT_EQ(first.layer, "favorites");
+  EXPECT_EQ(first.userRecordPriority, 101);
+
+  auto options = instant();
+  options.ignoreUR = true;
+  auto without = await([&](auto callback) { engine.search("cafe", {}, options, callback); });
+  ASSERT_TRUE(without.results);
+  for (const auto& result : *without.results)
+    EXPECT_FALSE(result.userRecordID);
+
+  engine.removeUserLayer(favorites);
+  auto removed = await([&](auto callback) { engine.search("cafe", {}, instant(), callback); });
+  ASSERT_TRUE(removed.results);
+  EXPECT_NE(removed.results->front().userRecordID, "fav-1");
+}
+
+TEST_F(OnlineSearchTest, TelemetryReachesTheEventsEndpoint) {
+  FakeService service({{"/events/v2", 200, "{}"}, {"", 200, readFixture("omni_suggest.json")}});
+  auto options = optionsFor(service, ApiType::Omni, "lumora-test/1.0");
+  options.eventsUrl = service.baseUrl();
+  SearchEngine engine(options, nullptr);
+  auto response = await([&](auto callback) { engine.search("caf", {}, instant(), callback); });
+  ASSERT_TRUE(response.results);
+  engine.onSelected(response.request, response.results->front());
+  ASSERT_TRUE(service.server().waitForRequests(3));
+  std::vector<std::string> events;
+  for (int attempt = 0; attempt < 100 && events.size() < 2; ++attempt) {
+    events.clear();
+    for (const auto& request : service.server().received()) {
+      if (request.path == "/events/v2") events.push_back(request.body);
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(events.size(), 2u);
+  auto sent = [&](const char* name) {
+    return std::count_if(events.begin(), events.end(), [&](const std::string& body) {
+      return body.find(std::string(R"("event":")") + name + '"') != std::string::npos;
+    });
+  };
+  EXPECT_EQ(sent("search.start"), 1);
+  EXPECT_EQ(sent("search.select"), 1);
+  for (const auto& request : service.server().received()) {
+    if (request.path == "/events/v2") {
+      EXPECT_EQ(request.query.find("access_token")->second, kToken);
+      EXPECT_EQ(request.header("User-Agent"), "lumora-test/1.0");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumora::search

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "offline/engine/regions/offline_regions_store.hpp"
+
+namespace lumora::search {
+namespace {
+
+using Type = OfflineIndexChangeEvent::Type;
+using common::TileVariant;
+
+// Records every announcement, tagged with the observer's name, in call order.
+struct Journal {
+  std::vector<std::string> lines;
+};
+
+struct NamedObserver : OfflineIndexObserver {
+  NamedObserver(std::string name, Journal& journal) : name(std::move(name)), journal(journal) {}
+  void onIndexChanged(const OfflineIndexChangeEvent& e) override {
+    static const char* kTypes[] = {"Added", "Updated", "Removed"};
+    journal.lines.push_back(name + " " + kTypes[static_cast<int>(e.type)] + " " + e.region + " " +
+                            e.dataset + "@" + e.version);
+  }
+  void onError(const OfflineIndexError& e) override {
+    journal.lines.push_back(name + " error " + e.region + " " + e.tile + " " + e.message);
+  }
+  std::string name;
+  Journal& journal;
+};
+
+const TileVariant kX1{2, "x", "1"};
+const TileVariant kX2{2, "x", "2"};
+
+RegionTiles tilesOf(std::initializer_list<TileVariant> variants) {
+  RegionTiles tiles;
+  for (const auto& variant : variants)
+    tiles[variant] = {};
+  return tiles;
+}
+
+class RegionsStoreTest : public ::testing::Test {
+ protected:
+  Journal journal;
+  std::shared_ptr<OfflineIndexObserverMux> mux = std::make_shared<OfflineIndexObserverMux>();
+  OfflineRegionsStoreImpl store{mux, nullptr};
+
+  void SetUp() override { mux->addObserver(std::make_shared<NamedObserver>("o", journal)); }
+};
+
+TEST_F(RegionsStoreTest, AnnouncesRemovalsBeforeAdditionsAndUpdates) {
+  store.addOrUpdateRegion("r1", tilesOf({kX1}));
+  store.addOrUpdateRegion("r2", tilesOf({kX1}));
+  store.addOrUpdateRegion("r1", tilesOf({kX2}));
+  store.addOrUpdateRegion("r2", tilesOf({kX1}));
+  EXPECT_EQ(journal.lines, (std::vector<std::string>{
+                               "o Added r1 x@1",
+                               "o Updated r2 x@1",
+                               "o Removed r1 x@1",
+                               "o Added r1 x@2",
+                               "o Updated r2 x@1",
+                           }));
+}
+
+TEST_F(RegionsStoreTest, RemovingUnknownRegionSaysNothing) {
+  store.removeRegion("nowhere");
+  EXPECT_TRUE(journal.lines.empty());
+}
+
+TEST_F(RegionsStoreTest, NewestMatchingFrontServes) {
+  EXPECT_EQ(store.getSearch(std::nullopt, std::nullopt), nullptr);
+  store.addOrUpdateRegion("a", tilesOf({kX1}));
+  store.addOrUpdateRegion("b", tilesOf({kX2}));
+  auto a = store.getSearch("x", "1");
+  auto b = store.getSearch("x", "2");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->version(), "1");
+  const std::vector<std::tuple<std::optional<std::string>, std::optional<std::string>,
+                               std::shared_ptr<SearchOffline>>>
+      cases = {{std::nullopt, std::nullopt, b},
+               {"x", std::nullopt, b},
+               {std::nullopt, "1", a},
+               {"y", std::nullopt, nullptr}};
+  for (const auto& [dataset, version, expected] : cases) {
+    EXPECT_EQ(store.getSearch(dataset, version), expected);
+  }
+}
+
+TEST_F(RegionsStoreTest, LastRegionLeavingDropsTheFrontAndAReturnCountsAsNewest) {
+  store.addOrUpdateRegion("a", tilesOf({kX1}));
+  store.addOrUpdateRegion("b", tilesOf({kX2}));
+  store.removeRegion("a");
+  EXPECT_EQ(store.getSearch("x", "1"), nullptr);
+  store.addOrUpdateRegion("a", tilesOf({kX1}));
+  EXPECT_EQ(store.getSearch(std::nullopt, std::nullopt)->version(), "1");
+  EXPECT_EQ(journal.lines.back(), "o Added a x@1");
+}
+
+TEST(OfflineIndexObserverMux, EachObserverHearsAllErrorsInTurnAndIsHeldOnce) {
+  Journal journal;
+  OfflineIndexObserverMux mux;
+  auto first = std::make_shared<NamedObserver>("first", journal);
+  auto second = std::make_shared<NamedObserver>("second", journal);
+  mux.addObserver(first);
+  mux.addObserver(first);
+  mux.addObserver(second);
+  std::vector<OfflineIndexError> errors = {
+      {"r", "x", "1", "t1", "m1"}, {"r", "x", "1", "t2", "m2"}, {"r", "x", "1", "t3", "m3"}};
+  mux.onErrors(errors);
+  mux.onErrors({});
+  ASSERT_EQ(journal.lines.size(), 6u);
+  const bool firstGoesFirst = journal.lines[0].starts_with("first");
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(journal.lines[i].starts_with("first"), firstGoesFirst == (i < 3)) << journal.lines[i];
+  }
+  mux.removeObserver(first);
+  journal.lines.clear();
+  mux.onIndexChanged({Type::Added, "r", "x", "1"});
+  EXPECT_EQ(journal.lines, (std::vector<std::string>{"second Added r x@1"}));
+}
+
+}  // namespace
+}  // namespace lumora::search
