@@ -80,6 +80,19 @@ inline testsupport::AddressTileSpec AddressTile(std::vector<AddressPoint> points
   return spec;
 }
 
+// Address points of a small city: three on Main Street in Berlin (two of them
+// in Mitte), one in Potsdam, and a few other streets.
+inline std::vector<AddressPoint> CityPoints() {
+  return {
+      {{10.1, 50.1}, std::nullopt, "Main Street", "12", "10115"},
+      {{10.11, 50.1}, std::nullopt, "Main Street", "12b", "10115"},
+      {{10.8, 50.8}, std::nullopt, "Main Street", "14", "14467"},
+      {{10.3, 50.3}, std::nullopt, "Oak Road", "12", "10117"},
+      {{10.3, 50.35}, std::nullopt, "1st Avenue", "3", "10117"},
+      {{10.2, 50.3}, std::nullopt, "Mainz Lane", "5/1", "10117"},
+  };
+}
+
 // Both tiles as files, and the address tile's context.
 class Tiles {
  public:
