@@ -11,10 +11,10 @@ namespace search::addr {
 
 namespace {
 
+using idset::ErrorsOf;
 using idset::IdOf;
 using idset::IdValue;
 using idset::MakeIdValue;
-using idset::ErrorsOf;
 
 struct MappedID {
   uint32_t parent;
@@ -27,8 +27,7 @@ void ParentChainMatches(const FinalSet& x, const FinalSet& y, const AdmBoundarie
   std::vector<MappedID> records;
   for (const IdValue c : x.ids.values) {
     kvist::util::buffer_vector<uint32_t, 8> seen;
-    for (uint32_t p = places.GetParentPlace(IdOf(c)); p != kNoId;
-         p = places.GetParentPlace(p)) {
+    for (uint32_t p = places.GetParentPlace(IdOf(c)); p != kNoId; p = places.GetParentPlace(p)) {
       if (std::find(seen.begin(), seen.end(), p) != seen.end()) break;
       seen.push_back(p);
       records.push_back({p, c});
@@ -56,8 +55,7 @@ void ParentChainMatches(const FinalSet& x, const FinalSet& y, const AdmBoundarie
       ++j;
     } else if (yid == records[i].parent) {
       const IdValue c = records[i].child;
-      idset::impl::Vectored<IdValue>{out}(
-          MakeIdValue(IdOf(c), ErrorsOf(c) + ErrorsOf(ys[j]) + 1));
+      idset::impl::Vectored<IdValue>{out}(MakeIdValue(IdOf(c), ErrorsOf(c) + ErrorsOf(ys[j]) + 1));
       ++i;
     } else {
       ++i;

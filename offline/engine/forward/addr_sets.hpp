@@ -27,9 +27,7 @@ class BaseSetT : public WithPlacesSet {
   BaseSetT(size_t tokenIndex, const SearchContextAddr& context)
       : WithPlacesSet(tokenIndex, context), addrContext(context) {}
 
-  std::string DebugPrint() const override {
-    return "Size = " + std::to_string(ids.size()) + "\n";
-  }
+  std::string DebugPrint() const override { return "Size = " + std::to_string(ids.size()) + "\n"; }
   std::shared_ptr<FinalSet> MakeCopy(idset::VectorWithErrors& values) const override {
     auto copy = std::make_shared<T>(tokenIndex, addrContext);
     CopyExtra(*copy);

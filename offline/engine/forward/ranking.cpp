@@ -54,8 +54,7 @@ void CalcPlace(SearchResult::Place& item, const SearchResult::PreResult& r,
 void CalcPoi(SearchResult::Poi& item, const SearchResult::PreResult& r, const SearchContext& c) {
   const auto& query = c.GetTokenizer();
   const std::u32string* token = nullptr;
-  if (r.houseNumberToken >= 0 &&
-      static_cast<size_t>(r.houseNumberToken) < query.Tokens().size()) {
+  if (r.houseNumberToken >= 0 && static_cast<size_t>(r.houseNumberToken) < query.Tokens().size()) {
     token = &query.Tokens()[r.houseNumberToken];
   }
   item.houseNumber = c.GetPoiHN(r.id, token);

@@ -20,8 +20,7 @@ double Score(double sampleRank, uint32_t matched, double distance, uint32_t stor
 void CalcPoi(SearchResult::Poi& item, const SearchResult::PreResult& r, const SearchContext& c);
 void CalcStreet(SearchResult::Street& item, const SearchResult::PreResult& r,
                 const SearchContext& c);
-void CalcPlace(SearchResult::Place& item, const SearchResult::PreResult& r,
-               const SearchContext& c);
+void CalcPlace(SearchResult::Place& item, const SearchResult::PreResult& r, const SearchContext& c);
 
 // Fewer errors first, then higher score; exact ties by id so that the order is stable.
 bool ItemBefore(const SearchResult::Item& a, const SearchResult::Item& b);

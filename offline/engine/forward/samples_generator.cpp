@@ -64,9 +64,9 @@ bool SamplesGenerator::PrepareSamples() {
     auto& list = m_candidates[i];
     const bool postcode = std::any_of(list.begin(), list.end(),
                                       [](const SetPtr& s) { return Is(s, PredicateT::Postcode); });
-    const bool unfinishedStopWord = i + 1 == tokenizer.Tokens().size() &&
-                                    !tokenizer.Prefix().empty() &&
-                                    IsStopWordPrefix(m_context.GetSettings(), tokenizer.Tokens()[i]);
+    const bool unfinishedStopWord =
+        i + 1 == tokenizer.Tokens().size() && !tokenizer.Prefix().empty() &&
+        IsStopWordPrefix(m_context.GetSettings(), tokenizer.Tokens()[i]);
     if (postcode || HasMatchingHouse(list) || unfinishedStopWord || list.empty()) {
       list.push_back(nullptr);
     }
@@ -122,10 +122,10 @@ void SamplesGenerator::ReorderSampleForIntersect(Sample& sample, ReorderBufferT&
   buffer.keys.clear();
   for (uint32_t k = 0; k < sample.size(); ++k) {
     const SetPtr& s = sample[k];
-    const uint64_t own = s->predicate == PredicateT::House ? s->tokenIndex : s->EstimateComplexity();
-    buffer.keys.emplace_back(own + uint64_t{m_predicates.GetIntersectPriority(s->predicate)} *
-                                       1000000000,
-                             k);
+    const uint64_t own =
+        s->predicate == PredicateT::House ? s->tokenIndex : s->EstimateComplexity();
+    buffer.keys.emplace_back(
+        own + uint64_t{m_predicates.GetIntersectPriority(s->predicate)} * 1000000000, k);
   }
   std::sort(buffer.keys.begin(), buffer.keys.end());
   buffer.sets.clear();

@@ -71,8 +71,7 @@ std::vector<SetPtr> Search::MergeSample(const std::vector<SetPtr>& sample) {
     if (IsStopped()) return {};
     sample[k]->Load();
     SetPtr running = sample[k];
-    for (++k; k < sample.size() && sample[k]->GetPredicateId() == running->GetPredicateId();
-         ++k) {
+    for (++k; k < sample.size() && sample[k]->GetPredicateId() == running->GetPredicateId(); ++k) {
       if (IsStopped()) return {};
       sample[k]->Load();
       running = Intersect(running, sample[k]);
@@ -174,9 +173,9 @@ const SearchResult& Search::FindAddresses(const Parameters& params) {
   for (const SetPtr& set : sample)
     sampleLength += CodeUnits(set->GetToken());
   const std::vector<SetPtr> merged = MergeSample(sample);
-  const bool usable = !merged.empty() && std::all_of(merged.begin(), merged.end(), [](const SetPtr& s) {
-    return s->NeedToProcess();
-  });
+  const bool usable =
+      !merged.empty() &&
+      std::all_of(merged.begin(), merged.end(), [](const SetPtr& s) { return s->NeedToProcess(); });
   SetPtr running;
   if (usable) {
     for (const SetPtr& set : merged) {

@@ -29,9 +29,7 @@ class Intersection : public ::testing::Test {
     idset::VectorWithErrors list{std::move(values), true};
     return set.MakeCopy(list);
   }
-  Values IdsOf(const search::SetPtr& s) {
-    return dynamic_cast<search::FinalSet&>(*s).ids.values;
-  }
+  Values IdsOf(const search::SetPtr& s) { return dynamic_cast<search::FinalSet&>(*s).ids.values; }
   Values PlacesOf(const search::SetPtr& s) {
     return dynamic_cast<search::WithPlacesSet&>(*s).places.values;
   }
@@ -78,9 +76,9 @@ TEST_F(Intersection, PlacesInPlaces) {
   const auto deep = Make<PlaceSet>(3, {MakeIdValue(kMitte, 0), MakeIdValue(kPotsdam, 0)});
   EXPECT_EQ(IdsOf(search::addr::Intersect(deep, region, context())),
             (Values{MakeIdValue(kMitte, 1), MakeIdValue(kPotsdam, 1)}));
-  const auto apart = search::addr::Intersect(Make<PlaceSet>(3, {MakeIdValue(kPotsdam, 0)}),
-                                             Make<PlaceSet>(4, {MakeIdValue(kBerlin, 0)}),
-                                             context());
+  const auto apart =
+      search::addr::Intersect(Make<PlaceSet>(3, {MakeIdValue(kPotsdam, 0)}),
+                              Make<PlaceSet>(4, {MakeIdValue(kBerlin, 0)}), context());
   EXPECT_TRUE(IdsOf(apart).empty());
   EXPECT_NE(dynamic_cast<PlaceSet*>(apart.get()), nullptr);
 }
@@ -96,8 +94,8 @@ TEST_F(Intersection, AddressPointsInPlaces) {
     all.push_back(MakeIdValue(id, id == idOf[0] ? 1 : 0));
   const auto streets = Make<StreetSet>(0, all);
   // Mitte (errors 2) and Berlin (errors 0) both hold point 0; it keeps Berlin.
-  const auto places = Make<PlaceSet>(3, {MakeIdValue(kBerlin, 0), MakeIdValue(kMitte, 2),
-                                         MakeIdValue(kPotsdam, 1)});
+  const auto places = Make<PlaceSet>(
+      3, {MakeIdValue(kBerlin, 0), MakeIdValue(kMitte, 2), MakeIdValue(kPotsdam, 1)});
   const auto r = search::addr::Intersect(streets, places, context());
   ASSERT_NE(dynamic_cast<StreetSet*>(r.get()), nullptr);
   const Values ids = IdsOf(r);

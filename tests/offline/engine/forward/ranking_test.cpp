@@ -22,10 +22,10 @@ TEST(Ranking, ScoreTerms) {
   const Case cases[] = {
       // 17 + 4 x 4 - 0.1 x 0.0625 + 20000 / 1000 + 40 / 20 + (1 - 0.5)
       {17, 4, 500, 40, true, 55.49375},
-      {0, 0, 1000, 0, true, 20 - 0.0125},  // at 1 km: q is 20, no closeness bonus
-      {0, 0, 800000, 0, false, -10 + 20000.0 / 800000},   // penalty 10
-      {0, 0, 800001, 0, false, -15 + 20000.0 / 800001},   // just above: 15
-      {3, 1, 0, 99, false, 3 + 4 + 20 + 1},               // a street has no stored-rank term
+      {0, 0, 1000, 0, true, 20 - 0.0125},                // at 1 km: q is 20, no closeness bonus
+      {0, 0, 800000, 0, false, -10 + 20000.0 / 800000},  // penalty 10
+      {0, 0, 800001, 0, false, -15 + 20000.0 / 800001},  // just above: 15
+      {3, 1, 0, 99, false, 3 + 4 + 20 + 1},              // a street has no stored-rank term
       {0, 0, 2000, 60, true, -0.025 + 10 + 3},
   };
   for (const Case& c : cases)
@@ -37,8 +37,7 @@ TEST(Ranking, ScoreTerms) {
 TEST(Ranking, GreatCircleDistance) {
   EXPECT_DOUBLE_EQ(search::ranking::Distance({10, 50}, {10, 50}), 0);
   // One degree of latitude on the sphere of the formula.
-  EXPECT_NEAR(search::ranking::Distance({10, 50}, {10, 51}), 12745595.121712 * 0.5 * 0.0174533,
-              2);
+  EXPECT_NEAR(search::ranking::Distance({10, 50}, {10, 51}), 12745595.121712 * 0.5 * 0.0174533, 2);
 }
 
 SearchResult::PreResult Pre(uint32_t id, uint8_t errors, uint32_t rank, uint32_t distance) {
