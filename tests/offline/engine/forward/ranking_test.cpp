@@ -93,7 +93,9 @@ TEST(Ranking, ItemOrderAndIterator) {
   EXPECT_EQ(items[1].id, 1u);  // equal scores: by id
   EXPECT_EQ(items[3].id, 3u);
 
-  result.pois.push_back({item(10, 0, 10.0)});
+  SearchResult::Poi poi;
+  static_cast<SearchResult::Item&>(poi) = item(10, 0, 10.0);
+  result.pois.push_back(poi);
   result.streets.push_back({item(20, 0, 10.0000001)});  // within 1e-6: the address point first
   result.streets.push_back({item(21, 0, 5)});
   result.places.push_back({item(30, 0, 11)});
