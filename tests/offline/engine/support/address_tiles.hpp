@@ -64,9 +64,9 @@ inline testsupport::BoundaryTileSpec Boundaries() {
   spec.meta = TileMeta();
   spec.places = {
       {"Brandenburg", testsupport::kNoParent, 5, 8, {10.5, 50.5}, {box(10.0, 50.0, 11.0, 51.0)}},
-      {"Berlin", 0, 10, 2, {10.25, 50.25}, {box(10.0, 50.0, 10.5, 50.5)}},
+      {"Berlin", 0, 10, 2, {10.3, 50.3}, {box(10.0, 50.0, 10.5, 50.5)}},
       {"Mitte", 1, 0, 1, {10.1, 50.1}, {box(10.0, 50.0, 10.2, 50.2)}},
-      {"Potsdam", 0, 8, 2, {10.75, 50.75}, {box(10.5, 50.5, 11.0, 51.0)}},
+      {"Potsdam", 0, 8, 2, {10.8, 50.8}, {box(10.5, 50.5, 11.0, 51.0)}},
   };
   return spec;
 }
