@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "offline/engine/forward/addr_sets.hpp"
+#include "offline/engine/forward/place_containment.hpp"
 #include "offline/engine/language/street_keys.hpp"
-#include "offline/storage/util/buffer_vector.hpp"
 
 namespace search::addr {
 
@@ -15,53 +15,6 @@ using idset::ErrorsOf;
 using idset::IdOf;
 using idset::IdValue;
 using idset::MakeIdValue;
-
-struct MappedID {
-  uint32_t parent;
-  IdValue child;
-};
-
-// Every place of x that lies under a place of y, with one more correction.
-void ParentChainMatches(const FinalSet& x, const FinalSet& y, const AdmBoundariesContext& places,
-                        idset::VectorWithErrors& out) {
-  std::vector<MappedID> records;
-  for (const IdValue c : x.ids.values) {
-    kvist::util::buffer_vector<uint32_t, 8> seen;
-    for (uint32_t p = places.GetParentPlace(IdOf(c)); p != kNoId; p = places.GetParentPlace(p)) {
-      if (std::find(seen.begin(), seen.end(), p) != seen.end()) break;
-      seen.push_back(p);
-      records.push_back({p, c});
-    }
-  }
-  std::sort(records.begin(), records.end(), [](const MappedID& a, const MappedID& b) {
-    return std::tie(a.parent, a.child) < std::tie(b.parent, b.child);
-  });
-  const auto& ys = y.ids.values;
-  if (records.empty() || ys.empty()) return;
-  size_t i = 0;
-  size_t j = 0;
-  if (records[0].parent >= IdOf(ys[0])) {
-    j = std::lower_bound(ys.begin(), ys.end(), records[0].parent,
-                         [](IdValue v, uint32_t id) { return IdOf(v) < id; }) -
-        ys.begin();
-  } else {
-    i = std::lower_bound(records.begin(), records.end(), IdOf(ys[0]),
-                         [](const MappedID& r, uint32_t id) { return r.parent < id; }) -
-        records.begin();
-  }
-  while (i < records.size() && j < ys.size()) {
-    const uint32_t yid = IdOf(ys[j]);
-    if (yid < records[i].parent) {
-      ++j;
-    } else if (yid == records[i].parent) {
-      const IdValue c = records[i].child;
-      idset::impl::Vectored<IdValue>{out}(MakeIdValue(IdOf(c), ErrorsOf(c) + ErrorsOf(ys[j]) + 1));
-      ++i;
-    } else {
-      ++i;
-    }
-  }
-}
 
 // The union of the boxes of the polygons after the last excluding ring.
 kvist::Rect PlaceBox(const kvist::geom::MultiRegion& region) {
@@ -126,8 +79,8 @@ SetPtr Intersect(const SetPtr& a, const SetPtr& b, const SearchContextAddr& cont
     if (!fa->ids.empty() && !fb->ids.empty()) {
       idset::ForEachIntersectionEx(fa->ids, fb->ids, r);
       const size_t joined = r.size();
-      ParentChainMatches(*fa, *fb, context.GetParent(), r);
-      ParentChainMatches(*fb, *fa, context.GetParent(), r);
+      AppendContainedPlaces(fa->ids, fb->ids, context.GetParent(), r);
+      AppendContainedPlaces(fb->ids, fa->ids, context.GetParent(), r);
       if (r.size() > joined) {
         r.sorted = false;
         idset::Normalize(r);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "offline/engine/context/search_context_addr.hpp"
+#include "offline/engine/forward/pretender_set.hpp"
 #include "offline/engine/forward/search_set.hpp"
 #include "offline/engine/language/street_keys.hpp"
 
@@ -24,13 +25,14 @@ struct LookupInto {
 template <class T>
 class BaseSetT : public WithPlacesSet {
  public:
+  using ContextType = SearchContextAddr;
+
   BaseSetT(size_t tokenIndex, const SearchContextAddr& context)
       : WithPlacesSet(tokenIndex, context), addrContext(context) {}
 
   std::string DebugPrint() const override { return "Size = " + std::to_string(ids.size()) + "\n"; }
   std::shared_ptr<FinalSet> MakeCopy(idset::VectorWithErrors& values) const override {
     auto copy = std::make_shared<T>(tokenIndex, addrContext);
-    CopyExtra(*copy);
     copy->ids.values = std::move(values.values);
     copy->ids.sorted = true;
     copy->loaded = true;
@@ -38,10 +40,9 @@ class BaseSetT : public WithPlacesSet {
     values.sorted = true;
     return copy;
   }
+  const SearchContextAddr& Ctx() const { return addrContext; }
 
  protected:
-  virtual void CopyExtra(T&) const {}
-
   const SearchContextAddr& addrContext;
 };
 
@@ -85,34 +86,3 @@ class HouseSet : public BaseSetT<HouseSet> {
 };
 
 }  // namespace search::addr
-
-namespace search {
-
-// A set that loads like T but reports its candidates as another result kind.
-template <class T>
-class PretenderSet : public T {
- public:
-  PretenderSet(size_t tokenIndex, const SearchContextAddr& context, Type resultType)
-      : T(tokenIndex, context), resultType(resultType) {}
-
-  Type GetResultType() const override { return resultType; }
-  typename T::Key GetCacheKey() const override {
-    auto key = T::GetCacheKey();
-    key.resultType = static_cast<uint8_t>(resultType);
-    key.pretender = true;
-    return key;
-  }
-  std::shared_ptr<FinalSet> MakeCopy(idset::VectorWithErrors& values) const override {
-    auto copy = std::make_shared<PretenderSet>(this->tokenIndex, this->addrContext, resultType);
-    copy->ids.values = std::move(values.values);
-    copy->ids.sorted = true;
-    copy->loaded = true;
-    values.values.clear();
-    values.sorted = true;
-    return copy;
-  }
-
-  Type resultType;
-};
-
-}  // namespace search
