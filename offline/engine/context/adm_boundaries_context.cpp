@@ -1,6 +1,7 @@
 #include "offline/engine/context/adm_boundaries_context.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "offline/storage/io/exception.hpp"
@@ -98,6 +99,8 @@ std::shared_ptr<const kvist::geom::MultiRegion> AdmBoundariesContext::GetRegion(
 }
 
 uint32_t AdmBoundariesContext::GetRankedPlace(const kvist::Point& p) const {
+  // No boundary holds a point without coordinates.
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return kNoId;
   std::lock_guard lock(m_mutex);
   IdList candidates;
   const kvist::Rect rect{p.x, p.y, p.x, p.y};
