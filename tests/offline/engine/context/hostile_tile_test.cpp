@@ -124,6 +124,14 @@ TEST(HostileBoundaryTile, DamagedSectionsAreErrors) {
   }
 }
 
+TEST(HostileBoundaryTile, TruncatedFilesAreErrors) {
+  const Bytes whole = GoodTile().Build();
+  for (size_t size = 0; size < whole.size(); size += 61) {
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+    EXPECT_THROW(OpenAndUse(cut), kvist::exception) << size;
+  }
+}
+
 TEST(HostileBoundaryTile, GeoIndexOfNeitherKindIsRefused) {
   ContainerWriter w = GoodTile();
   w.Remove(".c_adm_polygons_geoindex_topology");
