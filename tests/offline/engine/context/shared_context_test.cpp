@@ -1,6 +1,7 @@
 // One boundary context shared by the tasks of several tiles on several threads.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "offline/engine/context/adm_boundaries_context.hpp"
@@ -11,13 +12,28 @@ namespace {
 
 using search::Type;
 
+// Enough places that the readers' page caches and the region cache keep evicting.
+testsupport::BoundaryTileSpec ManyPlaces() {
+  testsupport::BoundaryTileSpec spec{fixture::Meta(), {}, testsupport::GeoIndexKind::Trie, 3};
+  for (uint32_t i = 0; i < 3000; ++i) {
+    const testsupport::XY c{10.01 + (i % 60) * 0.0165, 50.01 + (i / 60) * 0.0196};
+    testsupport::Polygon ring{0, {}};
+    for (int k = 0; k < 16; ++k) {
+      ring.points.push_back(
+          {c.x + 0.007 * std::cos(k * M_PI / 8), c.y + 0.008 * std::sin(k * M_PI / 8)});
+    }
+    spec.places.push_back(
+        {"place", i % 7 == 0 ? testsupport::kNoParent : i - 1, 1 + i % 3, 2, c, {ring}});
+  }
+  return spec;
+}
+
 TEST(SharedBoundaryContext, ThreadsGetTheAnswersOfOneThread) {
-  testsupport::TempFile file(testsupport::BoundaryTileBytes(
-      fixture::Tile(fixture::Identity(), testsupport::GeoIndexKind::Trie)));
+  testsupport::TempFile file(testsupport::BoundaryTileBytes(ManyPlaces()));
   const search::AdmBoundariesContext ctx(file.Fd(), "t");
   std::vector<kvist::Point> points;
-  for (int i = 0; i < 40; ++i)
-    points.push_back({10.02 + 0.024 * i, 50.9 - 0.021 * i});
+  for (int i = 0; i < 200; ++i)
+    points.push_back({10.01 + 0.0049 * i, 50.98 - 0.0047 * i});
   std::vector<uint32_t> want;
   for (const auto& p : points)
     want.push_back(ctx.GetRankedPlace(p));
@@ -26,12 +42,12 @@ TEST(SharedBoundaryContext, ThreadsGetTheAnswersOfOneThread) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
-      for (int round = 0; round < 20; ++round) {
+      for (int round = 0; round < 5; ++round) {
         for (size_t i = 0; i < points.size(); ++i) {
           if (ctx.GetRankedPlace(points[i]) != want[i]) ++mismatches[t];
           search::SearchResult::Item item;
-          item.id = static_cast<uint32_t>(i % fixture::kPlaceCount);
-          item.place = fixture::kCounty;
+          item.id = static_cast<uint32_t>(i * 15 + t);
+          item.place = item.id / 2;
           ctx.GetParents(Type::Place, item);
           ctx.GetCenter(Type::Place, item.id);
           ctx.GetRegion(item.id);
