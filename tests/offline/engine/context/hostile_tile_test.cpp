@@ -176,4 +176,39 @@ TEST(HostileBoundaryTile, CyclicPlaceMapsEndEveryWalk) {
   EXPECT_EQ(ctx.GetRankedPlace({10.37, 50.66}), kNoId);
 }
 
+TEST(HostileBoundaryTile, LongParentChainsEndAtTheFirstRepeat) {
+  // Place i's parent is i - 1; only place 0 is ranked.
+  constexpr uint32_t kChain = 20000;
+  testsupport::BoundaryTileSpec spec{fixture::Meta(), {}, testsupport::GeoIndexKind::Trie, 2};
+  for (uint32_t i = 0; i < kChain; ++i) {
+    spec.places.push_back({std::nullopt,
+                           i == 0 ? testsupport::kNoParent : i - 1,
+                           i == 0 ? 1u : 0u,
+                           1,
+                           {10.5, 50.5},
+                           {}});
+  }
+  spec.places[0].polygons = {fixture::Square(10.1, 50.1, 10.9, 50.9)};
+  ContainerWriter w;
+  testsupport::AddBoundaryTile(w, spec);
+  {
+    testsupport::TempFile file(w.Build());
+    AdmBoundariesContext ctx(file.Fd(), "t");
+    EXPECT_EQ(ctx.GetRankedParent(kChain - 1), 0u);
+    search::SearchResult::Item item;
+    item.id = kChain - 1;
+    EXPECT_EQ(ctx.GetParents(Type::Place, item).size(), 1u);
+  }
+  // Closing the chain into a ring without the ranked place: no ranked parent.
+  std::vector<uint32_t> parents(kChain);
+  for (uint32_t i = 1; i < kChain; ++i)
+    parents[i] = i;     // parent i - 1, stored plus one
+  parents[1] = kChain;  // place 1's parent is the last place
+  w.Add(".c_place_place_map", PackedArrayBytes(parents, 15));
+  testsupport::TempFile file(w.Build());
+  AdmBoundariesContext ctx(file.Fd(), "t");
+  EXPECT_EQ(ctx.GetRankedParent(kChain - 1), kNoId);
+  EXPECT_EQ(ctx.GetRankedParent(0), kNoId);
+}
+
 }  // namespace
