@@ -34,12 +34,10 @@ Polygon Blob(std::mt19937& rng, XY c, double r, int corners) {
   return p;
 }
 
-BoundaryTileSpec FivethousandPlaces() {
+BoundaryTileSpec FivethousandPlaces(GeoIndexKind kind) {
   std::mt19937 rng(5);
-  BoundaryTileSpec spec{{kMinY, kMinX, kMinY + kSide, kMinX + kSide, 0.01, 30, 30, {}, "BN"},
-                        {},
-                        GeoIndexKind::Trie,
-                        4};
+  BoundaryTileSpec spec{
+      {kMinY, kMinX, kMinY + kSide, kMinX + kSide, 0.01, 30, 30, {}, "BN"}, {}, kind, 4};
   auto& places = spec.places;
   const XY middle{kMinX + kSide / 2, kMinY + kSide / 2};
   places.push_back({"Country", kNoParent, 1, 16, middle, {Blob(rng, middle, kSide / 2, 64)}});
@@ -99,36 +97,41 @@ uint32_t ScanDecoded(const Tile& t, const kvist::Point& p) {
   return ScanPlace(t, p, [&](uint32_t id) { return t.regions[id].get(); });
 }
 
-const Tile& Fixture() {
-  static const Tile tile = [] {
-    Tile t;
-    t.file = std::make_unique<TempFile>(BoundaryTileBytes(FivethousandPlaces()));
-    t.context = std::make_unique<search::AdmBoundariesContext>(t.file->Fd(), "4-8-5");
-    std::mt19937 rng(9);
-    std::uniform_real_distribution<double> x(kMinX, kMinX + kSide), y(kMinY, kMinY + kSide);
-    for (int i = 0; i < 4096; ++i)
-      t.points.push_back({x(rng), y(rng)});
-    for (uint32_t id = 0; id < t.context->PlacesCount(); ++id) {
-      t.regions.push_back(t.context->GetRegion(id));
-      uint32_t d = 0;
-      for (uint32_t p = t.context->GetParentPlace(id); p != search::kNoId && d < 64;
-           p = t.context->GetParentPlace(p)) {
-        ++d;
-      }
-      t.depth.push_back(d);
+Tile MakeTile(GeoIndexKind kind) {
+  Tile t;
+  t.file = std::make_unique<TempFile>(BoundaryTileBytes(FivethousandPlaces(kind)));
+  t.context = std::make_unique<search::AdmBoundariesContext>(t.file->Fd(), "4-8-5");
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> x(kMinX, kMinX + kSide), y(kMinY, kMinY + kSide);
+  for (int i = 0; i < 4096; ++i)
+    t.points.push_back({x(rng), y(rng)});
+  for (uint32_t id = 0; id < t.context->PlacesCount(); ++id) {
+    t.regions.push_back(t.context->GetRegion(id));
+    uint32_t d = 0;
+    for (uint32_t p = t.context->GetParentPlace(id); p != search::kNoId && d < 64;
+         p = t.context->GetParentPlace(p)) {
+      ++d;
     }
-    for (size_t i = 0; i < t.points.size(); ++i) {
-      const uint32_t want = t.context->GetRankedPlace(t.points[i]);
-      if (ScanDecoded(t, t.points[i]) != want) std::abort();
-      if (i < 64 && ScanTile(t, t.points[i]) != want) std::abort();
-    }
-    return t;
-  }();
-  return tile;
+    t.depth.push_back(d);
+  }
+  for (size_t i = 0; i < t.points.size(); ++i) {
+    const uint32_t want = t.context->GetRankedPlace(t.points[i]);
+    if (ScanDecoded(t, t.points[i]) != want) std::abort();
+    if (i < 64 && ScanTile(t, t.points[i]) != want) std::abort();
+  }
+  return t;
 }
 
+const Tile& Fixture(GeoIndexKind kind) {
+  static const Tile trie = MakeTile(GeoIndexKind::Trie);
+  if (kind == GeoIndexKind::Trie) return trie;
+  static const Tile interval = MakeTile(GeoIndexKind::Interval);
+  return interval;
+}
+
+// Argument: the geo index kind, 0 trie, 1 interval.
 void BM_OfflineReverse(benchmark::State& state) {
-  const Tile& t = Fixture();
+  const Tile& t = Fixture(state.range(0) == 0 ? GeoIndexKind::Trie : GeoIndexKind::Interval);
   search::ReverseGeocoding reverse(*t.context);
   size_t i = 0;
   for (auto _ : state) {
@@ -138,10 +141,10 @@ void BM_OfflineReverse(benchmark::State& state) {
     benchmark::DoNotOptimize(place);
   }
 }
-BENCHMARK(BM_OfflineReverse);
+BENCHMARK(BM_OfflineReverse)->ArgName("interval")->Arg(0)->Arg(1);
 
 void BM_ReverseScan(benchmark::State& state) {
-  const Tile& t = Fixture();
+  const Tile& t = Fixture(GeoIndexKind::Trie);
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(ScanTile(t, t.points[i++ % t.points.size()]));
@@ -150,7 +153,7 @@ void BM_ReverseScan(benchmark::State& state) {
 BENCHMARK(BM_ReverseScan);
 
 void BM_ReverseScanDecoded(benchmark::State& state) {
-  const Tile& t = Fixture();
+  const Tile& t = Fixture(GeoIndexKind::Trie);
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(ScanDecoded(t, t.points[i++ % t.points.size()]));
