@@ -380,23 +380,27 @@ uint64_t TileStore::loadTile(const TileVariant& variant, const TileCoord& coord,
 
 // When several regions hold the tile, the one whose id sorts first answers.
 TileStoreLoadResult TileStore::openTile(const std::string& fileName) const {
+  const auto failure = [](std::string message) {
+    return std::make_shared<const TileStoreData>(std::in_place_type<TileStoreDataError>,
+                                                 TileStoreDataError{std::move(message)});
+  };
   std::shared_lock lock(contentMutex_);
   auto folders = regionFolders();
   if (!folders) return makeUnexpected(std::move(folders).error());
   if (fitsFileName(fileName)) {
     for (const auto& [id, folder] : *folders) {
-      UniqueFd fd(::open((folder / fileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+      // Non-blocking, so that a FIFO under a tile's name cannot hold the thread.
+      UniqueFd fd(
+          ::open((folder / fileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
       if (!fd) {
         if (errno == ENOENT) continue;
-        return std::make_shared<const TileStoreData>(
-            std::in_place_type<TileStoreDataError>,
-            TileStoreDataError{"Cannot open tile: " + errnoText(errno)});
+        return failure("Cannot open tile: " + errnoText(errno));
       }
       struct stat info {};
-      if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode)) {
-        return std::make_shared<const TileStoreData>(std::in_place_type<TileStoreDataFile>,
-                                                     std::move(fd));
-      }
+      if (::fstat(fd.get(), &info) != 0) return failure("Cannot open tile: " + errnoText(errno));
+      if (!S_ISREG(info.st_mode)) return failure("The tile is not a regular file");
+      return std::make_shared<const TileStoreData>(std::in_place_type<TileStoreDataFile>,
+                                                   std::move(fd));
     }
   }
   return makeUnexpected(TileStoreError{TileStoreErrorType::NotFound, "The tile does not exist"});

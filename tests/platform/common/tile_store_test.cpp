@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -10,6 +11,8 @@
 #include <future>
 #include <set>
 #include <thread>
+
+#include "platform/common/bindings/tile_store_layout.hpp"
 
 namespace lumora::common::bindings {
 namespace {
@@ -254,6 +257,27 @@ TEST_F(TileStoreTest, PutReplacesTheWholeRegion) {
   EXPECT_FALSE(load(*store_, kPlaces, {5, 1, 1}));
   // No staging or replaced folder is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
+}
+
+// Readers never block on or follow what sits in a region folder under a
+// tile's name: only a plain file is a tile.
+TEST_F(TileStoreTest, LoadOfATileThatIsNoPlainFileAnswersAnError) {
+  ASSERT_TRUE(put(*store_, "alps", oneTile("alps")));
+  ASSERT_TRUE(put(*store_, "andes", {{kSearch, {{TileCoord{6, 1, 3}, TileBytes{"andes"}}}}}));
+  const fs::path folder = root_ / regionFolderName("alps");
+  const TileCoord fifo{7, 0, 0}, subfolder{7, 0, 1}, link{7, 0, 2};
+  ASSERT_EQ(::mkfifo((folder / tileFileName(kSearch, fifo)).c_str(), 0600), 0);
+  fs::create_directory(folder / tileFileName(kSearch, subfolder));
+  fs::create_symlink(root_ / regionFolderName("andes") / tileFileName(kSearch, {6, 1, 3}),
+                     folder / tileFileName(kSearch, link));
+
+  for (const TileCoord& coord : {fifo, subfolder, link}) {
+    const auto result = load(*store_, kSearch, coord);
+    ASSERT_TRUE(result) << coord.y;
+    EXPECT_TRUE((*result)->is<TileStoreDataError>()) << coord.y;
+  }
+  EXPECT_EQ(loadBytes(*store_, kSearch, {6, 1, 2}), "alps");
+  EXPECT_EQ(loadBytes(*store_, kSearch, {6, 1, 3}), "andes");
 }
 
 TEST_F(TileStoreTest, LoadedTileOutlivesItsRegion) {
