@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/common/private_folder.hpp"
 #include "platform/common/util.hpp"
 
 namespace lumora::common {
@@ -36,9 +37,7 @@ std::string readUserId(const std::filesystem::path& file) {
 }
 
 void writeUserId(const std::filesystem::path& folder, const std::string& id) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return;
+  if (createPrivateFolders(folder)) return;
   const auto temporary = folder / ("telemetry_user_id." + id);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return;

@@ -13,6 +13,7 @@
 #include "platform/common/bindings/tile_store_layout.hpp"
 #include "platform/common/guarded_call.hpp"
 #include "platform/common/log.hpp"
+#include "platform/common/private_folder.hpp"
 #include "platform/common/unique_fd.hpp"
 
 namespace lumora::common::bindings {
@@ -219,9 +220,7 @@ Expected<TileRegion, TileRegionError> TileStore::writeRegion(const std::string& 
   if (!fitsFileName(folderName)) {
     return makeUnexpected(TileRegionError{TileRegionErrorType::Other, "Region id is too long"});
   }
-  std::error_code error;
-  fs::create_directories(root_, error);
-  if (error) {
+  if (const std::error_code error = createPrivateFolders(root_)) {
     return makeUnexpected(TileRegionError{
         TileRegionErrorType::Other, "Cannot create the tile store folder: " + error.message()});
   }

@@ -145,6 +145,10 @@ TEST(TelemetryUtils, UserIdIsKeptInAPrivateFile) {
   EXPECT_EQ(stored, id);
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  for (const auto& made : {folder, folder / "lumora"}) {
+    EXPECT_EQ(std::filesystem::status(made).permissions(), std::filesystem::perms::owner_all)
+        << made;
+  }
   std::filesystem::remove_all(folder);
 }
 

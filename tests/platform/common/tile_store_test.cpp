@@ -246,6 +246,15 @@ TEST_F(TileStoreTest, FailedPutLeavesTheStoreAsItWas) {
   }
 }
 
+TEST_F(TileStoreTest, FoldersItMakesAreTheUsersAlone) {
+  const fs::path root = temp_.path() / "data" / "tile-store";
+  const auto store = TileStore::createForPath(root);
+  ASSERT_TRUE(put(*store, "alps", oneTile("x")));
+  for (const fs::path& folder : {temp_.path() / "data", root, root / regionFolderName("alps")}) {
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+  }
+}
+
 TEST_F(TileStoreTest, PutReplacesTheWholeRegion) {
   ASSERT_TRUE(put(*store_, "alps",
                   {{kSearch, {{TileCoord{6, 1, 2}, TileBytes{"old"}}}},
