@@ -134,7 +134,7 @@ std::optional<std::string> makeFinishedFeedbackEvent(const std::string& template
 void sendFeedbackEvent(const SearchOnlineEventsSender& sender, const FeedbackProperties& properties,
                        const SearchResponse& response, const std::optional<SearchResult>& result) {
   auto location = properties.reportLocation;
-  if (!location && sender.locationProvider()) location = sender.locationProvider()->getLocation();
+  if (!location) location = sender.currentLocation();
   const auto event =
       makeFinishedFeedbackEvent(makeFeedbackTemplate(sender, response.request, result), properties,
                                 response, location, systemAppInfo());
