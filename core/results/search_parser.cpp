@@ -8,7 +8,7 @@
 #include <rapidjson/reader.h>
 
 #include "core/results/from_string.hpp"
-#include "core/results/valid_utf8.hpp"
+#include "text/valid_utf8.hpp"
 
 namespace lumora::search::parser {
 namespace {
@@ -149,7 +149,7 @@ bool SearchParser::parseObjectsArray(std::string_view text, std::string_view arr
 }
 
 std::string SearchParser::getString(const JsonValue& value) {
-  return validUtf8(rawString(value));
+  return strings::validUtf8(rawString(value));
 }
 
 std::string SearchParser::getStringFromJSON(const JsonValue& object, std::string_view name) {
