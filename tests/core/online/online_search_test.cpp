@@ -274,6 +274,24 @@ TEST_F(OnlineSearchTest, ServerChosenPathsCannotLeaveTheApi) {
   EXPECT_EQ(received[0].query.find("y")->second, "a b");
 }
 
+TEST_F(OnlineSearchTest, ServerChosenQueryCannotGiveTheEnginesOwnParameters) {
+  FakeService service({{"", 200, readFixture("omni_retrieve.json")}});
+  SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
+  SearchResult suggestion;
+  suggestion.action = SuggestAction{
+      "retrieve", "poi.1", "a=1&access_token=EVIL&session_token=EVIL&b=2", std::nullopt, false};
+  await([&](auto callback) { engine.retrieve({}, suggestion, callback); });
+  auto received = service.server().received();
+  ASSERT_EQ(received.size(), 1u);
+  const auto& query = received[0].query;
+  EXPECT_EQ(query.count("access_token"), 1u);
+  EXPECT_EQ(query.find("access_token")->second, kToken);
+  EXPECT_EQ(query.count("session_token"), 1u);
+  EXPECT_EQ(query.find("session_token")->second, received[0].header("X-LRA-SEARCH-SID"));
+  EXPECT_EQ(query.find("a")->second, "1");
+  EXPECT_EQ(query.find("b")->second, "2");
+}
+
 TEST_F(OnlineSearchTest, ReverseGeocodingOfEachFamily) {
   struct Case {
     ApiType family;
