@@ -292,6 +292,23 @@ TEST_F(OnlineSearchTest, ServerChosenQueryCannotGiveTheEnginesOwnParameters) {
   EXPECT_EQ(query.find("b")->second, "2");
 }
 
+TEST_F(OnlineSearchTest, DotQueriesStayThePathSegmentTheyAre) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {".", "/search/v1/suggest/."},
+      {"..", "/search/v1/suggest/.."},
+      {"...", "/search/v1/suggest/..."},
+  };
+  for (const auto& [query, path] : cases) {
+    FakeService service({{"", 200, readFixture("omni_suggest.json")}});
+    SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
+    await([&](auto callback) { engine.search(query, {}, instant(), callback); });
+    auto received = service.server().received();
+    ASSERT_EQ(received.size(), 1u);
+    // The server decodes the path: %2E arrived as a segment of its own.
+    EXPECT_EQ(received[0].path, path) << query;
+  }
+}
+
 TEST_F(OnlineSearchTest, ReverseGeocodingOfEachFamily) {
   struct Case {
     ApiType family;
