@@ -49,8 +49,8 @@ uint64_t SearchEngineImpl::nextRequestId() {
 }
 
 template <typename Member, typename... Args>
-void SearchEngineImpl::post(const std::function<void()>& onDropped, Member member, Args&&... args) {
-  if (!online_.invoke(member, std::forward<Args>(args)...) && onDropped) onDropped();
+void SearchEngineImpl::post(Member member, Args&&... args) {
+  online_.invoke(member, std::forward<Args>(args)...);
 }
 
 template <typename Member, typename... Args>
@@ -212,31 +212,30 @@ uint64_t SearchEngineImpl::reverseGeocoding(ReverseGeoOptions options, SearchCal
 }
 
 void SearchEngineImpl::cancel(uint64_t requestId) {
-  post({}, &SearchOnline::cancel, requestId);
+  post(&SearchOnline::cancel, requestId);
 }
 
 void SearchEngineImpl::onSelected(RequestOptions request, SearchResult result) {
-  post({}, &SearchOnline::onSelected, std::move(request), std::move(result));
+  post(&SearchOnline::onSelected, std::move(request), std::move(result));
 }
 
 void SearchEngineImpl::makeFeedbackEvent(RequestOptions request, std::optional<SearchResult> result,
                                          FeedbackEventCallback callback) {
-  post({}, &SearchOnline::makeFeedbackEventAsync, std::move(request), std::move(result),
+  post(&SearchOnline::makeFeedbackEventAsync, std::move(request), std::move(result),
        std::move(callback));
 }
 
 void SearchEngineImpl::sendFeedback(FeedbackProperties properties, SearchResponse response,
                                     std::optional<SearchResult> result) {
-  post({}, &SearchOnline::sendFeedback, std::move(properties), std::move(response),
-       std::move(result));
+  post(&SearchOnline::sendFeedback, std::move(properties), std::move(response), std::move(result));
 }
 
 void SearchEngineImpl::addUserLayer(const std::shared_ptr<UserRecordsLayer>& layer) {
-  if (layer) post({}, &SearchOnline::addUserLayer, layer->impl());
+  if (layer) post(&SearchOnline::addUserLayer, layer->impl());
 }
 
 void SearchEngineImpl::removeUserLayer(const std::shared_ptr<UserRecordsLayer>& layer) {
-  if (layer) post({}, &SearchOnline::removeUserLayer, layer->impl());
+  if (layer) post(&SearchOnline::removeUserLayer, layer->impl());
 }
 
 std::shared_ptr<UserRecordsLayer> SearchEngineImpl::createUserLayer(std::string name,

@@ -68,9 +68,9 @@ class SearchEngineImpl {
   // The call `member` of `search`; empty without a search.
   static OfflineCall offlineCall(std::shared_ptr<SearchOffline> search,
                                  SearchOffline::ResultT (SearchOffline::*member)(SearchResponse&));
-  // Posts one actor call; a call that cannot be posted answers with `onDropped`.
+  // Posts one actor call that answers nothing; dropped when the scheduler is gone.
   template <typename Member, typename... Args>
-  void post(const std::function<void()>& onDropped, Member member, Args&&... args);
+  void post(Member member, Args&&... args);
   // Posts the actor call of one request. A call that cannot be posted, or
   // that throws before its request was answered, answers through `fail`.
   template <typename Member, typename... Args>
