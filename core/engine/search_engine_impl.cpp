@@ -1,7 +1,5 @@
 #include "core/engine/search_engine_impl.hpp"
 
-#include <tuple>
-
 #include "core/engine/answer_once.hpp"
 #include "core/engine/shared_scheduler.hpp"
 #include "model/search_offline_events_sender.hpp"
@@ -55,15 +53,10 @@ void SearchEngineImpl::post(Member member, Args&&... args) {
 
 template <typename Member, typename... Args>
 void SearchEngineImpl::postRequest(std::function<void(Error)> fail, Member member, Args&&... args) {
-  const bool posted =
-      online_.proxy().call([fail, member, args = std::make_tuple(std::forward<Args>(args)...)](
-                               SearchOnline& online) mutable {
+  const bool posted = online_.proxy().call(
+      [fail, member, ... args = std::forward<Args>(args)](SearchOnline& online) mutable {
         try {
-          std::apply(
-              [&](auto&&... unpacked) {
-                (online.*member)(std::forward<decltype(unpacked)>(unpacked)...);
-              },
-              std::move(args));
+          (online.*member)(std::move(args)...);
         } catch (...) {
           // Application code (the location provider, a callback) threw.
           const std::string message = common::currentExceptionMessage();
@@ -143,7 +136,7 @@ void SearchEngineImpl::searchOffline(std::string query, std::vector<std::string>
   RequestOptions request{std::move(query), "offline", std::move(options), false, false, ""};
   auto answer = answerOnce(std::move(callback));
   postRequest(
-      failWith(answer), &SearchOnline::resolveLocationParameters, std::move(request),
+      failWith(answer, request), &SearchOnline::resolveLocationParameters, std::move(request),
       std::function<void(RequestOptions)>(
           [threads = offlineThreads_, call = offlineCall(offlineSearch(), &SearchOffline::doSearch),
            answer](RequestOptions resolved) {

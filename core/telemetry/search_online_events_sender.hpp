@@ -47,11 +47,11 @@ class SearchOnlineEventsSender {
   std::optional<Point> currentLocation() const;
 
  private:
+  std::optional<LonLatBBox> currentViewport() const;
+
   std::string baseUrl_;
   std::string userAgent_;
   std::shared_ptr<PlatformClient> platformClient_;
-  std::optional<LonLatBBox> currentViewport() const;
-
   std::shared_ptr<LocationProvider> locationProvider_;
 };
 

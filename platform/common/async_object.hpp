@@ -28,11 +28,11 @@ class AsyncProxy {
   // Posts `call(object)`; returns false when the scheduler is gone and the
   // call was not queued.
   template <typename Call>
-  bool call(Call call, std::chrono::nanoseconds delay = {}) const {
+  bool call(Call work, std::chrono::nanoseconds delay = {}) const {
     return scheduler_.schedule(
-        [slot = slot_, call = std::move(call)]() mutable {
+        [slot = slot_, work = std::move(work)]() mutable {
           auto alive = slot.lock();
-          if (alive && alive->object) call(*alive->object);
+          if (alive && alive->object) work(*alive->object);
         },
         delay);
   }

@@ -475,6 +475,7 @@ TEST_F(OnlineSearchTest, ThrowingLocationProviderFailsOnlyTheRequestsThatNeedALo
     auto offline =
         counted([&](auto callback) { engine.searchOffline("cafe", {}, instant(), callback); });
     EXPECT_EQ(errorOf(offline), Error(InternalError{message}));
+    EXPECT_EQ(offline.request.endpoint, "offline");
 
     // Telemetry goes without the location; requests that need none succeed.
     SearchResult suggestion;
@@ -494,6 +495,19 @@ TEST_F(OnlineSearchTest, ThrowingLocationProviderFailsOnlyTheRequestsThatNeedALo
     for (const auto& request : service.server().received())
       EXPECT_NE(request.path, "/search/v1/suggest/cafe");
   }
+}
+
+TEST_F(OnlineSearchTest, CallbackThatThrowsIsNotAnsweredAgain) {
+  FakeService service({{"", 200, readFixture("omni_suggest.json")}});
+  SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  engine.retrieve({}, SearchResult{}, [calls](SearchResponse) {
+    ++*calls;
+    throw std::runtime_error("application failure");
+  });
+  // Answered on the same scheduler after any second answer would have been.
+  await([&](auto callback) { engine.search("cafe", {}, instant(), callback); });
+  EXPECT_EQ(*calls, 1);
 }
 
 }  // namespace
