@@ -210,8 +210,9 @@ struct FailureCase {
 TEST(HttpServiceTest, ReportsEachKindOfFailure) {
   const FailureCase cases[] = {
       {"server slower than the timeout", [](Gate& gate, httplib::Response&) { gate.wait(); },
+       // Long enough for a loaded machine to deliver the request first.
        [](HttpRequest& request, const LoopbackServer&) {
-         request.timeout = std::chrono::milliseconds(200);
+         request.timeout = std::chrono::milliseconds(1000);
        },
        HttpRequestErrorType::RequestTimedOut},
       {"connection closed mid-answer",
