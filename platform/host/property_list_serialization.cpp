@@ -1,5 +1,7 @@
 #include "platform/host/property_list_serialization.hpp"
 
+#include "platform/host/binary_plist_shape.hpp"
+
 #include <plist/plist.h>
 
 #include <bit>
@@ -219,6 +221,20 @@ class Reader {
   size_t values_ = 0;
 };
 
+// libplist reads XML recursively too; count the container nesting first.
+bool xmlNestsTooDeeply(std::string_view text) {
+  size_t depth = 0;
+  for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    const std::string_view tag = text.substr(at);
+    if (tag.starts_with("<array>") || tag.starts_with("<dict>")) {
+      if (++depth > kMaxDepth) return true;
+    } else if ((tag.starts_with("</array>") || tag.starts_with("</dict>")) && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 common::Expected<PropertyListValue, DecodingError> parse(std::span<const uint8_t> bytes,
                                                          bool binaryOnly) {
   if (bytes.size() > kMaxInputBytes) return makeUnexpected(corrupted("The data is too large."));
@@ -230,8 +246,15 @@ common::Expected<PropertyListValue, DecodingError> parse(std::span<const uint8_t
   }
   plist_t root = nullptr;
   if (binary) {
+    if (auto why = checkBinaryShape(bytes, kMaxDepth, kMaxValues)) {
+      return makeUnexpected(
+          corrupted("The given data was not a valid property list (" + *why + ")."));
+    }
     plist_from_bin(data, length, &root);
   } else if (!bytes.empty()) {
+    if (xmlNestsTooDeeply(std::string_view(data, bytes.size()))) {
+      return makeUnexpected(corrupted("The property list nests too deeply."));
+    }
     plist_from_xml(data, length, &root);
   }
   PlistPtr owned(root);
