@@ -39,11 +39,14 @@ class ThreadQueue final : public DispatchQueue {
   }
 
   void async(Task task) override {
+    // The task may drop the last reference to this queue as soon as it is
+    // queued; the state copy keeps the signal below valid.
+    const auto state = state_;
     {
-      std::lock_guard lock(state_->mutex);
-      state_->tasks.push_back(std::move(task));
+      std::lock_guard lock(state->mutex);
+      state->tasks.push_back(std::move(task));
     }
-    state_->wake.notify_one();
+    state->wake.notify_one();
   }
 
   const std::string& label() const override { return state_->label; }

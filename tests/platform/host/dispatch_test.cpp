@@ -128,17 +128,19 @@ TEST(SerialQueueTest, TasksFromManyThreadsRunOneAtATimeInPostingOrder) {
 TEST(SerialQueueTest, ATaskPostedFromATaskStartsAfterItEnds) {
   auto queue = DispatchQueue::makeSerial("com.lumora.test.serial");
   std::atomic<bool> firstDone{false};
-  std::atomic<bool> startedTooEarly{false};
-  std::atomic<bool> isCurrentInside{false};
+  bool startedTooEarly = true;
+  bool isCurrentInside = false;
+  std::promise<void> innerDone;
   queue->async([&] {
     queue->async([&] {
       startedTooEarly = !firstDone;
       isCurrentInside = queue->isCurrent();
+      innerDone.set_value();
     });
     std::this_thread::sleep_for(20ms);
     firstDone = true;
   });
-  waitForQueue(*queue);
+  ASSERT_EQ(innerDone.get_future().wait_for(30s), std::future_status::ready);
   EXPECT_FALSE(startedTooEarly);
   EXPECT_TRUE(isCurrentInside);
   EXPECT_FALSE(queue->isCurrent());
