@@ -107,6 +107,7 @@ plist_t toPlist(const PropertyListValue& value) {
     case Kind::Dictionary: {
       PlistPtr dict(plist_new_dict());
       for (const auto& [key, item] : value.get<PropertyListDictionary>()->entries()) {
+        if (!isValidUtf8(key)) throw EncodeFailure{"Dictionary key is not valid UTF-8."};
         plist_dict_set_item(dict.get(), key.c_str(), toPlist(item));
       }
       return dict.release();
@@ -170,6 +171,7 @@ class Reader {
         if (!text) return PropertyListValue(std::string());
         std::string copy(text);
         std::free(text);
+        if (!isValidUtf8(copy)) throw corrupted("The property list holds a malformed string.");
         return PropertyListValue(std::move(copy));
       }
       case PLIST_DATE: {
@@ -208,6 +210,7 @@ class Reader {
           }
           std::string name = key ? key : "";
           std::free(key);
+          if (!isValidUtf8(name)) throw corrupted("The property list holds a malformed key.");
           if (dict.find(name)) throw corrupted("The property list repeats a dictionary key.");
           dict.set(std::move(name), convert(item, depth + 1));
         }

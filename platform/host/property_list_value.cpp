@@ -25,6 +25,8 @@ void PropertyListDictionary::set(std::string key, PropertyListValue value) {
   }
 }
 
+size_t PropertyListDictionary::size() const { return entries_.size(); }
+
 bool PropertyListDictionary::erase(std::string_view key) {
   auto found = lowerBound(key);
   if (found == entries_.end() || found->first != key) return false;

@@ -27,7 +27,7 @@ class PropertyListDictionary {
   void set(std::string key, PropertyListValue value);
   bool erase(std::string_view key);
   const std::vector<Entry>& entries() const { return entries_; }
-  size_t size() const { return entries_.size(); }
+  size_t size() const;
   bool operator==(const PropertyListDictionary& other) const;
 
  private:

@@ -2,6 +2,7 @@
 // plistlib), the decoder's error kinds and coding paths, and hostile files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -274,6 +275,7 @@ TEST(PropertyListCodingTest, EncoderRefusesWhatTheFormatCannotHold) {
 
   EXPECT_FALSE(PropertyListEncoder::encode(std::string("bad \xC3\x28 text")));
   EXPECT_FALSE(PropertyListEncoder::encode(std::string("nul \0 inside", 13)));
+  EXPECT_FALSE(PropertyListEncoder::encode(std::map<std::string, int>{{"bad \xFF key", 1}}));
   EXPECT_FALSE(PropertyListEncoder::encode(Date::fromSecondsSince1970(int64_t{1} << 40)));
 }
 
@@ -323,6 +325,10 @@ TEST(PropertyListCodingTest, HostileFilesGiveDataCorrupted) {
   auto hugeCount = chainedArrays(1, 1);
   hugeCount[8] = 0xAF;  // count follows: a 4-byte integer 0x7FFFFFFF
   hugeCount.insert(hugeCount.begin() + 9, {0x12, 0x7F, 0xFF, 0xFF, 0xFF});
+  // An ASCII string object holding bytes above 127.
+  auto notAscii = *property_list::writeBinary(PropertyListArray{PropertyListValue("abcd")});
+  std::copy_n("\x98\x90\x8a\x8a", 4,
+              std::search(notAscii.begin(), notAscii.end(), "abcd", "abcd" + 4));
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -334,6 +340,7 @@ TEST(PropertyListCodingTest, HostileFilesGiveDataCorrupted) {
       {"shared arrays doubling 40 times", chainedArrays(40, 2)},
       {"cycle", chainedArrays(3, 1, true)},
       {"count beyond the data", hugeCount},
+      {"string not ASCII", notAscii},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
