@@ -87,7 +87,9 @@ class ShapeWalker {
     size_t height = 0;
     const size_t before = total_;
     add(1);
-    if (kind == 0xA || kind == 0xC || kind == 0xD) {
+    if (kind == 0x5 || kind == 0x6) {
+      checkText(at, kind == 0x6);
+    } else if (kind == 0xA || kind == 0xC || kind == 0xD) {
       const uint64_t count = countAt(at);
       const uint64_t refs = kind == 0xD ? count * 2 : count;
       if (count > tableAt_ || refs > (tableAt_ - at) / refWidth_) {
@@ -106,6 +108,25 @@ class ShapeWalker {
     finished.done = true;
     finished.height = height;
     finished.values = total_ - before;
+  }
+
+  // libplist asserts on text that holds U+0000 and passes other bytes of
+  // an ASCII string on as they are; text must be ASCII or well-paired UTF-16.
+  void checkText(size_t at, bool utf16) {
+    const uint64_t count = countAt(at);
+    const size_t width = utf16 ? 2 : 1;
+    if (count > (tableAt_ - at) / width) throw Failure{"text runs past the objects"};
+    bool expectLow = false;
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint32_t unit = static_cast<uint32_t>(readBigEndian(bytes_, at + i * width, width));
+      const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+      const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+      if (unit == 0 || (!utf16 && unit >= 0x80) || low != expectLow || (expectLow && high)) {
+        throw Failure{"malformed text"};
+      }
+      expectLow = high;
+    }
+    if (expectLow) throw Failure{"malformed text"};
   }
 
   void add(size_t values) {

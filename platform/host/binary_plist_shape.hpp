@@ -1,9 +1,10 @@
 // A check of a binary property list's object graph before libplist reads
 // it: libplist follows references recursively and copies each shared
 // object again, so deep nesting overflows its stack and a few shared arrays
-// multiply into billions of values. The check walks the graph once, with
-// bounded depth, and refuses cycles, references out of range and graphs
-// whose expanded size or depth passes the limits.
+// multiply into billions of values; it also aborts on text holding U+0000.
+// The check walks the graph once, with bounded depth, and refuses cycles,
+// references out of range, malformed text and graphs whose expanded size or
+// depth passes the limits.
 #pragma once
 
 #include <cstdint>

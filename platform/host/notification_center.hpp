@@ -26,8 +26,8 @@ class NotificationCenter {
   static std::shared_ptr<NotificationCenter> defaultCenter();
 
   Token addObserver(std::string name, Observer observer);
-  // After this returns the observer is not called again, also when it is
-  // removed from within a post on another observer's call.
+  // The observer is not called by later posts, nor by the rest of a post on
+  // this thread that is under way (an observer may remove another).
   void removeObserver(Token token);
   // Calls the observers registered for the name when the post began.
   void post(const Notification& notification);

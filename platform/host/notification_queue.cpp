@@ -20,7 +20,7 @@ std::shared_ptr<NotificationQueue> NotificationQueue::create(
 }
 
 std::shared_ptr<NotificationQueue> NotificationQueue::defaultQueue() {
-  static const auto queue = create(NotificationCenter::defaultCenter(), MainQueue::get());
+  static const auto queue = create(NotificationCenter::defaultCenter(), nullptr);
   return queue;
 }
 
@@ -43,7 +43,8 @@ void NotificationQueue::enqueue(const Notification& notification, PostingStyle s
   if (style == PostingStyle::Now) {
     center_->post(notification);
   } else if (scheduleFlush) {
-    flushQueue_->async([weak = weak_from_this()] {
+    const auto target = flushQueue_ ? flushQueue_ : MainQueue::get();
+    target->async([weak = weak_from_this()] {
       if (auto self = weak.lock()) self->flush();
     });
   }

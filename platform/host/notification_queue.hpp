@@ -24,9 +24,11 @@ class NotificationQueue : public std::enable_shared_from_this<NotificationQueue>
     Now,
   };
 
+  // Flushed on `flushQueue`, or on the main queue in use at the time of
+  // each enqueue when that is null.
   static std::shared_ptr<NotificationQueue> create(std::shared_ptr<NotificationCenter> center,
                                                    std::shared_ptr<DispatchQueue> flushQueue);
-  // Over the default center, flushed on the main queue in use at first call.
+  // Over the default center, flushed on the main queue.
   static std::shared_ptr<NotificationQueue> defaultQueue();
 
   void enqueue(const Notification& notification, PostingStyle style);

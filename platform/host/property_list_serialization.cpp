@@ -164,13 +164,10 @@ class Reader {
         plist_get_real_val(node, &number);
         return PropertyListValue(number);
       }
-      case PLIST_STRING:
-      case PLIST_KEY: {
-        char* text = nullptr;
-        plist_get_string_val(node, &text);
-        if (!text) return PropertyListValue(std::string());
-        std::string copy(text);
-        std::free(text);
+      case PLIST_STRING: {
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        std::string copy = text ? std::string(text, length) : std::string();
         if (!isValidUtf8(copy)) throw corrupted("The property list holds a malformed string.");
         return PropertyListValue(std::move(copy));
       }

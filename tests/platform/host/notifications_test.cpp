@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/main_queue.hpp"
 #include "platform/host/notification_queue.hpp"
 #include "platform/host/pumped_queue.hpp"
 
@@ -69,6 +70,22 @@ TEST_F(QueueFixture, PostNowTakesTheWaitingEqualNotificationWithIt) {
   EXPECT_EQ(posted, (std::vector<Notification>{{"a"}}));
   main->drain();
   EXPECT_EQ(posted, (std::vector<Notification>{{"a"}, {"b"}}));
+}
+
+TEST(NotificationQueueTest, TheDefaultQueueFlushesOnTheMainQueueInUse) {
+  auto main = std::make_shared<PumpedQueue>("main");
+  auto previous = MainQueue::replace(main);
+  int heard = 0;
+  auto center = NotificationCenter::defaultCenter();
+  const auto token = center->addObserver("LumoraTestRecord-UpdateNotification",
+                                         [&](const Notification&) { ++heard; });
+  NotificationQueue::defaultQueue()->enqueue({"LumoraTestRecord-UpdateNotification"},
+                                             Style::AsSoonAsPossible);
+  EXPECT_EQ(heard, 0);
+  main->drain();
+  EXPECT_EQ(heard, 1);
+  center->removeObserver(token);
+  MainQueue::replace(previous);
 }
 
 TEST_F(QueueFixture, EnqueuesFromManyThreadsBeforeAFlushGiveOnePost) {

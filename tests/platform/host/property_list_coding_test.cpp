@@ -329,6 +329,12 @@ TEST(PropertyListCodingTest, HostileFilesGiveDataCorrupted) {
   auto notAscii = *property_list::writeBinary(PropertyListArray{PropertyListValue("abcd")});
   std::copy_n("\x98\x90\x8a\x8a", 4,
               std::search(notAscii.begin(), notAscii.end(), "abcd", "abcd" + 4));
+  // Text holding U+0000, as ASCII and as UTF-16.
+  auto nulAscii = *property_list::writeBinary(PropertyListArray{PropertyListValue("abcd")});
+  *std::search(nulAscii.begin(), nulAscii.end(), "b", "b" + 1) = 0;
+  auto nulUtf16 = *property_list::writeBinary(PropertyListArray{PropertyListValue("ab\u00e9")});
+  const uint8_t utf16b[] = {0, 'b'};
+  std::search(nulUtf16.begin(), nulUtf16.end(), utf16b, utf16b + 2)[1] = 0;
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -341,6 +347,8 @@ TEST(PropertyListCodingTest, HostileFilesGiveDataCorrupted) {
       {"cycle", chainedArrays(3, 1, true)},
       {"count beyond the data", hugeCount},
       {"string not ASCII", notAscii},
+      {"NUL in ASCII text", nulAscii},
+      {"NUL in UTF-16 text", nulUtf16},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
