@@ -1,19 +1,14 @@
-// A map placemark: a coordinate that a map can show, optionally with the
-// postal address of the place.
+// A map placemark as the library makes it: a coordinate that a map can show,
+// with no address or name.
 #pragma once
 
-#include <optional>
-
 #include "platform/host/location_coordinate.hpp"
-#include "platform/host/postal_address.hpp"
 
 namespace lumora::host {
 
 struct Placemark {
   LocationCoordinate2D coordinate;
-  std::optional<PostalAddress> postalAddress;
 
-  static Placemark fromCoordinate(LocationCoordinate2D coordinate) { return {coordinate, {}}; }
   bool operator==(const Placemark&) const = default;
 };
 

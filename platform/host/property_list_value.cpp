@@ -25,7 +25,9 @@ void PropertyListDictionary::set(std::string key, PropertyListValue value) {
   }
 }
 
-size_t PropertyListDictionary::size() const { return entries_.size(); }
+size_t PropertyListDictionary::size() const {
+  return entries_.size();
+}
 
 bool PropertyListDictionary::erase(std::string_view key) {
   auto found = lowerBound(key);

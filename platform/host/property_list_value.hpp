@@ -39,6 +39,7 @@ class PropertyListValue {
  public:
   enum class Kind { Boolean, Integer, Real, String, Date, Data, Array, Dictionary };
 
+  // An empty dictionary.
   PropertyListValue() : storage_(PropertyListDictionary{}) {}
   PropertyListValue(bool value) : storage_(value) {}
   PropertyListValue(int value) : storage_(int64_t{value}) {}

@@ -12,7 +12,9 @@
 #include "platform/host/iso8601.hpp"
 #include "platform/host/locale.hpp"
 #include "platform/host/location.hpp"
+#include "platform/host/placemark.hpp"
 #include "platform/host/platform_error.hpp"
+#include "platform/host/postal_address.hpp"
 #include "platform/host/preferred_languages.hpp"
 #include "platform/host/scripted_location_manager.hpp"
 #include "platform/host/url.hpp"
@@ -147,6 +149,7 @@ TEST(LocationTest, DistanceAndDescription) {
   EXPECT_EQ(berlin.distanceFrom(paris), paris.distanceFrom(berlin));
   EXPECT_EQ(berlin.distanceFrom(berlin), 0);
   EXPECT_EQ(berlin.description(), "<+52.52000000,+13.40500000> +/- 5.00m @ 2025-12-14T09:50:07Z");
+  EXPECT_EQ((Placemark{berlin.coordinate}), (Placemark{{52.52, 13.405}}));
 }
 
 TEST(PlatformErrorTest, DescriptionsFollowThePlatformsForm) {
