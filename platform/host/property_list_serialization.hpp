@@ -17,7 +17,8 @@ inline constexpr size_t kMaxDepth = 256;
 inline constexpr size_t kMaxValues = 1'000'000;
 inline constexpr size_t kMaxInputBytes = 64u << 20;
 
-// Dates must lie within 2^31 seconds of 2001-01-01.
+// Dates must lie within 2^31 seconds of 2001-01-01; texts and keys must be
+// well-formed UTF-8 without NUL.
 common::Expected<std::vector<uint8_t>, EncodingError> writeBinary(const PropertyListValue& value);
 // Binary format only: the form of record files.
 common::Expected<PropertyListValue, DecodingError> readBinary(std::span<const uint8_t> bytes);
