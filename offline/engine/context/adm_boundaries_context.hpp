@@ -1,0 +1,77 @@
+// The context of a boundary tile: administrative places as polygons with
+// names, a parent map, ranks and kind bits; finds the deepest ranked place
+// holding a point and walks up from a place.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "offline/engine/context/packed_array.hpp"
+#include "offline/engine/context/search_context_file.hpp"
+#include "offline/storage/regions/boundaries_holder.hpp"
+#include "offline/storage/regions/region.hpp"
+#include "offline/storage/strings/strings_container.hpp"
+#include "offline/storage/trie/names_search_index.hpp"
+#include "offline/storage/util/lru_cache.hpp"
+
+namespace search {
+
+class AdmBoundariesContext : public SearchContextFile {
+ public:
+  static constexpr uint64_t kRegionCacheSize = 256;
+
+  // Throws kvist::exception (or a kind of it) when a section is missing or damaged.
+  AdmBoundariesContext(int fd, const std::string& name);
+  ~AdmBoundariesContext() override;
+
+  // The deepest ranked place that holds the point; kNoId when none.
+  uint32_t GetRankedPlace(const kvist::Point& p) const;
+  // The nearest ranked ancestor of the place; kNoId when none.
+  uint32_t GetRankedParent(uint32_t id) const;
+  // The decoded polygons of the place; the caller may keep them past eviction.
+  std::shared_ptr<const kvist::geom::MultiRegion> GetRegion(uint32_t id) const;
+
+  uint32_t PlacesCount() const { return m_count; }
+  // Parent from the place map: kNoId when the place has none.
+  uint32_t GetParentPlace(uint32_t id) const;
+  uint32_t GetPlaceRank(uint32_t id) const;
+  uint8_t GetPlaceKind(uint32_t id) const;
+  // Name under the context's lock; empty when the place has none.
+  std::string GetPlaceName(uint32_t id) const;
+  const ind::NamesSearchIndex& GetNamesIndex() const { return *m_namesIndex; }
+
+  // The parent list of a hit, walking places through `via` (this context for
+  // places, an address tile's context for its objects).
+  Parents CollectParents(const SearchContext& via, Type type, const SearchResult::Item& item) const;
+
+  void ForEach(Type type, const kvist::Rect& rect, IdFn&& fn) const override;
+  void ForEachRange(Type type, const kvist::Rect& rect, RangeFn&& fn) const override;
+  kvist::Point GetCenter(Type type, uint32_t id) const override;
+  std::string GetName(Type type, uint32_t id) const override;
+  uint32_t GetPlace(Type type, uint32_t id) const override;
+  uint32_t GetRank(Type type, uint32_t id) const override;
+  std::string GetPoiHN(uint32_t id, const std::u32string* token) const override;
+  uint32_t GetPoiStreet(uint32_t id) const override;
+  std::vector<kvist::Point> GetStreetGeometry(uint32_t id) const override;
+  uint32_t GetPlaceRegion(uint32_t id) const override;
+  Parents GetParents(Type type, const SearchResult::Item& item) const override;
+  bool GetRetrieveInfo(Type type, uint32_t id, RetrieveInfo& info) const override;
+
+ private:
+  void CheckId(uint32_t id) const;
+
+  std::unique_ptr<ind::BoundariesHolderT> m_boundaries;
+  std::unique_ptr<kvist::cont::StringsContainer> m_names;
+  std::unique_ptr<ind::NamesSearchIndex> m_namesIndex;
+  PackedArray m_placeMap;
+  kvist::io::MappedFileReader m_ranks;
+  PackedArray m_types;
+  uint32_t m_count = 0;
+  mutable kvist::LRUCache<uint32_t, std::shared_ptr<const kvist::geom::MultiRegion>> m_regionCache{
+      kRegionCacheSize};
+  mutable std::recursive_mutex m_mutex;
+};
+
+}  // namespace search
