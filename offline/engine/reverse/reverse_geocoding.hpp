@@ -56,9 +56,6 @@ void SortByDistance(std::vector<T>& items) {
             [](const T& a, const T& b) { return a.distance < b.distance; });
 }
 
-// Haversine distance in metres between two points of degrees.
-double DistanceOnSphere(const kvist::Point& a, const kvist::Point& b);
-
 // The one-hit result of a reverse answer (the POI, else the street; none when
 // nothing was found); the hit scores minus its distance, so nearer answers of
 // several tiles rank first.
