@@ -35,9 +35,8 @@ DeliveryCallback deliverTo(std::weak_ptr<OfflineRegionsStore> regionsStore,
           generation = nextGeneration()](const std::string& regionId, RegionTiles tiles) {
     auto store = regionsStore.lock();
     if (!store) return;
-    common::callGuarded("An offline region update", [&] {
-      store->addOrUpdateRegion(regionId, std::move(tiles), generation);
-    });
+    common::callGuarded("An offline region update",
+                        [&] { store->addOrUpdateRegion(regionId, std::move(tiles), generation); });
   };
 }
 

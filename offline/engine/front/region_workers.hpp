@@ -1,0 +1,51 @@
+// The two kinds of tile worker: a places worker over a boundary tile's
+// context, and an address worker over an address tile that takes its places
+// from the boundary tile above it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "offline/engine/context/adm_boundaries_context.hpp"
+#include "offline/engine/front/worker.hpp"
+#include "offline/storage/io/files_container.hpp"
+#include "offline/storage/meta/compress_meta_info.hpp"
+
+namespace api {
+
+class WorkerPlaces final : public Worker {
+ public:
+  // Named by the country codes of the tile's meta information.
+  explicit WorkerPlaces(std::shared_ptr<search::AdmBoundariesContext> context);
+
+  const search::SearchContext* GetContext() const override { return context_.get(); }
+  kvist::Rect TileRect() const override { return TileRectOf(context_->GetMeta()); }
+  // The places search of a boundary tile is not part of this build yet.
+  const search::SearchResult* RunForward(const QueryParameters&) override { return nullptr; }
+  const search::SearchResult* RunAddresses(const QueryParameters&) override { return nullptr; }
+
+ private:
+  std::shared_ptr<search::AdmBoundariesContext> context_;
+};
+
+class WorkerAddr final : public Worker {
+ public:
+  // Opens the tile's index file from the descriptor (which stays the
+  // caller's); throws kvist::exception or a kind of it when the file is
+  // unreadable or incomplete.
+  WorkerAddr(int fd, const std::string& name, std::shared_ptr<search::AdmBoundariesContext> parent);
+
+  // The address-tile context is not part of this build yet: the tile's
+  // objects cannot be read, so every query reports the tile as unsearched.
+  const search::SearchContext* GetContext() const override { return nullptr; }
+  kvist::Rect TileRect() const override { return TileRectOf(meta_); }
+  const search::SearchResult* RunForward(const QueryParameters&) override { return nullptr; }
+  const search::SearchResult* RunAddresses(const QueryParameters&) override { return nullptr; }
+
+ private:
+  std::shared_ptr<search::AdmBoundariesContext> parent_;
+  kvist::io::FilesContainerR container_;
+  vobr::util::CompressMetaInfo meta_;
+};
+
+}  // namespace api
