@@ -88,6 +88,8 @@ namespace kvist::cbv {
 namespace {
 
 void DecodeBitmap(io::BufferSource& src, std::vector<uint32_t>& ids, uint32_t count) {
+  // An empty set is the header alone.
+  if (count == 0) return;
   uint8_t skipped[16];
   src.Read(skipped, sizeof skipped);
   if (count > src.Remaining() * 8) ThrowCorrupted("bitmap count", src.Name());

@@ -29,8 +29,8 @@ class GeoIndex {
       try {
         reader =
             std::make_unique<ds::trie::SuccinctTrieReader<io::CachedFileReader>>(container, name);
-      } catch (const IOException&) {
-        // A trie that cannot be opened answers every query with nothing.
+      } catch (const io::MappedFile::MapException&) {
+        // A trie that cannot be mapped answers every query with nothing; damaged bytes throw.
       }
       m_index = std::make_unique<TrieGeoIndexCommonT<io::CachedFileReader>>(std::move(reader), box);
     } else if (container.IsExist(name)) {

@@ -15,12 +15,15 @@ class NamesSearchIndex {
   using Reader = ds::trie::SuccinctTrieReader<kvist::io::CachedFileReader>;
   using TrieT = ds::trie::Trie<kvist::io::CachedFileReader>;
 
-  // A family whose trie cannot be opened gets an empty index (the warning is logged).
+  // A family whose trie sections are missing or cannot be mapped gets an empty
+  // index (the warning is logged); damaged trie bytes throw.
   NamesSearchIndex(const kvist::io::FilesContainerR& container, const std::string& baseName) {
     try {
       m_reader = std::make_unique<Reader>(container, fext::Concat(baseName, fext::SUF_SEARCH));
       m_trie.emplace(m_reader.get());
-    } catch (const kvist::IOException&) {
+    } catch (const kvist::io::FilesContainerR::TagNotFoundException&) {
+      m_reader.reset();
+    } catch (const kvist::io::MappedFile::MapException&) {
       m_reader.reset();
     }
   }

@@ -1,5 +1,5 @@
 // Double to integer truncation that never invokes undefined behaviour: values
-// out of range and NaN become the type's lowest value, as the hardware gives.
+// beyond either end saturate to that end; NaN becomes the type's lowest value.
 #pragma once
 
 #include <cmath>
@@ -11,7 +11,8 @@ namespace kvist::util {
 template <class Int>
 Int TruncateSaturated(double v) {
   constexpr double kLimit = -static_cast<double>(std::numeric_limits<Int>::min());
-  if (!(v > -kLimit - 1.0 && v < kLimit)) return std::numeric_limits<Int>::min();
+  if (v >= kLimit) return std::numeric_limits<Int>::max();
+  if (!(v > -kLimit - 1.0)) return std::numeric_limits<Int>::min();
   return static_cast<Int>(v);
 }
 

@@ -120,9 +120,8 @@ TEST(GeoIndex, KindIsChosenBySections) {
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "Can't construct GeoIndex from input container");
   }
-  const kvist::GeoIndex broken(container, "d", box);
-  EXPECT_FALSE(std::get<0>(broken.Get())->GetTrie().HasReader());
-  EXPECT_TRUE(Query(broken, box).empty());
+  // Damaged sections are an error of the file, not an empty index.
+  EXPECT_THROW(kvist::GeoIndex(container, "d", box), kvist::CorruptedDataException);
 }
 
 TEST(GeoIndex, IntervalsPastTheKeyLimitAreCut) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "tools/index_writer/point_writer.hpp"
@@ -46,6 +48,36 @@ TEST(PredictionIndex, PointLookupsClampOrFold) {
   EXPECT_EQ(grid.CellByPointSafe({99, 99}), Cell(1, 2));
   EXPECT_EQ(grid.CellByPointSafe({std::nan(""), 20.3}), Cell(0, 1));
   EXPECT_EQ(grid.CellByPointForDistance({9.0, 19.5}), Cell(2, 2));
+}
+
+TEST(PredictionIndex, PointsFarOutsideClampOntoTheNearestEdge) {
+  std::unique_ptr<TempFile> file;
+  const auto grid = LoadGrid({0, 2, 2, 5, 9, 9, 12}, file);
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    kvist::Point p;
+    Cell cell;
+  } cases[] = {
+      {{inf, inf}, {1, 2}},           {{1e12, 1e12}, {1, 2}},   {{1e300, 20.3}, {1, 1}},
+      {{-inf, -inf}, {0, 0}},         {{-1e12, -1e12}, {0, 0}}, {{10.7, -1e300}, {1, 0}},
+      {{std::nan(""), 1e12}, {0, 2}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(grid.CellByPointSafe(c.p), c.cell) << c.p.x << " " << c.p.y;
+  }
+}
+
+TEST(PredictionIndex, HugeRectanglesCoverTheWholeGrid) {
+  std::unique_ptr<TempFile> file;
+  const auto grid = LoadGrid({0, 2, 2, 5, 9, 9, 12}, file);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const kvist::Rect& r :
+       {kvist::Rect{-1e300, -1e300, 1e300, 1e300}, kvist::Rect{-inf, -inf, inf, inf},
+        kvist::Rect{-1e12, -1e12, 1e12, 1e12}}) {
+    std::vector<Cell> ranges;
+    grid.ForEachImpl(r, [&](std::pair<uint32_t, uint32_t> range) { ranges.push_back(range); });
+    EXPECT_EQ(ranges, (std::vector<Cell>{{0, 5}, {5, 12}})) << r.maxX;
+  }
 }
 
 TEST(PredictionIndex, RectangleRangesPerColumn) {

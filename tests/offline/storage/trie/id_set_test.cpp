@@ -39,6 +39,7 @@ TEST(IdSetCoding, HandWrittenSetsOfEveryKind) {
       {{0x0E, 0x01, 0x25}, 2, {3, 3, 5}},
       {{0x02, 0x05}, 2, {}},
       {BitmapBytes(), 0, {1, 3, 64}},
+      {{0x00}, 0, {}},  // an empty bitmap is its header alone
       {{0x13}, 3, {4}},
       // Deltas keep only their low 32 bits and the id wraps.
       {{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F}, 1, {0, 0xFFFFFFFF}},

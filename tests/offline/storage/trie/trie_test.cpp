@@ -189,3 +189,23 @@ TEST(NamesSearchIndex, ErrorBudgetByTokenLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NamesSearchIndex, DamagedSectionsThrowInsteadOfLeavingItEmpty) {
+  const std::pair<const char*, testsupport::Bytes> damages[] = {
+      {"x_search_topology", {1, 2, 3}},
+      {"x_search_leafOffsets", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {"x_search_size", {9}},
+  };
+  for (const auto& [tag, bytes] : damages) {
+    ContainerWriter w;
+    testsupport::AddTrie(w, "x_search", {{"a", {0x01}}});
+    w.Add(tag, bytes);
+    TempFile f(w.Build());
+    kvist::io::FilesContainerR c(f.Fd(), "n");
+    EXPECT_THROW(ind::NamesSearchIndex(c, "x"), kvist::CorruptedDataException) << tag;
+  }
+}
+
+}  // namespace
