@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "offline/engine/context/names_lookup.hpp"
 #include "offline/engine/context/packed_array.hpp"
 #include "offline/engine/context/search_context_file.hpp"
 #include "offline/storage/regions/boundaries_holder.hpp"
@@ -41,6 +42,12 @@ class AdmBoundariesContext : public SearchContextFile {
   // Name under the context's lock; empty when the place has none.
   std::string GetPlaceName(uint32_t id) const;
   const ind::NamesSearchIndex& GetNamesIndex() const { return *m_namesIndex; }
+  // The typo-tolerant lookup of a token in the place names, under the context's lock.
+  template <class Fn>
+  void Search(std::u32string token, bool wholeToken, Fn&& fn) const {
+    std::lock_guard lock(m_mutex);
+    ind::CorrectionsSearch(*m_namesIndex, std::move(token), wholeToken, false, fn);
+  }
 
   // The parent list of a hit, walking places through `via` (this context for
   // places, an address tile's context for its objects).

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "offline/engine/context/search_result.hpp"
+#include "offline/engine/language/settings.hpp"
+#include "offline/engine/language/tokenizer.hpp"
 #include "offline/storage/geo/point_rect.hpp"
 
 namespace search {
@@ -40,8 +42,18 @@ class SearchContext {
   virtual Parents GetParents(Type type, const SearchResult::Item& item) const = 0;
   virtual bool GetRetrieveInfo(Type type, uint32_t id, RetrieveInfo& info) const = 0;
 
+  const SettingsHandle& GetSettings() const { return m_settings; }
+  // The query tokenizer: the driver fills it for each query, the sets read it.
+  Tokenizer& GetTokenizer() { return m_tokenizer; }
+  const Tokenizer& GetTokenizer() const { return m_tokenizer; }
+
  protected:
-  SearchContext() = default;
+  explicit SearchContext(const SettingsHandle& settings)
+      : m_settings(settings), m_tokenizer(settings) {}
+
+ private:
+  SettingsHandle m_settings;
+  Tokenizer m_tokenizer;
 };
 
 }  // namespace search

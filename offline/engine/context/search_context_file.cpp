@@ -1,8 +1,13 @@
 #include "offline/engine/context/search_context_file.hpp"
 
+#include "offline/engine/language/settings.hpp"
+
 namespace search {
 
 SearchContextFile::SearchContextFile(int fd, const std::string& name)
-    : m_container(fd, name), m_meta(m_container) {}
+    : SearchContext(vobr::util::CompressMetaInfo::GetCountryCodeSettings(
+          vobr::util::CompressMetaInfo::ExtractCountryCode(name), GetBuiltinSettings())),
+      m_container(fd, name),
+      m_meta(m_container) {}
 
 }  // namespace search

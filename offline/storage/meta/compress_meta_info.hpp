@@ -26,6 +26,13 @@ class CompressMetaInfo {
 
   static std::set<std::string> UnpackCountryCodesFromString(std::string_view text);
   static std::string ExtractCountryCode(std::string_view fileName);
+  // The language settings of a country: every language of the holder, whatever the
+  // code. The engine passes its settings holder in, as this layer sits below it.
+  template <class Holder>
+  static typename Holder::Handle GetCountryCodeSettings(std::string_view /*code*/,
+                                                        const Holder& holder) {
+    return typename Holder::Handle(holder, holder.languages);
+  }
 
   uint32_t formatVersion = 0;
   std::set<std::string> countryCodes;

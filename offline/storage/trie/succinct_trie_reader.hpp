@@ -51,6 +51,7 @@ class SuccinctTrieReader {
     if (node >= m_sizes.size()) Corrupted();
     return static_cast<uint32_t>(m_sizes[node]);
   }
+  uint64_t NodeCount() const { return m_charsHandle.Size(); }
   uint64_t LeafCount() const { return m_leafOffsets.size() == 0 ? 0 : m_leafOffsets.size() - 1; }
 
   // Loads leaf k, following links; returns the byte length of the last leaf read.

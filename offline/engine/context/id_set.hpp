@@ -1,0 +1,139 @@
+// Candidate ids with their typo counts: the packed value, lists of them with
+// a sorted flag, their normalization, and the merge-join that intersects two lists.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace idset {
+
+// An object id times 8 plus its error count (0 to 7) in the low 3 bits.
+using IdValue = uint32_t;
+
+inline constexpr uint32_t kMaxErrors = 7;
+
+inline IdValue MakeIdValue(uint32_t id, uint32_t errors) {
+  return (id << 3) | std::min(errors, kMaxErrors);
+}
+inline uint32_t IdOf(IdValue v) {
+  return v >> 3;
+}
+inline uint32_t ErrorsOf(IdValue v) {
+  return v & 7;
+}
+
+// Values with a flag that says they are ascending with one value per id
+// (meaningful for id values; other element types keep it as the output order flag).
+template <class T>
+struct SortedList {
+  std::vector<T> values;
+  bool sorted = true;
+
+  bool empty() const { return values.empty(); }
+  size_t size() const { return values.size(); }
+};
+
+using VectorWithErrors = SortedList<IdValue>;
+
+// Sorts by the whole value and keeps the first value of each id (its fewest errors).
+inline void Normalize(VectorWithErrors& list) {
+  if (list.sorted) return;
+  std::sort(list.values.begin(), list.values.end());
+  const auto last = std::unique(list.values.begin(), list.values.end(),
+                                [](IdValue a, IdValue b) { return IdOf(a) == IdOf(b); });
+  list.values.erase(last, list.values.end());
+  list.sorted = true;
+}
+
+struct LessIdValue {
+  bool operator()(IdValue a, IdValue b) const { return IdOf(a) < IdOf(b); }
+};
+struct EqualIdValue {
+  bool operator()(IdValue a, IdValue b) const { return (a ^ b) <= 7; }
+};
+// a's id with the error counts added, capped at 7.
+struct CombineIdValue {
+  IdValue operator()(IdValue a, IdValue b) const {
+    return MakeIdValue(IdOf(a), ErrorsOf(a) + ErrorsOf(b));
+  }
+};
+
+namespace impl {
+
+// Appends every value handed to it and clears the list's sorted flag.
+template <class T>
+struct Vectored {
+  SortedList<T>& out;
+  void operator()(const T& value) const {
+    out.values.push_back(value);
+    out.sorted = false;
+  }
+};
+
+// Presents plain ids with one error count as id values.
+struct IdErrorIterator {
+  using iterator_category = std::input_iterator_tag;
+  using value_type = IdValue;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const IdValue*;
+  using reference = IdValue;
+
+  const uint32_t* id;
+  uint32_t errors;
+
+  IdValue operator*() const { return MakeIdValue(*id, errors); }
+  IdErrorIterator& operator++() {
+    ++id;
+    return *this;
+  }
+  IdErrorIterator operator++(int) {
+    IdErrorIterator before = *this;
+    ++id;
+    return before;
+  }
+  bool operator==(const IdErrorIterator& other) const { return id == other.id; }
+};
+
+}  // namespace impl
+
+// Merge-joins two lists ordered by `less` (which compares elements of either
+// list with each other): after a binary-search skip to the first shared id,
+// every element of a whose id b also holds is combined with b's and output.
+template <class A, class B, class Less, class Equal, class Combine, class Out>
+void ForEachIntersectionEx(std::span<const A> a, std::span<const B> b, Less less, Equal equal,
+                           Combine combine, Out&& out) {
+  if (a.empty() || b.empty()) return;
+  size_t i = 0;
+  size_t j = 0;
+  if (!less(a[0], b[0])) {
+    j = std::lower_bound(b.begin(), b.end(), a[0],
+                         [&](const B& x, const A& y) { return less(x, y); }) -
+        b.begin();
+  } else {
+    i = std::lower_bound(a.begin(), a.end(), b[0],
+                         [&](const A& x, const B& y) { return less(x, y); }) -
+        a.begin();
+  }
+  while (i < a.size() && j < b.size()) {
+    if (less(a[i], b[j])) {
+      ++i;
+    } else if (less(b[j], a[i])) {
+      ++j;
+    } else {
+      if (equal(a[i], b[j])) out(combine(a[i], b[j]));
+      ++i;
+    }
+  }
+}
+
+// The join of two normalized id-value lists, error counts added.
+inline void ForEachIntersectionEx(const VectorWithErrors& a, const VectorWithErrors& b,
+                                  VectorWithErrors& out) {
+  ForEachIntersectionEx(std::span<const IdValue>(a.values), std::span<const IdValue>(b.values),
+                        LessIdValue(), EqualIdValue(), CombineIdValue(),
+                        impl::Vectored<IdValue>{out});
+}
+
+}  // namespace idset

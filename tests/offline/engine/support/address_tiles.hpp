@@ -1,0 +1,117 @@
+// A boundary tile and an address tile under it, written by the index writer
+// to real files, with the engine's key rules for the address tile's tries.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "offline/engine/context/search_context_addr.hpp"
+#include "offline/engine/language/delimiters.hpp"
+#include "offline/engine/language/street_keys.hpp"
+#include "text/search_key.hpp"
+#include "text/tokenize.hpp"
+#include "text/utf.hpp"
+#include "tools/index_writer/address_tile_writer.hpp"
+#include "tools/index_writer/boundary_tile_writer.hpp"
+#include "tools/index_writer/temp_file.hpp"
+
+namespace enginetest {
+
+using testsupport::AddressPoint;
+using testsupport::XY;
+
+inline search::SettingsHandle BuiltinHandle() {
+  return vobr::util::CompressMetaInfo::GetCountryCodeSettings("", search::GetBuiltinSettings());
+}
+
+inline std::vector<std::u32string> Words(const std::u32string& text) {
+  std::vector<std::u32string> words;
+  strings::detail::forEachWord(text, search::Delimiters(),
+                               [&](size_t b, size_t e) { words.push_back(text.substr(b, e - b)); });
+  return words;
+}
+
+inline std::u32string Normalized(const std::string& text) {
+  return strings::NormalizeAndSimplify(strings::toUtf32(text));
+}
+
+inline testsupport::AddressKeyRules EngineKeyRules() {
+  return {[](const std::string& street) {
+            return Words(search::GetStreetNameAsKey(BuiltinHandle(), Normalized(street)));
+          },
+          [](const std::string& houseNumber) {
+            std::u32string key;
+            for (const auto& w : Words(Normalized(houseNumber)))
+              key += w;
+            return key;
+          },
+          [](const std::string& postcode) { return Words(Normalized(postcode)); }};
+}
+
+inline testsupport::MetaSpec TileMeta() {
+  return {50.0, 10.0, 51.0, 11.0, 0.01, 20, 20, {}, "DE"};
+}
+
+// Places: 0 Brandenburg (region, rank 5), 1 Berlin (locality, rank 10) in it,
+// 2 Mitte (unranked neighbourhood) in Berlin, 3 Potsdam (locality, rank 8).
+inline testsupport::BoundaryTileSpec Boundaries() {
+  using testsupport::Polygon;
+  auto box = [](double x0, double y0, double x1, double y1) {
+    return Polygon{0, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+  };
+  testsupport::BoundaryTileSpec spec;
+  spec.meta = TileMeta();
+  spec.places = {
+      {"Brandenburg", testsupport::kNoParent, 5, 8, {10.5, 50.5}, {box(10.0, 50.0, 11.0, 51.0)}},
+      {"Berlin", 0, 10, 2, {10.25, 50.25}, {box(10.0, 50.0, 10.5, 50.5)}},
+      {"Mitte", 1, 0, 1, {10.1, 50.1}, {box(10.0, 50.0, 10.2, 50.2)}},
+      {"Potsdam", 0, 8, 2, {10.75, 50.75}, {box(10.5, 50.5, 11.0, 51.0)}},
+  };
+  return spec;
+}
+
+inline testsupport::AddressTileSpec AddressTile(std::vector<AddressPoint> points) {
+  testsupport::AddressTileSpec spec;
+  spec.meta = TileMeta();
+  spec.grid = {4, 4, 10.0, 50.0, 0.25, 0.25};
+  spec.points = std::move(points);
+  spec.keys = EngineKeyRules();
+  return spec;
+}
+
+// Both tiles as files, and the address tile's context.
+class Tiles {
+ public:
+  explicit Tiles(const testsupport::AddressTileSpec& address,
+                 const testsupport::BoundaryTileSpec& boundaries = Boundaries())
+      : Tiles(Build(address), boundaries) {}
+
+  Tiles(const testsupport::Bytes& addressBytes, const testsupport::BoundaryTileSpec& boundaries)
+      : m_boundaryFile(testsupport::BoundaryTileBytes(boundaries), "DE.boundaries"),
+        m_addressFile(addressBytes, "DE.addresses") {
+    m_parent =
+        std::make_shared<search::AdmBoundariesContext>(m_boundaryFile.Fd(), m_boundaryFile.Path());
+    m_context = std::make_unique<search::SearchContextAddr>(m_parent, m_addressFile.Fd(),
+                                                            m_addressFile.Path());
+  }
+
+  static testsupport::Bytes Build(const testsupport::AddressTileSpec& spec,
+                                  std::vector<size_t>* order = nullptr) {
+    testsupport::ContainerWriter w;
+    const auto ids = testsupport::AddAddressTile(w, spec);
+    if (order) *order = ids;
+    return w.Build();
+  }
+
+  search::SearchContextAddr& Context() { return *m_context; }
+  const search::AdmBoundariesContext& Parent() const { return *m_parent; }
+
+ private:
+  testsupport::TempFile m_boundaryFile;
+  testsupport::TempFile m_addressFile;
+  std::shared_ptr<search::AdmBoundariesContext> m_parent;
+  std::unique_ptr<search::SearchContextAddr> m_context;
+};
+
+}  // namespace enginetest
