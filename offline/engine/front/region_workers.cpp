@@ -7,6 +7,6 @@ WorkerPlaces::WorkerPlaces(std::shared_ptr<search::AdmBoundariesContext> context
 
 WorkerAddr::WorkerAddr(int fd, const std::string& name,
                        std::shared_ptr<search::AdmBoundariesContext> parent)
-    : Worker(name), parent_(std::move(parent)), container_(fd, name), meta_(container_) {}
+    : Worker(name), context_(std::move(parent), fd, name) {}
 
 }  // namespace api

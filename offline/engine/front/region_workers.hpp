@@ -7,9 +7,8 @@
 #include <string>
 
 #include "offline/engine/context/adm_boundaries_context.hpp"
+#include "offline/engine/context/search_context_addr.hpp"
 #include "offline/engine/front/worker.hpp"
-#include "offline/storage/io/files_container.hpp"
-#include "offline/storage/meta/compress_meta_info.hpp"
 
 namespace api {
 
@@ -35,17 +34,14 @@ class WorkerAddr final : public Worker {
   // unreadable or incomplete.
   WorkerAddr(int fd, const std::string& name, std::shared_ptr<search::AdmBoundariesContext> parent);
 
-  // The address-tile context is not part of this build yet: the tile's
-  // objects cannot be read, so every query reports the tile as unsearched.
-  const search::SearchContext* GetContext() const override { return nullptr; }
-  kvist::Rect TileRect() const override { return TileRectOf(meta_); }
+  const search::SearchContext* GetContext() const override { return &context_; }
+  kvist::Rect TileRect() const override { return TileRectOf(context_.GetMeta()); }
+  // The address search of an address tile is not part of this build yet.
   const search::SearchResult* RunForward(const QueryParameters&) override { return nullptr; }
   const search::SearchResult* RunAddresses(const QueryParameters&) override { return nullptr; }
 
  private:
-  std::shared_ptr<search::AdmBoundariesContext> parent_;
-  kvist::io::FilesContainerR container_;
-  vobr::util::CompressMetaInfo meta_;
+  search::SearchContextAddr context_;
 };
 
 }  // namespace api

@@ -60,6 +60,7 @@ class OfflineFrontEngineTest : public ::testing::Test {
   std::shared_ptr<common::bindings::TileStore> store =
       common::bindings::TileStore::createForPath(folder.folder() / "store");
   SearchEngine engine{engineOptions(), nullptr};
+  std::thread::id answerThread;
 
   void put(const std::string& id, common::bindings::RegionContents contents) {
     std::promise<void> done;
@@ -85,6 +86,34 @@ class OfflineFrontEngineTest : public ::testing::Test {
     return future.get();
   }
 };
+
+TEST_F(OfflineFrontEngineTest, ReverseGeocodingAnswersTheAddressAndItsPlacesOnARequestThread) {
+  put("berlin", {{kPlaces,
+                  {{{5, 0, 0}, bytesOf(fixture::BoundaryTile())},
+                   {{6, 0, 1}, bytesOf(fixture::AddressTile())}}}});
+  attach();
+  const auto answer = reverse({10.1002, 50.1001});
+  EXPECT_NE(answerThread, std::this_thread::get_id());
+  ASSERT_TRUE(answer.results.hasValue());
+  ASSERT_EQ(answer.results->size(), 1u);
+  const auto& result = answer.results->front();
+  EXPECT_EQ(result.id.rfind("6-0-1:poi:", 0), 0u) << result.id;
+  EXPECT_EQ(result.descrAddress, "12 Main Street, Berlin, Brandenburg");
+  ASSERT_TRUE(result.addresses);
+  EXPECT_EQ(result.addresses->front().houseNumber, "12");
+  EXPECT_EQ(result.addresses->front().locality, "Berlin");
+  EXPECT_EQ(result.addresses->front().region, "Brandenburg");
+  ASSERT_TRUE(result.distance);  // the reverse point is the origin
+  EXPECT_LT(*result.distance, 30);
+
+  // Potsdam's address is another answer; a point far from both finds nothing.
+  const auto potsdam = reverse({10.8, 50.8});
+  ASSERT_TRUE(potsdam.results.hasValue() && potsdam.results->size() == 1);
+  EXPECT_EQ(potsdam.results->front().descrAddress, "5 Oak Road, Potsdam, Brandenburg");
+  const auto nothing = reverse({10.5, 50.5});
+  ASSERT_TRUE(nothing.results.hasValue());
+  EXPECT_TRUE(nothing.results->empty());
+}
 
 TEST_F(OfflineFrontEngineTest, ObserversHearChangesThenTileErrorsOfEachUpdate) {
   auto journal = std::make_shared<JournalObserver>();

@@ -1,7 +1,6 @@
-// Tiles for the offline front's tests: boundary tiles written by the index
-// writer (a country, a region and a town around one box), address tiles that
-// carry only their meta information, and the tile data a tile store hands out
-// for them: open files in a temporary folder, or blobs.
+// Tiles for the offline front's tests: a boundary tile and an address tile
+// under it written by the index writer, and the tile data a tile store hands
+// out for them: open files in a temporary folder, or blobs.
 #pragma once
 
 #include <fcntl.h>
@@ -13,37 +12,24 @@
 
 #include "platform/common/tile_data.hpp"
 #include "platform/common/util.hpp"
-#include "tools/index_writer/boundary_tile_writer.hpp"
-#include "tools/index_writer/container_writer.hpp"
-#include "tools/index_writer/region_writer.hpp"
+#include "tests/offline/engine/support/address_tiles.hpp"
 
 namespace lumora::search::fixture {
 
-// The box every fixture tile covers: longitude 10 to 11, latitude 50 to 51.
-inline testsupport::MetaSpec Meta(const std::string& countryCodes = "LT") {
-  return {50, 10, 51, 11, 0.01, 30, 30, {}, countryCodes};
+// Brandenburg (region) holding Berlin (locality) with its unranked Mitte, and
+// Potsdam (locality), over longitude 10 to 11 and latitude 50 to 51.
+inline testsupport::Bytes BoundaryTile(const std::string& countryCodes = "DE") {
+  auto spec = enginetest::Boundaries();
+  spec.meta.countryCodes = countryCodes;
+  return testsupport::BoundaryTileBytes(spec);
 }
 
-inline testsupport::Polygon Square(double x0, double y0, double x1, double y1) {
-  return {0, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
-}
-
-// Landia (country, kind 16) > North Region (region, 8) > Burgton (locality, 2).
-inline testsupport::Bytes BoundaryTile(const std::string& countryCodes = "LT") {
-  using testsupport::kNoParent;
-  return testsupport::BoundaryTileBytes(
-      {Meta(countryCodes),
-       {{"Landia", kNoParent, 1, 16, {10.5, 50.5}, {Square(10.05, 50.05, 10.95, 50.95)}},
-        {"North Region", 0, 2, 8, {10.5, 50.7}, {Square(10.1, 50.5, 10.9, 50.9)}},
-        {"Burgton", 1, 3, 2, {10.6, 50.7}, {Square(10.3, 50.6, 10.7, 50.8)}}},
-       testsupport::GeoIndexKind::Trie,
-       4});
-}
-
+// 12 Main Street in Mitte, with an entrance, and 5 Oak Road in Potsdam.
 inline testsupport::Bytes AddressTile() {
-  testsupport::ContainerWriter out;
-  out.Add(".c_meta", testsupport::MetaBytes(Meta(), 2));
-  return out.Build();
+  return enginetest::Tiles::Build(enginetest::AddressTile({
+      {{10.1, 50.1}, testsupport::XY{10.1001, 50.0999}, "Main Street", "12", "10115"},
+      {{10.8, 50.8}, std::nullopt, "Oak Road", "5", "14467"},
+  }));
 }
 
 // Tile files live in one temporary folder per test.

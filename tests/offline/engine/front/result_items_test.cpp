@@ -133,8 +133,8 @@ TEST_F(ResultItemsTest, ErrorsOutweighScoreAndOrderIsDeterministic) {
                hit<Hits::Street>(0, "Exact", north(9000), 1, 0),
                hit<Hits::Street>(1, "Tie", north(18000), 1, 0)},
               {}};
-  const std::vector<std::string> expected = {"LT:street:0 Exact", "LT:street:1 Tie",
-                                             "LT:street:2 Typo"};
+  const std::vector<std::string> expected = {"DE:street:0 Exact", "DE:street:1 Tie",
+                                             "DE:street:2 Typo"};
   EXPECT_EQ(kept({{&first, result}}), expected);
   std::swap(result.streets[1], result.streets[2]);
   EXPECT_EQ(kept({{&first, result}}), expected);

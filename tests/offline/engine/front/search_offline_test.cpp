@@ -88,7 +88,7 @@ class SearchOfflineTest : public ::testing::Test {
 TEST_F(SearchOfflineTest, BoundaryTilesGetPlacesWorkersUntilAnAddressTileHangsUnderThem) {
   ASSERT_TRUE(front.addOrUpdateRegion("r", {{kBoundary, boundary}, {{6, 0, 0}, boundary}}).empty());
   EXPECT_NE(workerOf(kBoundary), nullptr);
-  EXPECT_EQ(workerOf(kBoundary)->Name(), "LT");
+  EXPECT_EQ(workerOf(kBoundary)->Name(), "DE");
   EXPECT_NE(workerOf({6, 0, 0}), nullptr);  // 6/0/0 is a boundary tile
   const api::Worker* other = workerOf({6, 0, 0});
 
@@ -266,13 +266,36 @@ TEST_F(SearchOfflineTest, TilesWithoutASearchAnswerWithAnErrorNotAnEmptySuccess)
   EXPECT_EQ(errorText(response), "Offline forward search is not available for these tiles");
 
   front.addOrUpdateRegion("r", {{kBoundary, boundary}, {kAddress, address}});
-  response = requestOf("", inBoundary);
-  EXPECT_EQ(front.doReverse(response), ResultT::HasError);
-  EXPECT_EQ(errorText(response), "Offline reverse geocoding is not available for these tiles");
   response = requestOf("Main Street", inBoundary, 500);
   EXPECT_EQ(front.getAddresses(response), ResultT::HasError);
+  EXPECT_EQ(errorText(response), "Offline street addresses are not available for these tiles");
   response = requestOf("", Point{40, 40});  // outside every tile
   EXPECT_EQ(front.doReverse(response), ResultT::Done);
+  EXPECT_TRUE(response.results && response.results->empty());
+}
+
+TEST_F(SearchOfflineTest, ReverseFindsTheAddressWithItsPlaces) {
+  front.addOrUpdateRegion("r", {{kBoundary, boundary}, {kAddress, address}});
+  auto response = requestOf("", Point{10.1002, 50.1001});
+  response.request.options.origin = response.request.options.proximity;
+  ASSERT_EQ(front.doReverse(response), ResultT::Done);
+  ASSERT_TRUE(response.results);
+  ASSERT_EQ(response.results->size(), 1u);
+  const auto& result = response.results->front();
+  EXPECT_EQ(result.id.rfind("6-0-1:poi:", 0), 0u) << result.id;
+  EXPECT_EQ(result.types, std::vector<ResultType>{ResultType::Address});
+  EXPECT_EQ(result.names, std::vector<std::string>{"12 Main Street"});
+  EXPECT_EQ(result.descrAddress, "12 Main Street, Berlin, Brandenburg");
+  SearchAddress expected;
+  expected.houseNumber = "12";
+  expected.street = "Main Street";
+  expected.locality = "Berlin";
+  expected.region = "Brandenburg";
+  EXPECT_EQ(result.addresses, std::vector<SearchAddress>{expected});
+  ASSERT_TRUE(result.routablePoints);
+  EXPECT_NEAR(result.routablePoints->front().point.x, 10.1001, 1e-5);
+  ASSERT_TRUE(result.distance);
+  EXPECT_LT(*result.distance, 30);
 }
 
 }  // namespace
