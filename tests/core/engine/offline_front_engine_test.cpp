@@ -123,28 +123,44 @@ TEST_F(OfflineFrontEngineTest, ObserversHearChangesThenTileErrorsOfEachUpdate) {
   testsupport::ContainerWriter noMeta;
   noMeta.Add(".c_other", {1, 2, 3, 4});
   auto boundary = fixture::BoundaryTile();
-  put("north", {{kPlaces, {{{5, 0, 0}, bytesOf(boundary)}}}});
+  const common::bindings::RegionContents::mapped_type good = {
+      {{5, 0, 0}, bytesOf(boundary)}, {{6, 1, 1}, bytesOf(fixture::AddressTile())}};
+  put("north", {{kPlaces, good}});
+  journal->waitFor(1);
   put("south", {{kPlaces,
                  {{{5, 0, 0}, bytesOf(boundary)},
                   {{5, 1, 1}, bytesOf(testsupport::Bytes(boundary.begin(), boundary.begin() + 40))},
                   {{6, 0, 1}, bytesOf(noMeta.Build())}}}});
-  put("north", {{kPlacesNext, {{{5, 0, 0}, bytesOf(boundary)}}}});
+  journal->waitFor(4);
+  put("north", {{kPlacesNext, good}});
+  journal->waitFor(6);  // regions load independently: keep the order of the steps
   remove("south");
   const auto lines = journal->waitFor(7);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "Added north places@1");
   EXPECT_EQ(lines[1], "Updated south places@1");
   EXPECT_EQ(lines[2].rfind("error south 1 5-1-1 ", 0), 0u) << lines[2];
+  EXPECT_TRUE(lines[2].ends_with(" for file: 5-1-1")) << lines[2];
   EXPECT_EQ(lines[3], "error south 1 6-0-1 Tag not found: .c_meta for file: 6-0-1");
   EXPECT_EQ(lines[4], "Removed north places@1");
   EXPECT_EQ(lines[5], "Added north places@2");
   EXPECT_EQ(lines[6], "Removed south places@1");
 
-  // The broken tiles did not take the good one with them.
-  engine.selectTileset("places", "2");
-  const auto answer = reverse({10.5, 50.5});
-  ASSERT_TRUE(answer.results.hasValue());
-  EXPECT_TRUE(answer.results->empty());
+  // The broken tiles took nothing else with them; an address tile without
+  // its boundary tile is kept but has nothing to answer with.
+  put("south", {{kPlaces,
+                 {{{5, 1, 1}, bytesOf(testsupport::Bytes(boundary.begin(), boundary.begin() + 40))},
+                  {{6, 1, 1}, bytesOf(fixture::AddressTile())},
+                  {{6, 0, 1}, bytesOf(noMeta.Build())}}}});
+  // Added south and the error of its boundary tile; its address tiles have no
+  // boundary tile above them, so they are kept without being opened.
+  ASSERT_EQ(journal->waitFor(9).size(), 9u);
+  for (const auto& version : {"1", "2"}) {
+    engine.selectTileset("places", version);
+    const auto answer = reverse({10.1002, 50.1001});
+    ASSERT_TRUE(answer.results.hasValue()) << version;
+    EXPECT_EQ(answer.results->size(), version == std::string("1") ? 0u : 1u) << version;
+  }
 }
 
 // Observers are called with no lock of the engine held, so they may call
