@@ -30,6 +30,10 @@ struct SearchResult {
   };
   struct Street : Item {};
   struct Place : Item {};
+  // A candidate as the forward search hands it to the aggregator (forward/pre_result.hpp).
+  struct PreResult;
+  // Walks the three lists as one sequence (forward/result_iterator.hpp).
+  class Iterator;
 
   void Clear() {
     pois.clear();

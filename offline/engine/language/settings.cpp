@@ -76,7 +76,8 @@ SettingsHolder::SettingsHolder(const char* text) {
   doc.Parse(text);
   if (doc.HasParseError() || !doc.IsObject()) return;
   int32_t counter = 0;
-  for (const auto& member : doc.GetObject()) {
+  const Value& root = doc;
+  for (const auto& member : root.GetObject()) {
     std::string code = Raw(member.name);
     auto [it, inserted] = settings.try_emplace(code);
     if (inserted) languages.push_back(std::move(code));

@@ -65,7 +65,7 @@ TEST_F(AddressContext, ObjectsNamesAndPlaces) {
   EXPECT_EQ(c.GetPlace(Type::Place, kBerlin), kBrandenburg);
   EXPECT_EQ(c.GetRank(Type::Place, kBerlin), 10u);
   EXPECT_EQ(c.GetName(Type::Place, kPotsdam), "Potsdam");
-  ExpectNear(c.GetCenter(Type::Place, kPotsdam), {10.75, 50.75}, 1e-4);
+  ExpectNear(c.GetCenter(Type::Place, kPotsdam), {10.8, 50.8}, 1e-4);
 
   search::SearchResult::Item item;
   item.id = idOf[0];

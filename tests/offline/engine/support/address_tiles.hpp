@@ -64,9 +64,9 @@ inline testsupport::BoundaryTileSpec Boundaries() {
   spec.meta = TileMeta();
   spec.places = {
       {"Brandenburg", testsupport::kNoParent, 5, 8, {10.5, 50.5}, {box(10.0, 50.0, 11.0, 51.0)}},
-      {"Berlin", 0, 10, 2, {10.25, 50.25}, {box(10.0, 50.0, 10.5, 50.5)}},
+      {"Berlin", 0, 10, 2, {10.3, 50.3}, {box(10.0, 50.0, 10.5, 50.5)}},
       {"Mitte", 1, 0, 1, {10.1, 50.1}, {box(10.0, 50.0, 10.2, 50.2)}},
-      {"Potsdam", 0, 8, 2, {10.75, 50.75}, {box(10.5, 50.5, 11.0, 51.0)}},
+      {"Potsdam", 0, 8, 2, {10.8, 50.8}, {box(10.5, 50.5, 11.0, 51.0)}},
   };
   return spec;
 }
@@ -78,6 +78,19 @@ inline testsupport::AddressTileSpec AddressTile(std::vector<AddressPoint> points
   spec.points = std::move(points);
   spec.keys = EngineKeyRules();
   return spec;
+}
+
+// Address points of a small city: three on Main Street in Berlin (two of them
+// in Mitte), one in Potsdam, and a few other streets.
+inline std::vector<AddressPoint> CityPoints() {
+  return {
+      {{10.1, 50.1}, std::nullopt, "Main Street", "12", "10115"},
+      {{10.11, 50.1}, std::nullopt, "Main Street", "12b", "10115"},
+      {{10.8, 50.8}, std::nullopt, "Main Street", "14", "14467"},
+      {{10.3, 50.3}, std::nullopt, "Oak Road", "12", "10117"},
+      {{10.3, 50.35}, std::nullopt, "1st Avenue", "3", "10117"},
+      {{10.2, 50.3}, std::nullopt, "Mainz Lane", "5/1", "10117"},
+  };
 }
 
 // Both tiles as files, and the address tile's context.

@@ -1,0 +1,100 @@
+#include "offline/engine/forward/addr_intersect.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+#include "offline/engine/forward/addr_sets.hpp"
+#include "offline/engine/forward/place_containment.hpp"
+#include "offline/engine/language/street_keys.hpp"
+
+namespace search::addr {
+
+namespace {
+
+using idset::ErrorsOf;
+using idset::IdOf;
+using idset::IdValue;
+using idset::MakeIdValue;
+
+// The union of the boxes of the polygons after the last excluding ring.
+kvist::Rect PlaceBox(const kvist::geom::MultiRegion& region) {
+  kvist::Rect box;
+  for (auto it = region.rbegin(); it != region.rend(); ++it) {
+    if (it->Kind() & 1) break;
+    const kvist::Rect& r = it->GetRect();
+    if (r.IsEmpty()) continue;
+    box.Add({r.minX, r.minY});
+    box.Add({r.maxX, r.maxY});
+  }
+  return box;
+}
+
+// Every candidate of a inside the box of a place of b, with the place.
+std::vector<WithPlacesSet::CombinedValue> SpatialMatches(const FinalSet& a, const FinalSet& b,
+                                                         const SearchContextAddr& context) {
+  std::vector<WithPlacesSet::CombinedValue> combined;
+  const auto& grid = context.GetPoints().GetPredictionIndex();
+  const auto& as = a.ids.values;
+  for (const IdValue p : b.ids.values) {
+    const kvist::Rect box = PlaceBox(*context.GetParent().GetRegion(IdOf(p)));
+    if (box.IsEmpty()) continue;
+    grid.ForEachImpl(box, [&](std::pair<uint32_t, uint32_t> range) {
+      auto lo = std::lower_bound(as.begin(), as.end(), range.first,
+                                 [](IdValue v, uint32_t id) { return IdOf(v) < id; });
+      const auto hi = std::lower_bound(lo, as.end(), range.second,
+                                       [](IdValue v, uint32_t id) { return IdOf(v) < id; });
+      for (; lo != hi; ++lo) {
+        const kvist::Point c = context.GetCenter(Type::Poi, IdOf(*lo));
+        if (box.minX <= c.x && c.x <= box.maxX && box.minY <= c.y && c.y <= box.maxY) {
+          combined.push_back({MakeIdValue(IdOf(*lo), ErrorsOf(*lo) + ErrorsOf(p)), p});
+        }
+      }
+    });
+  }
+  if (combined.empty()) return combined;
+  std::sort(combined.begin(), combined.end(), [](const auto& x, const auto& y) {
+    return std::tie(x.id, x.place) < std::tie(y.id, y.place);
+  });
+  combined.erase(std::unique(combined.begin(), combined.end(),
+                             [](const auto& x, const auto& y) { return IdOf(x.id) == IdOf(y.id); }),
+                 combined.end());
+  return combined;
+}
+
+}  // namespace
+
+SetPtr Intersect(const SetPtr& a, const SetPtr& b, const SearchContextAddr& context) {
+  auto* fa = dynamic_cast<WithPlacesSet*>(a.get());
+  auto* fb = dynamic_cast<WithPlacesSet*>(b.get());
+  if (fa == nullptr || fb == nullptr) return nullptr;
+  if (dynamic_cast<HouseSet*>(fa) && dynamic_cast<HouseSet*>(fb)) {
+    auto set = std::make_shared<HouseSet>(a->tokenIndex, context);
+    set->LoadImpl(HNTokens2IndexKey(a->GetToken(), b->GetToken(), false));
+    return set;
+  }
+  const bool placeA = dynamic_cast<PlaceSet*>(fa) != nullptr;
+  const bool placeB = dynamic_cast<PlaceSet*>(fb) != nullptr;
+  if (placeA && placeB) {
+    idset::VectorWithErrors r;
+    if (!fa->ids.empty() && !fb->ids.empty()) {
+      idset::ForEachIntersectionEx(fa->ids, fb->ids, r);
+      const size_t joined = r.size();
+      AppendContainedPlaces(fa->ids, fb->ids, context.GetParent(), r);
+      AppendContainedPlaces(fb->ids, fa->ids, context.GetParent(), r);
+      if (r.size() > joined) {
+        r.sorted = false;
+        idset::Normalize(r);
+      }
+    }
+    return fa->MakeCopy(r);
+  }
+  if (placeB) {
+    auto combined = SpatialMatches(*fa, *fb, context);
+    return fa->MakeCopyEx(combined);
+  }
+  idset::VectorWithErrors r;
+  idset::ForEachIntersectionEx(fa->ids, fb->ids, r);
+  return fb->MakeCopy(r);
+}
+
+}  // namespace search::addr

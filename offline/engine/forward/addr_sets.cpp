@@ -1,0 +1,82 @@
+#include "offline/engine/forward/addr_sets.hpp"
+
+namespace search::addr {
+
+StreetSet::StreetSet(size_t tokenIndex, const SearchContextAddr& context)
+    : BaseSetT(tokenIndex, context), complete(IsToken()) {
+  predicate = PredicateT::Street;
+  street::StreetToken2Trie(context.GetSettings(), GetToken(), !complete, alternatives);
+}
+
+void StreetSet::Load() {
+  if (loaded) return;
+  for (const auto& alternative : alternatives) {
+    idset::VectorWithErrors accumulated;
+    for (const std::u32string& word : alternative) {
+      idset::VectorWithErrors fresh;
+      ind::CorrectionsSearch(addrContext.GetStreetTrie(), word, complete, true, LookupInto{fresh});
+      if (accumulated.empty()) {
+        accumulated = std::move(fresh);
+      } else {
+        idset::Normalize(accumulated);
+        idset::Normalize(fresh);
+        idset::VectorWithErrors joined;
+        idset::ForEachIntersectionEx(accumulated, fresh, joined);
+        accumulated = std::move(joined);
+      }
+      if (accumulated.empty()) break;
+    }
+    if (accumulated.empty()) continue;
+    if (ids.empty()) {
+      ids = std::move(accumulated);
+    } else {
+      ids.values.insert(ids.values.end(), accumulated.values.begin(), accumulated.values.end());
+      ids.sorted = false;
+    }
+  }
+  idset::Normalize(ids);
+  loaded = true;
+}
+
+PlaceSet::PlaceSet(size_t tokenIndex, const SearchContextAddr& context)
+    : BaseSetT(tokenIndex, context) {
+  predicate = PredicateT::Place;
+}
+
+void PlaceSet::Load() {
+  if (loaded) return;
+  addrContext.GetParent().Search(GetToken(), IsToken(), LookupInto{ids});
+  idset::Normalize(ids);
+  loaded = true;
+}
+
+PostcodeSet::PostcodeSet(size_t tokenIndex, const SearchContextAddr& context)
+    : BaseSetT(tokenIndex, context) {
+  predicate = PredicateT::Postcode;
+}
+
+void PostcodeSet::Load() {
+  if (loaded) return;
+  ind::CorrectionsSearch(addrContext.GetPostcodeTrie(), GetToken(), IsToken(), false,
+                         LookupInto{ids});
+  idset::Normalize(ids);
+  loaded = true;
+}
+
+HouseSet::HouseSet(size_t tokenIndex, const SearchContextAddr& context)
+    : BaseSetT(tokenIndex, context) {
+  predicate = PredicateT::House;
+}
+
+void HouseSet::Load() {
+  LoadImpl(GetToken());
+}
+
+void HouseSet::LoadImpl(const std::u32string& key) {
+  if (loaded) return;
+  ind::CorrectionsSearch(addrContext.GetHouseNumberTrie(), key, false, false, LookupInto{ids});
+  idset::Normalize(ids);
+  loaded = true;
+}
+
+}  // namespace search::addr

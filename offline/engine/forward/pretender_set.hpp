@@ -1,0 +1,38 @@
+// A set that loads like another kind but reports its candidates as a
+// different result kind (street matches reported as address points).
+#pragma once
+
+#include <memory>
+
+#include "offline/engine/forward/search_set.hpp"
+
+namespace search {
+
+// A set that loads like T but reports its candidates as another result kind.
+template <class T>
+class PretenderSet : public T {
+ public:
+  PretenderSet(size_t tokenIndex, const typename T::ContextType& context, Type resultType)
+      : T(tokenIndex, context), resultType(resultType) {}
+
+  Type GetResultType() const override { return resultType; }
+  SearchSet::Key GetCacheKey() const override {
+    SearchSet::Key key = T::GetCacheKey();
+    key.resultType = static_cast<uint8_t>(resultType);
+    key.pretender = true;
+    return key;
+  }
+  std::shared_ptr<FinalSet> MakeCopy(idset::VectorWithErrors& values) const override {
+    auto copy = std::make_shared<PretenderSet>(this->tokenIndex, this->Ctx(), resultType);
+    copy->ids.values = std::move(values.values);
+    copy->ids.sorted = true;
+    copy->loaded = true;
+    values.values.clear();
+    values.sorted = true;
+    return copy;
+  }
+
+  Type resultType;
+};
+
+}  // namespace search

@@ -1,0 +1,58 @@
+// Combines the candidate sets of a query's tokens into samples (one choice per
+// token, a token may be skipped), drops samples that break the structural
+// rules and hands the rest out cheapest first, each with its rank. A small
+// least-recently-used cache of loaded sets outlives the query.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "offline/engine/context/search_context.hpp"
+#include "offline/engine/forward/search_set.hpp"
+#include "offline/storage/util/lru_cache.hpp"
+
+namespace search {
+
+class SamplesGenerator {
+ public:
+  static constexpr size_t kMaxTokens = 10;
+  static constexpr uint64_t kCacheSize = 32;
+
+  using Sample = std::vector<SetPtr>;
+  // (rank, index of the house-number token or -1).
+  using Rank = std::pair<uint32_t, int32_t>;
+  struct ReorderBufferT {
+    Sample sets;
+    std::vector<std::pair<uint64_t, uint32_t>> keys;
+  };
+
+  SamplesGenerator(PredicateGen& predicates, const SearchContext& context)
+      : m_predicates(predicates), m_context(context) {}
+
+  // False when a terminate request stopped it.
+  bool PrepareSamples();
+  bool GetSample(Sample& sample, Rank& rank);
+  // Replaces the set by the cached set of its key, or caches and loads it.
+  void GetOrUpdateCache(SetPtr& set);
+
+  void GenerateSample(uint32_t mask, Sample& sample) const;
+  void ReorderSampleForIntersect(Sample& sample, ReorderBufferT& buffer) const;
+  uint64_t EstimateSampleComplexity(const Sample& sample) const;
+  Rank GetSampleRank(const Sample& sample) const;
+  // Whether the sample (in token order) keeps the sets of each kind together.
+  static bool KeepsRuns(const Sample& sample);
+
+  const std::vector<std::vector<SetPtr>>& Candidates() const { return m_candidates; }
+  size_t SamplesCount() const { return m_samples.size(); }
+
+ private:
+  std::vector<std::vector<SetPtr>> m_candidates;
+  std::vector<std::pair<uint64_t, uint32_t>> m_samples;
+  uint64_t m_next = 0;
+  kvist::LRUCache<SearchSet::Key, SetPtr> m_cache{kCacheSize};
+  PredicateGen& m_predicates;
+  const SearchContext& m_context;
+};
+
+}  // namespace search

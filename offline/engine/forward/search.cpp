@@ -1,0 +1,223 @@
+#include "offline/engine/forward/search.hpp"
+
+#include <algorithm>
+
+#include "offline/engine/forward/ranking.hpp"
+
+namespace search {
+
+namespace {
+
+uint32_t CodeUnits(const std::u32string& token) {
+  return static_cast<uint32_t>(token.size());
+}
+
+// Each item's kind: its place in the list, its fields from the pre-result and
+// the context, its score terms, then the list in ranked order.
+template <class ItemT, class Calc>
+void RankKind(std::vector<ItemT>& items, const std::vector<SearchResult::PreResult>& kept,
+              Type type, const SearchContext& context, const kvist::Point& centre, Calc calc) {
+  items.resize(kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const SearchResult::PreResult& r = kept[i];
+    ItemT& item = items[i];
+    item.id = r.id;
+    item.errors = r.errors;
+    item.place = r.place;
+    item.score = static_cast<double>(r.rank);
+    item.center = context.GetCenter(type, r.id);
+    item.distance = ranking::Distance(centre, item.center);
+    item.name = context.GetName(type, r.id);
+    calc(item, r, context);
+  }
+  std::sort(items.begin(), items.end(), ranking::ItemBefore);
+}
+
+// The values whose ids the ascending id list holds, with their typo bits.
+idset::VectorWithErrors KeepInView(const idset::VectorWithErrors& values,
+                                   const std::vector<uint32_t>& ids) {
+  idset::VectorWithErrors kept;
+  const auto& vs = values.values;
+  if (vs.empty() || ids.empty()) return kept;
+  size_t i = 0;
+  size_t j = 0;
+  if (idset::IdOf(vs[0]) >= ids[0]) {
+    j = std::lower_bound(ids.begin(), ids.end(), idset::IdOf(vs[0])) - ids.begin();
+  } else {
+    i = std::lower_bound(vs.begin(), vs.end(), ids[0],
+                         [](idset::IdValue v, uint32_t id) { return idset::IdOf(v) < id; }) -
+        vs.begin();
+  }
+  while (i < vs.size() && j < ids.size()) {
+    const uint32_t id = idset::IdOf(vs[i]);
+    if (id < ids[j]) {
+      ++i;
+    } else if (ids[j] < id) {
+      ++j;
+    } else {
+      idset::impl::Vectored<idset::IdValue>{kept}(vs[i++]);
+    }
+  }
+  return kept;
+}
+
+}  // namespace
+
+Search::Search(SearchContextFile& context) : m_context(context), m_samples(*this, context) {}
+
+std::vector<SetPtr> Search::MergeSample(const std::vector<SetPtr>& sample) {
+  std::vector<SetPtr> merged;
+  for (size_t k = 0; k < sample.size();) {
+    if (IsStopped()) return {};
+    sample[k]->Load();
+    SetPtr running = sample[k];
+    for (++k; k < sample.size() && sample[k]->GetPredicateId() == running->GetPredicateId(); ++k) {
+      if (IsStopped()) return {};
+      sample[k]->Load();
+      running = Intersect(running, sample[k]);
+      if (!running) return {};
+      auto* final = dynamic_cast<FinalSet*>(running.get());
+      if (final == nullptr || final->ids.empty()) return {};
+    }
+    merged.push_back(std::move(running));
+  }
+  return merged;
+}
+
+void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberToken,
+                         uint32_t unmatched) {
+  const auto* final = dynamic_cast<const FinalSet*>(set.get());
+  if (final == nullptr) return;
+  const Type type = final->GetResultType();
+  const auto* withPlaces = dynamic_cast<const WithPlacesSet*>(final);
+  const auto& ids = final->ids.values;
+  for (size_t n = 0; n < ids.size(); ++n) {
+    const idset::IdValue v = ids[n];
+    SearchResult::PreResult r;
+    r.id = idset::IdOf(v);
+    r.rank = rank;
+    r.distance = m_calculator->GetFastDistance(type, v);
+    r.place = withPlaces && n < withPlaces->places.size()
+                  ? idset::IdOf(withPlaces->places.values[n])
+                  : kNoId;
+    // The typo count and the unmatched query text add up, kept in a byte; more
+    // than 255 stays at 255.
+    r.errors = static_cast<uint8_t>(std::min<uint32_t>(idset::ErrorsOf(v) + unmatched, 255));
+    r.houseNumberToken = static_cast<int8_t>(houseNumberToken);
+    m_aggregator.Push(type, r);
+  }
+}
+
+const SearchResult& Search::operator()(const Parameters& params) {
+  m_stop.store(false, std::memory_order_relaxed);
+  m_result.Clear();
+  Tokenizer& tokenizer = m_context.GetTokenizer();
+  if (!tokenizer.Set(params.query)) return m_result;
+  uint32_t queryLength = 0;
+  for (const auto& token : tokenizer.Tokens())
+    queryLength += CodeUnits(token);
+  m_calculator->SetViewport(params.viewport);
+  Init();
+  if (!m_samples.PrepareSamples()) {
+    m_result.interrupted = true;
+    return m_result;
+  }
+  m_aggregator.Init(params.limit);
+  SamplesGenerator::Sample sample;
+  SamplesGenerator::Rank rank;
+  while (m_samples.GetSample(sample, rank)) {
+    uint32_t sampleLength = 0;
+    for (const SetPtr& set : sample)
+      sampleLength += CodeUnits(set->GetToken());
+    const std::vector<SetPtr> merged = MergeSample(sample);
+    if (merged.empty()) continue;
+    if (std::any_of(merged.begin(), merged.end(),
+                    [](const SetPtr& s) { return !s->NeedToProcess(); })) {
+      continue;
+    }
+    SetPtr running;
+    for (const SetPtr& set : merged) {
+      if (IsStopped()) {
+        m_result.interrupted = true;
+        return m_result;
+      }
+      m_calculator->SetBeforeIsect(set);
+      running = running ? Intersect(running, set) : set;
+      FilterImpl(running);
+      m_calculator->SetAfterIsect(running);
+    }
+    if (!running) continue;
+    PushResults(running, rank.first, rank.second, queryLength - sampleLength);
+  }
+  MakeResults();
+  return m_result;
+}
+
+const SearchResult& Search::FindAddresses(const Parameters& params) {
+  m_stop.store(false, std::memory_order_relaxed);
+  m_result.Clear();
+  Tokenizer& tokenizer = m_context.GetTokenizer();
+  if (!tokenizer.Set(params.query)) return m_result;
+  m_calculator->SetViewport(params.viewport);
+  Init();
+  SamplesGenerator::Sample sample;
+  uint32_t queryLength = 0;
+  for (size_t i = 0; i < tokenizer.Tokens().size(); ++i) {
+    SetPtr set = AddressByStreet(i);
+    m_samples.GetOrUpdateCache(set);
+    sample.push_back(std::move(set));
+    queryLength += CodeUnits(tokenizer.Tokens()[i]);
+  }
+  m_aggregator.InitInfinite();
+  uint32_t sampleLength = 0;
+  for (const SetPtr& set : sample)
+    sampleLength += CodeUnits(set->GetToken());
+  const std::vector<SetPtr> merged = MergeSample(sample);
+  const bool usable =
+      !merged.empty() &&
+      std::all_of(merged.begin(), merged.end(), [](const SetPtr& s) { return s->NeedToProcess(); });
+  SetPtr running;
+  if (usable) {
+    for (const SetPtr& set : merged) {
+      if (IsStopped()) {
+        m_result.interrupted = true;
+        return m_result;
+      }
+      m_calculator->SetBeforeIsect(set);
+      running = running ? Intersect(running, set) : set;
+      auto* final = dynamic_cast<FinalSet*>(running.get());
+      if (final == nullptr) break;
+      idset::SortedList<uint32_t> inView;
+      m_context.ForEach(Type::Poi, m_calculator->GetViewport(),
+                        [&](uint32_t id) { idset::impl::Vectored<uint32_t>{inView}(id); });
+      if (!inView.sorted) {
+        std::sort(inView.values.begin(), inView.values.end());
+        inView.values.erase(std::unique(inView.values.begin(), inView.values.end()),
+                            inView.values.end());
+      }
+      idset::VectorWithErrors kept = KeepInView(final->ids, inView.values);
+      running = final->MakeCopy(kept);
+      m_calculator->SetAfterIsect(running);
+    }
+  }
+  if (running) PushResults(running, 0, -1, queryLength - sampleLength);
+  MakeResults();
+  return m_result;
+}
+
+void Search::MakeResults() {
+  const kvist::Rect& v = m_calculator->GetViewport();
+  const kvist::Point centre{(v.minX + v.maxX) * 0.5, (v.minY + v.maxY) * 0.5};
+  m_result.center = centre;
+  m_aggregator.Finish(Type::Poi);
+  RankKind(m_result.pois, m_aggregator.Get(Type::Poi), Type::Poi, m_context, centre,
+           ranking::CalcPoi);
+  m_aggregator.Finish(Type::Street);
+  RankKind(m_result.streets, m_aggregator.Get(Type::Street), Type::Street, m_context, centre,
+           ranking::CalcStreet);
+  m_aggregator.Finish(Type::Place);
+  RankKind(m_result.places, m_aggregator.Get(Type::Place), Type::Place, m_context, centre,
+           ranking::CalcPlace);
+}
+
+}  // namespace search

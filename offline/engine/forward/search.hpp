@@ -1,0 +1,86 @@
+// The forward search of one tile: tokenizes the query, draws samples of
+// candidate sets, intersects each sample's sets and ranks the survivors. The
+// strategies of address and boundary tiles say how tokens become sets and how
+// sets meet.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "offline/engine/context/search_context_file.hpp"
+#include "offline/engine/forward/pre_result_aggregator.hpp"
+#include "offline/engine/forward/result_iterator.hpp"
+#include "offline/engine/forward/samples_generator.hpp"
+#include "offline/engine/forward/search_set.hpp"
+
+namespace search {
+
+class Search : public PredicateGen {
+ public:
+  struct Parameters {
+    kvist::Rect viewport;
+    std::string query;
+    uint64_t limit = 0;  // pre-results kept per result kind; 0 keeps all
+  };
+
+  // Estimates positions cheaply to order candidates before real distances.
+  class DistanceCalculator {
+   public:
+    virtual ~DistanceCalculator() = default;
+    virtual void SetViewport(const kvist::Rect& viewport) { m_viewport = viewport; }
+    virtual void SetBeforeIsect(const SetPtr& set) = 0;
+    virtual void SetAfterIsect(const SetPtr& set) = 0;
+    // Smaller is nearer; 0xFFFFFFFF means no estimate.
+    virtual uint32_t GetFastDistance(Type type, idset::IdValue value) const = 0;
+    const kvist::Rect& GetViewport() const { return m_viewport; }
+
+   protected:
+    kvist::Rect m_viewport;
+  };
+
+  explicit Search(SearchContextFile& context);
+  ~Search() override = default;
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+
+  // Forward search; the result stays valid until the next call on this object.
+  const SearchResult& operator()(const Parameters& params);
+  // The address points of the streets that match every token of the query, in the viewport.
+  const SearchResult& FindAddresses(const Parameters& params);
+  // From any thread: the running call stops at its next polling point.
+  void RequestTerminate() { m_stop.store(true, std::memory_order_relaxed); }
+  bool IsStopped() const override { return m_stop.load(std::memory_order_relaxed); }
+
+  SetPtr Intersect(const SetPtr& a, const SetPtr& b) const {
+    return a && b ? IntersectImpl(a, b) : nullptr;
+  }
+  // Loads the sample's sets and merges each run of one kind into one set;
+  // empty when a run meets nothing or a terminate request stands.
+  std::vector<SetPtr> MergeSample(const std::vector<SetPtr>& sample);
+  void MakeResults();
+
+  virtual void Init() = 0;
+  virtual SetPtr IntersectImpl(const SetPtr& a, const SetPtr& b) const = 0;
+  virtual void FilterImpl(SetPtr& set) = 0;
+  virtual SetPtr AddressByStreet(uint64_t tokenIndex) = 0;
+
+  SamplesGenerator& GetSamplesGenerator() { return m_samples; }
+  const SearchContextFile& GetContext() const { return m_context; }
+
+ protected:
+  std::unique_ptr<DistanceCalculator> m_calculator;
+
+ private:
+  void PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberToken, uint32_t unmatched);
+
+  std::atomic<bool> m_stop{false};
+  SearchContextFile& m_context;
+  SearchResult m_result;
+  SamplesGenerator m_samples;
+  PreResultAggregator m_aggregator;
+};
+
+}  // namespace search

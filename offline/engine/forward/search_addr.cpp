@@ -1,0 +1,105 @@
+#include "offline/engine/forward/search_addr.hpp"
+
+#include "offline/engine/forward/addr_intersect.hpp"
+#include "offline/engine/forward/addr_sets.hpp"
+
+namespace search {
+
+void ApproxDistanceCalculator::SetViewport(const kvist::Rect& viewport) {
+  DistanceCalculator::SetViewport(viewport);
+  m_placeCells.clear();
+  m_referenceCells.clear();
+  const kvist::Point centre{(viewport.minX + viewport.maxX) * 0.5,
+                            (viewport.minY + viewport.maxY) * 0.5};
+  m_viewportCell = m_context.GetPoints().GetPredictionIndex().CellByPointForDistance(centre);
+  m_referenceCells.push_back(m_viewportCell);
+}
+
+void ApproxDistanceCalculator::SetBeforeIsect(const SetPtr& set) {
+  const auto* places = dynamic_cast<const addr::PlaceSet*>(set.get());
+  if (places == nullptr) return;
+  m_placeCells.clear();
+  m_referenceCells.clear();
+  const auto& grid = m_context.GetPoints().GetPredictionIndex();
+  for (const idset::IdValue v : places->ids.values) {
+    const Cell cell = grid.CellByPointForDistance(m_context.GetCenter(Type::Place, idset::IdOf(v)));
+    m_placeCells[idset::IdOf(v)] = cell;
+    m_referenceCells.push_back(cell);
+  }
+}
+
+uint32_t ApproxDistanceCalculator::CellDistance(const Cell& a, const Cell& b) {
+  const uint32_t dx = a.first > b.first ? a.first - b.first : b.first - a.first;
+  const uint32_t dy = a.second > b.second ? a.second - b.second : b.second - a.second;
+  return dx * dx + dy * dy;
+}
+
+uint32_t ApproxDistanceCalculator::GetFastDistance(Type type, idset::IdValue value) const {
+  const uint32_t id = idset::IdOf(value);
+  if (type == Type::Place) {
+    const auto it = m_placeCells.find(id);
+    return it == m_placeCells.end() ? kNoId : CellDistance(it->second, m_viewportCell);
+  }
+  const Cell cell = m_context.GetPoints().GetPredictionIndex().PredictCell(id);
+  uint32_t best = kNoId;
+  for (const Cell& reference : m_referenceCells)
+    best = std::min(best, CellDistance(cell, reference));
+  return best;
+}
+
+SearchAddr::SearchAddr(SearchContextAddr& context) : Search(context), m_addr(context) {
+  m_calculator = std::make_unique<ApproxDistanceCalculator>(context);
+}
+
+std::vector<SetPtr> SearchAddr::ProcessToken(uint64_t tokenIndex) {
+  return {std::make_shared<addr::StreetSet>(tokenIndex, m_addr),
+          std::make_shared<addr::PlaceSet>(tokenIndex, m_addr),
+          std::make_shared<addr::PostcodeSet>(tokenIndex, m_addr),
+          std::make_shared<addr::HouseSet>(tokenIndex, m_addr)};
+}
+
+uint8_t SearchAddr::GetIntersectPriority(PredicateT p) const {
+  switch (p) {
+    case PredicateT::Place:
+      return 6;
+    case PredicateT::Postcode:
+      return 2;
+    case PredicateT::Street:
+      return 3;
+    case PredicateT::House:
+      return 4;
+    default:
+      return 7;
+  }
+}
+
+uint8_t SearchAddr::GetRankPriority(PredicateT p) const {
+  switch (p) {
+    case PredicateT::Place:
+      return 1;
+    case PredicateT::Postcode:
+      return 2;
+    case PredicateT::House:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+uint64_t SearchAddr::GetIntersectionComplexity(PredicateT a, uint64_t sizeA, PredicateT b,
+                                               uint64_t sizeB) const {
+  if (a == b) return sizeA + sizeB;
+  const uint64_t wa = a == PredicateT::Place ? 50 * sizeA : sizeA;
+  const uint64_t wb = b == PredicateT::Place ? 50 * sizeB : sizeB;
+  return a == PredicateT::Place || b == PredicateT::Place ? (wa + wb) * 10 : wa + wb;
+}
+
+SetPtr SearchAddr::IntersectImpl(const SetPtr& a, const SetPtr& b) const {
+  return addr::Intersect(a, b, m_addr);
+}
+
+SetPtr SearchAddr::AddressByStreet(uint64_t tokenIndex) {
+  return std::make_shared<PretenderSet<addr::StreetSet>>(tokenIndex, m_addr, Type::Poi);
+}
+
+}  // namespace search

@@ -1,0 +1,55 @@
+// The forward search strategy of an address tile: four sets per token
+// (street, place, postcode, house number), their priorities and costs, their
+// intersection, and a distance estimate on the tile's point grid.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "offline/engine/context/search_context_addr.hpp"
+#include "offline/engine/forward/search.hpp"
+
+namespace search {
+
+class ApproxDistanceCalculator : public Search::DistanceCalculator {
+ public:
+  using Cell = std::pair<uint32_t, uint32_t>;
+
+  explicit ApproxDistanceCalculator(const SearchContextAddr& context) : m_context(context) {}
+
+  void SetViewport(const kvist::Rect& viewport) override;
+  // A place set makes its places the reference cells of address points and streets.
+  void SetBeforeIsect(const SetPtr& set) override;
+  void SetAfterIsect(const SetPtr&) override {}
+  uint32_t GetFastDistance(Type type, idset::IdValue value) const override;
+
+  // Squared cell distance, each step of the arithmetic in 32 bits.
+  static uint32_t CellDistance(const Cell& a, const Cell& b);
+
+ private:
+  const SearchContextAddr& m_context;
+  std::vector<Cell> m_referenceCells;
+  Cell m_viewportCell{0, 0};
+  std::unordered_map<uint32_t, Cell> m_placeCells;
+};
+
+class SearchAddr : public Search {
+ public:
+  explicit SearchAddr(SearchContextAddr& context);
+
+  std::vector<SetPtr> ProcessToken(uint64_t tokenIndex) override;
+  uint8_t GetIntersectPriority(PredicateT p) const override;
+  uint8_t GetRankPriority(PredicateT p) const override;
+  uint64_t GetIntersectionComplexity(PredicateT a, uint64_t sizeA, PredicateT b,
+                                     uint64_t sizeB) const override;
+  void Init() override {}
+  SetPtr IntersectImpl(const SetPtr& a, const SetPtr& b) const override;
+  void FilterImpl(SetPtr&) override {}
+  SetPtr AddressByStreet(uint64_t tokenIndex) override;
+
+ private:
+  SearchContextAddr& m_addr;
+};
+
+}  // namespace search

@@ -1,0 +1,97 @@
+#include "offline/engine/forward/search_places.hpp"
+
+#include <cmath>
+
+#include "offline/engine/forward/addr_sets.hpp"
+#include "offline/engine/forward/place_containment.hpp"
+#include "offline/engine/forward/pretender_set.hpp"
+#include "offline/engine/forward/ranking.hpp"
+#include "offline/storage/util/saturate.hpp"
+
+namespace search {
+
+namespace {
+
+class PlaceSet : public FinalSet {
+ public:
+  using ContextType = AdmBoundariesContext;
+
+  PlaceSet(size_t tokenIndex, const AdmBoundariesContext& context)
+      : FinalSet(tokenIndex, context), m_places(context) {
+    predicate = PredicateT::Place;
+  }
+
+  void Load() override {
+    if (loaded) return;
+    m_places.Search(GetToken(), IsToken(), addr::LookupInto{ids});
+    idset::Normalize(ids);
+    loaded = true;
+  }
+  std::shared_ptr<FinalSet> MakeCopy(idset::VectorWithErrors& values) const override {
+    auto copy = std::make_shared<PlaceSet>(tokenIndex, m_places);
+    copy->ids.values = std::move(values.values);
+    copy->ids.sorted = true;
+    copy->loaded = true;
+    values.values.clear();
+    values.sorted = true;
+    return copy;
+  }
+  Type GetResultType() const override { return Type::Place; }
+  const AdmBoundariesContext& Ctx() const { return m_places; }
+
+ private:
+  const AdmBoundariesContext& m_places;
+};
+
+class ApproxDistanceCalculator : public Search::DistanceCalculator {
+ public:
+  explicit ApproxDistanceCalculator(const AdmBoundariesContext& context) : m_context(context) {}
+
+  void SetBeforeIsect(const SetPtr&) override {}
+  void SetAfterIsect(const SetPtr&) override {}
+  uint32_t GetFastDistance(Type type, idset::IdValue value) const override {
+    if (type != Type::Place) return kNoId;
+    const kvist::Point centre{(m_viewport.minX + m_viewport.maxX) * 0.5,
+                              (m_viewport.minY + m_viewport.maxY) * 0.5};
+    const double d =
+        ranking::Distance(centre, m_context.GetCenter(Type::Place, idset::IdOf(value)));
+    return kvist::util::TruncateLow32(d);
+  }
+
+ private:
+  const AdmBoundariesContext& m_context;
+};
+
+}  // namespace
+
+SearchPlaces::SearchPlaces(AdmBoundariesContext& context) : Search(context), m_places(context) {
+  m_calculator = std::make_unique<ApproxDistanceCalculator>(context);
+}
+
+std::vector<SetPtr> SearchPlaces::ProcessToken(uint64_t tokenIndex) {
+  return {std::make_shared<PlaceSet>(tokenIndex, m_places)};
+}
+
+SetPtr SearchPlaces::IntersectImpl(const SetPtr& a, const SetPtr& b) const {
+  const auto* fa = dynamic_cast<const PlaceSet*>(a.get());
+  const auto* fb = dynamic_cast<const PlaceSet*>(b.get());
+  if (fa == nullptr || fb == nullptr) throw std::logic_error("a boundary tile met a foreign set");
+  idset::VectorWithErrors out;
+  if (!fa->ids.empty() && !fb->ids.empty()) {
+    idset::ForEachIntersectionEx(fa->ids, fb->ids, out);
+    const size_t same = out.size();
+    AppendContainedPlaces(fa->ids, fb->ids, m_places, out);
+    AppendContainedPlaces(fb->ids, fa->ids, m_places, out);
+    if (out.size() > same) {
+      out.sorted = false;
+      idset::Normalize(out);
+    }
+  }
+  return fa->MakeCopy(out);
+}
+
+SetPtr SearchPlaces::AddressByStreet(uint64_t tokenIndex) {
+  return std::make_shared<PretenderSet<PlaceSet>>(tokenIndex, m_places, Type::Poi);
+}
+
+}  // namespace search

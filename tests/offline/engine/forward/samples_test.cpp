@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include "offline/engine/forward/addr_sets.hpp"
+#include "offline/engine/forward/samples_generator.hpp"
+#include "offline/engine/forward/search_addr.hpp"
+#include "tests/offline/engine/support/address_tiles.hpp"
+
+namespace {
+
+using idset::MakeIdValue;
+using search::PredicateT;
+using search::SetPtr;
+using Sample = search::SamplesGenerator::Sample;
+
+// Hands out prepared candidate lists, with the address strategy's priorities.
+class ListedSets : public search::PredicateGen {
+ public:
+  ListedSets(search::SearchAddr& strategy, std::vector<std::vector<SetPtr>> lists)
+      : m_strategy(strategy), m_lists(std::move(lists)) {}
+
+  std::vector<SetPtr> ProcessToken(uint64_t i) override { return m_lists.at(i); }
+  uint8_t GetIntersectPriority(PredicateT p) const override {
+    return m_strategy.GetIntersectPriority(p);
+  }
+  uint8_t GetRankPriority(PredicateT p) const override { return m_strategy.GetRankPriority(p); }
+  uint64_t GetIntersectionComplexity(PredicateT a, uint64_t na, PredicateT b,
+                                     uint64_t nb) const override {
+    return m_strategy.GetIntersectionComplexity(a, na, b, nb);
+  }
+  bool IsStopped() const override { return false; }
+
+ private:
+  search::SearchAddr& m_strategy;
+  std::vector<std::vector<SetPtr>> m_lists;
+};
+
+class Samples : public ::testing::Test {
+ protected:
+  Samples() : tiles(enginetest::AddressTile(enginetest::CityPoints())), strategy(tiles.Context()) {}
+
+  template <class T>
+  SetPtr Make(size_t token, size_t count) {
+    T set(token, tiles.Context());
+    idset::VectorWithErrors list;
+    for (uint32_t id = 0; id < count; ++id)
+      list.values.push_back(MakeIdValue(id, 0));
+    return set.MakeCopy(list);
+  }
+  std::vector<Sample> AllSamples(search::SamplesGenerator& g) {
+    std::vector<Sample> out;
+    Sample s;
+    search::SamplesGenerator::Rank r;
+    while (g.GetSample(s, r))
+      out.push_back(s);
+    return out;
+  }
+
+  enginetest::Tiles tiles;
+  search::SearchAddr strategy;
+};
+
+TEST_F(Samples, MasksAndSkipChoices) {
+  tiles.Context().GetTokenizer().Set("main ");
+  const SetPtr street = Make<search::addr::StreetSet>(0, 3);
+  const SetPtr place = Make<search::addr::PlaceSet>(0, 2);
+  ListedSets one(strategy, {{street, place, Make<search::addr::HouseSet>(0, 0)}});
+  search::SamplesGenerator g(one, tiles.Context());
+  ASSERT_TRUE(g.PrepareSamples());
+  EXPECT_EQ(AllSamples(g), (std::vector<Sample>{{street}, {place}}));
+
+  tiles.Context().GetTokenizer().Set("main 12 ");
+  const SetPtr house = Make<search::addr::HouseSet>(1, 2);
+  ListedSets two(strategy, {{street, place}, {house}});
+  search::SamplesGenerator g2(two, tiles.Context());
+  ASSERT_TRUE(g2.PrepareSamples());
+  ASSERT_EQ(g2.Candidates()[1].size(), 2u);  // the house number may be skipped
+  Sample s;
+  const std::vector<Sample> byMask = {{street, house}, {place, house}, {street}, {place}};
+  for (uint32_t mask = 0; mask < 4; ++mask) {
+    g2.GenerateSample(mask, s);
+    EXPECT_EQ(s, byMask[mask]) << mask;
+  }
+}
+
+TEST_F(Samples, FiltersAndStopWordPrefixes) {
+  // In "main 12 b", a house-number set of b stays after a matching 12 even without matches.
+  tiles.Context().GetTokenizer().Set("main 12 b ");
+  const SetPtr emptyHouse = Make<search::addr::HouseSet>(2, 0);
+  const SetPtr emptyStreet = Make<search::addr::StreetSet>(2, 0);
+  ListedSets lists(strategy, {{Make<search::addr::StreetSet>(0, 1)},
+                              {Make<search::addr::HouseSet>(1, 1)},
+                              {emptyStreet, emptyHouse}});
+  search::SamplesGenerator g(lists, tiles.Context());
+  ASSERT_TRUE(g.PrepareSamples());
+  EXPECT_EQ(g.Candidates()[2], (std::vector<SetPtr>{emptyHouse}));
+
+  // An unfinished prefix of a stop word may be skipped; after a delimiter it may not.
+  for (const auto& [query, skip] :
+       {std::pair<const char*, bool>{"main th", true}, {"main th ", false}}) {
+    tiles.Context().GetTokenizer().Set(query);
+    ListedSets l(strategy,
+                 {{Make<search::addr::StreetSet>(0, 1)}, {Make<search::addr::StreetSet>(1, 1)}});
+    search::SamplesGenerator gen(l, tiles.Context());
+    ASSERT_TRUE(gen.PrepareSamples());
+    EXPECT_EQ(gen.Candidates()[1].size(), skip ? 2u : 1u) << query;
+  }
+  // A list left empty gets a skip choice, so there is always a mask.
+  tiles.Context().GetTokenizer().Set("zzz ");
+  ListedSets none(strategy, {{Make<search::addr::StreetSet>(0, 0)}});
+  search::SamplesGenerator g3(none, tiles.Context());
+  ASSERT_TRUE(g3.PrepareSamples());
+  EXPECT_EQ(g3.Candidates()[0], std::vector<SetPtr>{nullptr});
+  EXPECT_EQ(g3.SamplesCount(), 0u);  // the empty sample is rejected
+}
+
+TEST_F(Samples, RunRule) {
+  tiles.Context().GetTokenizer().Set("a b c d ");
+  auto of = [&](std::initializer_list<PredicateT> kinds) {
+    Sample s;
+    size_t token = 0;
+    for (const PredicateT k : kinds) {
+      SetPtr set = Make<search::addr::StreetSet>(token++, 1);
+      set->predicate = k;
+      s.push_back(set);
+    }
+    return s;
+  };
+  using P = PredicateT;
+  EXPECT_TRUE(search::SamplesGenerator::KeepsRuns(of({P::Street, P::Street})));
+  EXPECT_FALSE(search::SamplesGenerator::KeepsRuns(of({P::Street, P::Place, P::Street})));
+  EXPECT_TRUE(search::SamplesGenerator::KeepsRuns(of({P::Place, P::Postcode, P::Place})));
+  EXPECT_FALSE(search::SamplesGenerator::KeepsRuns(of({P::Postcode, P::Place, P::Postcode})));
+  EXPECT_TRUE(search::SamplesGenerator::KeepsRuns(of({P::Street, P::House, P::House})));
+  EXPECT_FALSE(search::SamplesGenerator::KeepsRuns(of({P::House, P::Street, P::House})));
+
+  // Street tokens 0 and 2 with token 1 skipped form one run.
+  tiles.Context().GetTokenizer().Set("main x street ");
+  const SetPtr s0 = Make<search::addr::StreetSet>(0, 1);
+  const SetPtr s2 = Make<search::addr::StreetSet>(2, 1);
+  ListedSets lists(strategy, {{s0}, {Make<search::addr::PlaceSet>(1, 0)}, {s2}});
+  search::SamplesGenerator g(lists, tiles.Context());
+  ASSERT_TRUE(g.PrepareSamples());
+  EXPECT_EQ(AllSamples(g), (std::vector<Sample>{{s0, s2}}));
+
+  // Three house-number sets are too many; two are fine.
+  tiles.Context().GetTokenizer().Set("1 2 3 ");
+  ListedSets houses(strategy, {{Make<search::addr::HouseSet>(0, 1)},
+                               {Make<search::addr::HouseSet>(1, 1)},
+                               {Make<search::addr::HouseSet>(2, 1)}});
+  search::SamplesGenerator gh(houses, tiles.Context());
+  ASSERT_TRUE(gh.PrepareSamples());
+  for (const Sample& sample : AllSamples(gh))
+    EXPECT_LE(sample.size(), 2u);
+  EXPECT_EQ(gh.SamplesCount(), 2u * 2 * 2 - 1 - 1);
+}
+
+TEST_F(Samples, RanksAndComplexities) {
+  tiles.Context().GetTokenizer().Set("main berlin 12 ");
+  ListedSets lists(strategy, {});
+  search::SamplesGenerator g(lists, tiles.Context());
+  const SetPtr street = Make<search::addr::StreetSet>(0, 4);
+  const SetPtr place = Make<search::addr::PlaceSet>(1, 3);
+  const SetPtr house = Make<search::addr::HouseSet>(0, 4);
+  EXPECT_EQ(g.GetSampleRank({street, place}), (search::SamplesGenerator::Rank{5, -1}));
+  EXPECT_EQ(g.GetSampleRank({street, house}), (search::SamplesGenerator::Rank{289, 0}));
+  // A house-number token at or past the sample size counts as no house number.
+  const SetPtr lateHouse = Make<search::addr::HouseSet>(2, 4);
+  EXPECT_EQ(g.GetSampleRank({street, lateHouse}), (search::SamplesGenerator::Rank{17, -1}));
+  EXPECT_EQ(g.GetSampleRank({place}), (search::SamplesGenerator::Rank{4, -1}));
+  EXPECT_EQ(g.EstimateSampleComplexity({street}), 0u);
+  EXPECT_EQ(g.EstimateSampleComplexity({place, street}), (150u + 4) * 10);
+  EXPECT_EQ(g.EstimateSampleComplexity({street, house}), 8u);
+
+  Sample s = {place, house, street};
+  search::SamplesGenerator::ReorderBufferT buffer;
+  g.ReorderSampleForIntersect(s, buffer);
+  EXPECT_EQ(s, (Sample{street, house, place}));  // by intersect priority
+}
+
+TEST_F(Samples, CacheKeepsThe32MostRecentSets) {
+  std::string query;
+  for (int i = 0; i < 32; ++i)
+    query += "w" + std::to_string(i) + " ";
+  tiles.Context().GetTokenizer().Set(query);
+  ListedSets lists(strategy, {});
+  search::SamplesGenerator g(lists, tiles.Context());
+  std::vector<SetPtr> first;
+  for (size_t i = 0; i < 32; ++i) {
+    SetPtr s = std::make_shared<search::addr::StreetSet>(i, tiles.Context());
+    g.GetOrUpdateCache(s);
+    EXPECT_TRUE(s->loaded);
+    first.push_back(s);
+  }
+  SetPtr again = std::make_shared<search::addr::StreetSet>(0, tiles.Context());
+  g.GetOrUpdateCache(again);
+  EXPECT_EQ(again, first[0]);  // moved to the front
+  SetPtr house = std::make_shared<search::addr::HouseSet>(0, tiles.Context());
+  g.GetOrUpdateCache(house);  // the 33rd key evicts token 1's set
+  SetPtr one = std::make_shared<search::addr::StreetSet>(1, tiles.Context());
+  const SetPtr made = one;
+  g.GetOrUpdateCache(one);
+  EXPECT_EQ(one, made);
+  SetPtr zero = std::make_shared<search::addr::StreetSet>(0, tiles.Context());
+  g.GetOrUpdateCache(zero);
+  EXPECT_EQ(zero, first[0]);
+  // The address-by-street set of a token never shares the street set's entry.
+  SetPtr pretender = strategy.AddressByStreet(0);
+  g.GetOrUpdateCache(pretender);
+  EXPECT_NE(pretender, first[0]);
+  EXPECT_EQ(dynamic_cast<search::FinalSet&>(*pretender).GetResultType(), search::Type::Poi);
+}
+
+TEST_F(Samples, RepeatedTokensShareCachedSets) {
+  tiles.Context().GetTokenizer().Set("main main ");
+  search::SamplesGenerator g(strategy, tiles.Context());
+  ASSERT_TRUE(g.PrepareSamples());
+  const auto& c = g.Candidates();
+  ASSERT_FALSE(c[0].empty());
+  ASSERT_FALSE(c[1].empty());
+  EXPECT_EQ(c[0][0], c[1][0]);
+  EXPECT_EQ(c[1][0]->tokenIndex, 1u);
+}
+
+}  // namespace

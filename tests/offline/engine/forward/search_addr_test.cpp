@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "offline/engine/forward/search_addr.hpp"
+#include "tests/offline/engine/support/address_tiles.hpp"
+#include "tools/index_writer/id_set_writer.hpp"
+#include "tools/index_writer/trie_writer.hpp"
+
+namespace {
+
+using search::SearchResult;
+using search::Type;
+
+constexpr uint32_t kBerlin = 1;
+
+class AddressSearch : public ::testing::Test {
+ protected:
+  AddressSearch()
+      : spec(enginetest::AddressTile(enginetest::CityPoints())),
+        tiles(enginetest::Tiles::Build(spec, &order), enginetest::Boundaries()),
+        search(tiles.Context()) {}
+
+  const SearchResult& Run(const std::string& query, kvist::Rect viewport = Around(10.1, 50.1, 5)) {
+    return search({viewport, query, 100});
+  }
+  static kvist::Rect Around(double x, double y, double d = 5) {
+    return {x - d, y - d, x + d, y + d};
+  }
+  // Index in CityPoints of an address point id.
+  size_t Point(uint32_t id) const { return order.at(id); }
+
+  testsupport::AddressTileSpec spec;
+  std::vector<size_t> order;
+  enginetest::Tiles tiles;
+  search::SearchAddr search;
+};
+
+TEST_F(AddressSearch, StreetAndHouseNumber) {
+  const SearchResult& r = Run("main street 12");
+  ASSERT_GE(r.pois.size(), 2u);
+  EXPECT_EQ(Point(r.pois[0].id), 0u);  // nearest to the centre
+  EXPECT_EQ(r.pois[0].houseNumber, "12");
+  EXPECT_EQ(r.pois[0].street, "Main Street");
+  EXPECT_EQ(r.pois[0].errors, 0);
+  EXPECT_EQ(Point(r.pois[1].id), 1u);  // "12b" begins with the unfinished "12"
+  EXPECT_FALSE(r.interrupted);
+  EXPECT_EQ(r.center, (kvist::Point{10.1, 50.1}));
+  ASSERT_FALSE(r.streets.empty());
+  EXPECT_EQ(r.streets[0].name, "Main Street");
+
+  // Two house-number tokens read as one number: 5/1 is filed as 51.
+  const SearchResult& split = Run("mainz lane 5/1 ");
+  ASSERT_FALSE(split.pois.empty());
+  EXPECT_EQ(Point(split.pois[0].id), 5u);
+  EXPECT_EQ(split.pois[0].houseNumber, "5/1");
+}
+
+TEST_F(AddressSearch, PlacesPostcodesAndTypos) {
+  const SearchResult& places = Run("berlin");
+  ASSERT_FALSE(places.places.empty());
+  EXPECT_EQ(places.places[0].id, kBerlin);
+  EXPECT_EQ(places.places[0].name, "Berlin");
+
+  const SearchResult& inPlace = Run("oak road berlin");
+  ASSERT_FALSE(inPlace.streets.empty());
+  EXPECT_EQ(Point(inPlace.streets[0].id), 3u);
+  EXPECT_EQ(inPlace.streets[0].place, kBerlin);
+
+  const SearchResult& postcode = Run("10117 ");  // postcode matches come as streets
+  EXPECT_TRUE(postcode.pois.empty());
+  ASSERT_EQ(postcode.streets.size(), 5u);  // 10115 is one edit away
+  EXPECT_EQ(postcode.streets[2].errors, 0);
+  EXPECT_EQ(postcode.streets[3].errors, 1);
+
+  EXPECT_TRUE(Run("mian ").streets.empty());  // two edits, budget one
+  const SearchResult& typo = Run("mainn street ");
+  ASSERT_FALSE(typo.streets.empty());
+  EXPECT_EQ(typo.streets[0].errors, 1);
+
+  // Unmatched text counts as errors: 4 code units of "qqqq".
+  const SearchResult& extra = Run("oak road qqqq ");
+  ASSERT_FALSE(extra.streets.empty());
+  EXPECT_EQ(extra.streets[0].errors, 4);
+}
+
+TEST_F(AddressSearch, StreetAddresses) {
+  const SearchResult& r =
+      search.FindAddresses({kvist::Rect{10.0, 50.0, 10.5, 50.5}, "main street", 0});
+  std::set<size_t> points;
+  for (const auto& p : r.pois) {
+    points.insert(Point(p.id));
+    EXPECT_EQ(p.errors, 0);
+  }
+  EXPECT_EQ(points, (std::set<size_t>{0, 1}));  // not the one in Potsdam
+  EXPECT_TRUE(r.streets.empty());
+  EXPECT_TRUE(r.places.empty());
+  // The forward search of the same text afterwards still finds streets.
+  EXPECT_FALSE(Run("main street").streets.empty());
+  EXPECT_TRUE(search.FindAddresses({Around(10.1, 50.1, 0.001), "oak road", 0}).pois.empty());
+}
+
+TEST_F(AddressSearch, TerminateBetweenCallsHasNoEffect) {
+  search.RequestTerminate();
+  const SearchResult& r = Run("main street 12");
+  EXPECT_FALSE(r.interrupted);
+  EXPECT_FALSE(r.pois.empty());
+}
+
+TEST_F(AddressSearch, BadQueries) {
+  for (const std::string q : {" ,;:-- ", "", "the "}) {
+    const SearchResult& r = Run(q);
+    EXPECT_TRUE(r.pois.empty() && r.streets.empty() && r.places.empty()) << q;
+    EXPECT_FALSE(r.interrupted);
+  }
+  EXPECT_THROW(Run("main \xC3\x28 street"), std::range_error);
+  std::string fifty;
+  for (int i = 0; i < 50; ++i)
+    fifty += "main ";
+  EXPECT_FALSE(Run(fifty).interrupted);
+  std::string big(1 << 20, 'm');
+  for (size_t i = 0; i < big.size(); i += 100000)
+    big[i] = ' ';
+  EXPECT_TRUE(Run(big).pois.empty());
+  EXPECT_FALSE(Run("12").pois.empty());
+  EXPECT_FALSE(Run("0123456789012345678901234567890").interrupted);
+}
+
+TEST(AddressSearchCorrupt, IdsBeyondThePointsAreErrors) {
+  testsupport::ContainerWriter w;
+  testsupport::AddAddressTile(w, enginetest::AddressTile(enginetest::CityPoints()));
+  testsupport::AddTrie(w, ".c_poi_street_search", {{"main", testsupport::DeltaSet({3, 4000})}});
+  enginetest::Tiles tiles(w.Build(), enginetest::Boundaries());
+  search::SearchAddr s(tiles.Context());
+  EXPECT_THROW(s({kvist::Rect{0, 0, 20, 60}, "main", 100}), kvist::IOException);
+}
+
+}  // namespace
