@@ -8,6 +8,8 @@
 
 #include "offline/engine/context/adm_boundaries_context.hpp"
 #include "offline/engine/context/search_context_addr.hpp"
+#include "offline/engine/forward/search_addr.hpp"
+#include "offline/engine/forward/search_places.hpp"
 #include "offline/engine/front/worker.hpp"
 
 namespace api {
@@ -19,12 +21,16 @@ class WorkerPlaces final : public Worker {
 
   const search::SearchContext* GetContext() const override { return context_.get(); }
   kvist::Rect TileRect() const override { return TileRectOf(context_->GetMeta()); }
-  // The places search of a boundary tile is not part of this build yet.
-  const search::SearchResult* RunForward(const QueryParameters&) override { return nullptr; }
-  const search::SearchResult* RunAddresses(const QueryParameters&) override { return nullptr; }
+  const search::SearchResult& RunForward(const search::Search::Parameters& params) override {
+    return search_(params);
+  }
+  const search::SearchResult& RunAddresses(const search::Search::Parameters& params) override {
+    return search_.FindAddresses(params);
+  }
 
  private:
   std::shared_ptr<search::AdmBoundariesContext> context_;
+  search::SearchPlaces search_;
 };
 
 class WorkerAddr final : public Worker {
@@ -36,12 +42,16 @@ class WorkerAddr final : public Worker {
 
   const search::SearchContext* GetContext() const override { return &context_; }
   kvist::Rect TileRect() const override { return TileRectOf(context_.GetMeta()); }
-  // The address search of an address tile is not part of this build yet.
-  const search::SearchResult* RunForward(const QueryParameters&) override { return nullptr; }
-  const search::SearchResult* RunAddresses(const QueryParameters&) override { return nullptr; }
+  const search::SearchResult& RunForward(const search::Search::Parameters& params) override {
+    return search_(params);
+  }
+  const search::SearchResult& RunAddresses(const search::Search::Parameters& params) override {
+    return search_.FindAddresses(params);
+  }
 
  private:
   search::SearchContextAddr context_;
+  search::SearchAddr search_;
 };
 
 }  // namespace api

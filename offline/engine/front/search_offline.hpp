@@ -88,8 +88,9 @@ class SearchOffline {
                    const VariantTiles& tiles, const std::set<common::TileCoord>& created);
   uint64_t regionsHolding(const common::TileCoord& tile, const std::string& except) const;
 
-  ResultT finish(api::Search::Result&& result, SearchResponse& response, uint64_t limit,
-                 const char* unavailableMessage);
+  // Appends at most `limit` results; Superseded when a newer query of this
+  // front has started meanwhile.
+  ResultT convertResult(api::Search::Result&& result, SearchResponse& response, uint64_t limit);
   // (address tiles, boundary tiles), named in tile order.
   std::pair<std::vector<std::string>, std::vector<std::string>> tileNames() const;
   using SearchEvent = void (SearchOfflineEventsSender::*)(const std::string&, const std::string&,

@@ -57,23 +57,19 @@ std::pair<std::vector<std::string>, std::vector<std::string>> SearchOffline::til
   return {stringifyTileCoords(addressTiles_), stringifyTileCoords(boundaryTiles_)};
 }
 
-SearchOffline::ResultT SearchOffline::finish(api::Search::Result&& result, SearchResponse& response,
-                                             uint64_t limit, const char* unavailableMessage) {
+SearchOffline::ResultT SearchOffline::convertResult(api::Search::Result&& result,
+                                                    SearchResponse& response, uint64_t limit) {
   if (!response.results) response.results = std::vector<SearchResult>{};
   appendConvertedResults(std::move(result.items), response.request.options.origin, limit,
                          *response.results);
-  if (result.requestNumber != search_.RequestCounter()) return ResultT::Superseded;
-  // Tiles that could not be searched might hold answers: never pass what was
-  // found without them off as the whole answer.
-  if (result.unsearchedWorkers > 0) return answerError(response, unavailableMessage);
-  return ResultT::Done;
+  return result.requestNumber == search_.RequestCounter() ? ResultT::Done : ResultT::Superseded;
 }
 
 SearchOffline::ResultT SearchOffline::doSearch(SearchResponse& response) {
   const auto& request = response.request;
   if (request.query.empty()) return answerError(response, "Empty query");
   const ResultT code = answerGuarded(response, [&] {
-    api::QueryParameters params;
+    ::search::Search::Parameters params;
     if (const auto& proximity = request.options.proximity) {
       params.viewport = {
           proximity->x - kForwardHalfBoxDegrees, proximity->y - kForwardHalfBoxDegrees,
@@ -82,10 +78,9 @@ SearchOffline::ResultT SearchOffline::doSearch(SearchResponse& response) {
       params.viewport = {-180, -90, 180, 90};
     }
     params.query = request.query;
-    params.maxResults = kResultsPerKind;
-    return finish(search_.DoSearch(params), response,
-                  request.options.limit.value_or(kDefaultForwardLimit),
-                  "Offline forward search is not available for these tiles");
+    params.limit = kResultsPerKind;
+    return convertResult(search_.DoSearch(params), response,
+                         request.options.limit.value_or(kDefaultForwardLimit));
   });
   sendEvent(&SearchOfflineEventsSender::onSearchForward, response);
   return code;
@@ -97,8 +92,7 @@ SearchOffline::ResultT SearchOffline::doReverse(SearchResponse& response) {
   const ResultT code = answerGuarded(response, [&] {
     const ::search::ReverseGeocoding::Parameters params{
         {proximity->x, proximity->y}, kReverseRadiusMetres, kReverseResults};
-    return finish(search_.DoReverse(params), response, kReverseResults,
-                  "Offline reverse geocoding is not available for these tiles");
+    return convertResult(search_.DoReverse(params), response, kReverseResults);
   });
   sendEvent(&SearchOfflineEventsSender::onSearchReverse, response);
   return code;
@@ -109,14 +103,13 @@ SearchOffline::ResultT SearchOffline::getAddresses(SearchResponse& response) {
   if (!request.options.proximity) return answerError(response, "Proximity not set");
   if (!request.options.urDistanceThreshold) return answerError(response, "Radius not set");
   const ResultT code = answerGuarded(response, [&] {
-    api::QueryParameters params;
+    ::search::Search::Parameters params;
     params.viewport =
         addressesViewport(*request.options.proximity, *request.options.urDistanceThreshold);
     params.query = request.query;
-    params.maxResults = kResultsPerKind;
-    return finish(search_.FindAddresses(params), response,
-                  request.options.limit.value_or(kDefaultAddressesLimit),
-                  "Offline street addresses are not available for these tiles");
+    params.limit = kResultsPerKind;
+    return convertResult(search_.FindAddresses(params), response,
+                         request.options.limit.value_or(kDefaultAddressesLimit));
   });
   sendEvent(&SearchOfflineEventsSender::onSearchAddresses, response);
   return code;

@@ -7,18 +7,12 @@
 #include <string>
 
 #include "offline/engine/context/search_context.hpp"
+#include "offline/engine/forward/search.hpp"
 #include "offline/engine/front/accumulator.hpp"
 #include "offline/storage/geo/point_rect.hpp"
 #include "offline/storage/meta/compress_meta_info.hpp"
 
 namespace api {
-
-// What a forward or street-address search of one tile is asked.
-struct QueryParameters {
-  kvist::Rect viewport;
-  std::string query;
-  uint64_t maxResults = 100;  // per object kind
-};
 
 class Worker {
  public:
@@ -30,15 +24,14 @@ class Worker {
 
   const std::string& Name() const { return name_; }
 
-  // The tile's context; null when this build cannot read the tile's objects.
+  // The tile's context, read by reverse geocoding and for the parents of hits.
   virtual const search::SearchContext* GetContext() const = 0;
   // The bounding box of the tile's index file.
   virtual kvist::Rect TileRect() const = 0;
-  // The tile's forward search and street-address search. Each returns the
-  // driver's result, valid until its next search, or null when this build
-  // has no search for the tile.
-  virtual const search::SearchResult* RunForward(const QueryParameters& params) = 0;
-  virtual const search::SearchResult* RunAddresses(const QueryParameters& params) = 0;
+  // The tile's forward search and street-address search; each returns the
+  // driver's result, valid until the driver's next search.
+  virtual const search::SearchResult& RunForward(const search::Search::Parameters& params) = 0;
+  virtual const search::SearchResult& RunAddresses(const search::Search::Parameters& params) = 0;
 
   // Turns every hit into an item: near-duplicates of one worker dropped, the
   // parents and entrance read from the context.

@@ -94,17 +94,15 @@ Search::Result Search::DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> wor
   if (requestCounter_.load() != requestNumber || workers.empty()) return result;
 
   Accumulator accumulator(kPlaceThresholdMetres);
-  std::atomic<uint32_t> unsearched{0};
   Fanout fanout(workers.size());
   auto pool = lumora::common::Scheduler::GetThreadPool();
   for (auto& worker : workers) {
     auto completion = std::make_shared<TaskCompletion>(fanout);
-    auto task = [this, worker = std::move(worker), completion, &query, &accumulator,
-                 &unsearched]() mutable {
+    auto task = [this, worker = std::move(worker), completion, &query, &accumulator]() mutable {
       {
         std::lock_guard lock(mutex_);
         try {
-          if (!query(*worker, accumulator)) ++unsearched;
+          query(*worker, accumulator);
         } catch (...) {
           // A failing tile contributes what it appended before the failure.
         }
@@ -120,28 +118,23 @@ Search::Result Search::DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> wor
   }
   fanout.Wait();
   result.items = accumulator.TakeSorted();
-  result.unsearchedWorkers = unsearched.load();
   return result;
 }
 
-Search::Result Search::DoSearch(const QueryParameters& params) {
+Search::Result Search::DoSearch(const search::Search::Parameters& params) {
   auto [number, workers] = Select([](const Worker&) { return true; });
   return DoImpl(number, std::move(workers), [&params](Worker& worker, Accumulator& accumulator) {
-    const search::SearchResult* found = worker.RunForward(params);
-    if (!found) return false;
-    if (!found->interrupted) worker.AppendResults(*found, accumulator);
-    return true;
+    const search::SearchResult& found = worker.RunForward(params);
+    if (!found.interrupted) worker.AppendResults(found, accumulator);
   });
 }
 
-Search::Result Search::FindAddresses(const QueryParameters& params) {
+Search::Result Search::FindAddresses(const search::Search::Parameters& params) {
   auto [number, workers] =
       Select([&params](const Worker& worker) { return Meets(worker.TileRect(), params.viewport); });
   return DoImpl(number, std::move(workers), [&params](Worker& worker, Accumulator& accumulator) {
-    const search::SearchResult* found = worker.RunAddresses(params);
-    if (!found) return false;
-    if (!found->interrupted) worker.AppendResults(*found, accumulator);
-    return true;
+    const search::SearchResult& found = worker.RunAddresses(params);
+    if (!found.interrupted) worker.AppendResults(found, accumulator);
   });
 }
 
@@ -150,10 +143,9 @@ Search::Result Search::DoReverse(const search::ReverseGeocoding::Parameters& par
       Select([&params](const Worker& worker) { return Contains(worker.TileRect(), params.point); });
   return DoImpl(number, std::move(workers), [&params](Worker& worker, Accumulator& accumulator) {
     const search::SearchContext* context = worker.GetContext();
-    if (!context) return false;
+    if (!context) return;
     search::ReverseGeocoding reverse(*context);
     worker.AppendResults(search::ReverseResultToSearchResult(reverse.Find(params)), accumulator);
-    return true;
   });
 }
 

@@ -24,9 +24,6 @@ class Search {
   struct Result {
     std::vector<ResultItem> items;  // in result order
     uint32_t requestNumber = 0;
-    // Selected workers that had no search for the query in this build; their
-    // tiles contributed nothing although they might hold answers.
-    uint32_t unsearchedWorkers = 0;
   };
 
   Search() = default;
@@ -40,18 +37,17 @@ class Search {
   // Removes exactly that worker, whatever its name.
   void RemoveWorker(const Worker* worker);
 
-  Result DoSearch(const QueryParameters& params);
+  Result DoSearch(const search::Search::Parameters& params);
   Result DoReverse(const search::ReverseGeocoding::Parameters& params);
-  Result FindAddresses(const QueryParameters& params);
+  Result FindAddresses(const search::Search::Parameters& params);
 
   uint32_t RequestCounter() const { return requestCounter_.load(); }
   size_t WorkerCount() const;
 
  private:
   using WorkerPtr = std::shared_ptr<Worker>;
-  // Runs the query on one worker and hands its hits to the accumulator;
-  // false when the worker has no search for it.
-  using Query = std::function<bool(Worker&, Accumulator&)>;
+  // Runs the query on one worker and hands its hits to the accumulator.
+  using Query = std::function<void(Worker&, Accumulator&)>;
 
   template <typename Selects>
   std::pair<uint32_t, std::vector<WorkerPtr>> Select(Selects&& selects);

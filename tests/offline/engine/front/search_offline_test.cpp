@@ -251,24 +251,40 @@ TEST_F(SearchOfflineTest, RequestsMissingWhatTheyReadAnswerWithoutSearching) {
   EXPECT_EQ(client->events().size(), eventsBefore);
 }
 
-TEST_F(SearchOfflineTest, TilesWithoutASearchAnswerWithAnErrorNotAnEmptySuccess) {
-  const Point inBoundary{10.5, 50.5};
-  auto response = requestOf("Burgton");
-  EXPECT_EQ(front.doSearch(response), ResultT::Done);  // no tiles: nothing to search
+std::vector<std::string> idsAndNames(const SearchResponse& response) {
+  std::vector<std::string> lines;
+  if (!response.results) return {"error: " + errorText(response)};
+  for (const auto& result : *response.results)
+    lines.push_back(result.id + " " + result.names.front());
+  return lines;
+}
+
+TEST_F(SearchOfflineTest, ForwardAndStreetAddressSearchesOverEveryKindOfTile) {
+  auto response = requestOf("Berlin");
+  EXPECT_EQ(front.doSearch(response), ResultT::Done);  // no tiles: nothing to find
   EXPECT_TRUE(response.results && response.results->empty());
 
   front.addOrUpdateRegion("r", {{kBoundary, boundary}});
-  response = requestOf("", inBoundary);
-  EXPECT_EQ(front.doReverse(response), ResultT::Done);  // boundary tiles hold no addresses
-  EXPECT_TRUE(response.results && response.results->empty());
-  response = requestOf("Burgton");
-  EXPECT_EQ(front.doSearch(response), ResultT::HasError);
-  EXPECT_EQ(errorText(response), "Offline forward search is not available for these tiles");
+  response = requestOf("Potsdam");
+  EXPECT_EQ(front.doSearch(response), ResultT::Done);
+  EXPECT_EQ(idsAndNames(response), std::vector<std::string>{"DE:place:3 Potsdam"});
 
   front.addOrUpdateRegion("r", {{kBoundary, boundary}, {kAddress, address}});
-  response = requestOf("Main Street", inBoundary, 500);
-  EXPECT_EQ(front.getAddresses(response), ResultT::HasError);
-  EXPECT_EQ(errorText(response), "Offline street addresses are not available for these tiles");
+  response = requestOf("Main Street 12");
+  EXPECT_EQ(front.doSearch(response), ResultT::Done);
+  ASSERT_TRUE(response.results && !response.results->empty()) << errorText(response);
+  EXPECT_EQ(response.results->front().names, std::vector<std::string>{"12 Main Street"});
+  EXPECT_EQ(response.results->front().descrAddress, "12 Main Street, Berlin, Brandenburg");
+
+  response = requestOf("Oak Road", Point{10.8, 50.8}, 500);
+  EXPECT_EQ(front.getAddresses(response), ResultT::Done);
+  ASSERT_TRUE(response.results) << errorText(response);
+  ASSERT_EQ(response.results->size(), 1u);
+  EXPECT_EQ(response.results->front().addresses->front().houseNumber, "5");
+  response = requestOf("Oak Road", Point{10.1, 50.1}, 500);  // too far from Oak Road
+  EXPECT_EQ(front.getAddresses(response), ResultT::Done);
+  EXPECT_TRUE(response.results && response.results->empty());
+
   response = requestOf("", Point{40, 40});  // outside every tile
   EXPECT_EQ(front.doReverse(response), ResultT::Done);
   EXPECT_TRUE(response.results && response.results->empty());

@@ -12,8 +12,8 @@ namespace {
 using namespace std::chrono_literals;
 using Hits = search::SearchResult;
 
-// A worker whose forward search answers fixed hits, optionally after a gate
-// opens, or fails; it stands for a tile whose driver is slow or broken.
+// A worker whose searches answer fixed hits, optionally after a gate opens,
+// or fail; it stands for a tile whose driver is slow or broken.
 class ScriptedWorker final : public Worker {
  public:
   explicit ScriptedWorker(const std::string& name, kvist::Rect rect = {0, 0, 1, 1})
@@ -26,13 +26,15 @@ class ScriptedWorker final : public Worker {
 
   const search::SearchContext* GetContext() const override { return nullptr; }
   kvist::Rect TileRect() const override { return rect_; }
-  const Hits* RunForward(const QueryParameters&) override {
+  const Hits& RunForward(const search::Search::Parameters&) override {
     std::call_once(once_, [this] { started.set_value(); });
     if (gate) gate->wait();
     if (fails) throw std::runtime_error("broken tile");
-    return &hits_;
+    return hits_;
   }
-  const Hits* RunAddresses(const QueryParameters& params) override { return RunForward(params); }
+  const Hits& RunAddresses(const search::Search::Parameters& params) override {
+    return RunForward(params);
+  }
 
   std::promise<void> started;
   std::optional<std::shared_future<void>> gate;
@@ -77,16 +79,13 @@ TEST(WorkerRegistry, SelectionByTileRectangleIncludesEdges) {
   Search search;
   search.AddRegion(std::make_unique<ScriptedWorker>("west", kvist::Rect{0, 0, 1, 1}));
   search.AddRegion(std::make_unique<ScriptedWorker>("east", kvist::Rect{1, 0, 2, 1}));
-  QueryParameters touching;
+  search::Search::Parameters touching;
   touching.viewport = {2, 1, 3, 2};
   EXPECT_EQ(names(search.FindAddresses(touching)), (std::vector<std::string>{"east"}));
-  QueryParameters far;
+  search::Search::Parameters far;
   far.viewport = {50, 50, 60, 60};
   EXPECT_TRUE(search.FindAddresses(far).items.empty());
   EXPECT_EQ(search.DoSearch(far).items.size(), 2u);  // forward search asks every worker
-  // Reverse needs a context; these workers have none and are counted as unsearched.
-  EXPECT_EQ(search.DoReverse({{1, 0.5}, 1000, 10}).unsearchedWorkers, 2u);
-  EXPECT_EQ(search.DoReverse({{5, 5}, 1000, 10}).unsearchedWorkers, 0u);
 }
 
 TEST(WorkerRegistry, FailingWorkerLeavesTheOthersItems) {
