@@ -87,6 +87,33 @@ class OfflineFrontEngineTest : public ::testing::Test {
   }
 };
 
+TEST_F(OfflineFrontEngineTest, ForwardSearchAndStreetAddressesAnswerFromTheRegion) {
+  put("berlin", {{kPlaces,
+                  {{{5, 0, 0}, bytesOf(fixture::BoundaryTile())},
+                   {{6, 0, 1}, bytesOf(fixture::AddressTile())}}}});
+  attach();
+  auto ask = [](auto&& start) {
+    std::promise<SearchResponse> answer;
+    start([&](SearchResponse r) { answer.set_value(std::move(r)); });
+    auto future = answer.get_future();
+    EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
+    return future.get();
+  };
+  const auto forward =
+      ask([&](SearchCallback done) { engine.searchOffline("Potsdam", {}, {}, done); });
+  ASSERT_TRUE(forward.results.hasValue());
+  ASSERT_FALSE(forward.results->empty());
+  EXPECT_EQ(forward.results->front().names, std::vector<std::string>{"Potsdam"});
+  EXPECT_EQ(forward.results->front().types, std::vector<ResultType>{ResultType::Place});
+
+  const auto addresses = ask([&](SearchCallback done) {
+    engine.getAddressesOffline("Main Street", {10.1, 50.1}, 300, done);
+  });
+  ASSERT_TRUE(addresses.results.hasValue());
+  ASSERT_EQ(addresses.results->size(), 1u);
+  EXPECT_EQ(addresses.results->front().descrAddress, "12 Main Street, Berlin, Brandenburg");
+}
+
 TEST_F(OfflineFrontEngineTest, ReverseGeocodingAnswersTheAddressAndItsPlacesOnARequestThread) {
   put("berlin", {{kPlaces,
                   {{{5, 0, 0}, bytesOf(fixture::BoundaryTile())},
