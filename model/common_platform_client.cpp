@@ -5,6 +5,7 @@
 #include "platform/common/url_policy.hpp"
 #include "platform/common/util.hpp"
 #include "platform/common/value_converter.hpp"
+#include "text/valid_utf8.hpp"
 
 namespace lumora::search {
 namespace {
@@ -30,8 +31,10 @@ std::string requestErrorTypeName(common::HttpRequestErrorType type) {
 }
 
 // An error body of exactly {"message": "<text>"} gives that text; any other
-// body is kept whole.
-std::string httpErrorMessage(const std::string& body) {
+// body is kept whole. Bytes that are not UTF-8 are repaired first, so they
+// cannot keep the message from being read.
+std::string httpErrorMessage(const std::string& answerBody) {
+  std::string body = strings::validUtf8(answerBody);
   auto parsed = common::ValueConverter::fromJson(body);
   if (parsed) {
     if (const auto* object = parsed->getIf<feature::map>(); object && object->size() == 1) {

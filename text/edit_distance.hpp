@@ -43,4 +43,51 @@ class StringEditDistance {
   Row row_;
 };
 
+// The distances of the prefixes a[0, L), first <= L <= last <= |a|, to the
+// whole of b, each exact when at most `bound` and bound + 1 when above it.
+// Only the cells within `bound` of the diagonal are computed, so the work is
+// O(last * min(|b|, 2 * bound + 1)) rather than O(last * |b|).
+template <typename String>
+std::vector<std::uint64_t> boundedPrefixDistances(const String& a, const String& b,
+                                                  std::size_t first, std::size_t last,
+                                                  std::uint64_t bound) {
+  const std::size_t m = b.size();
+  bound = std::min<std::uint64_t>(bound, std::max(a.size(), m));  // no distance is larger
+  const std::uint64_t over = bound + 1;
+  // row[j] is the distance of the prefix read so far to b[0, j), kept only
+  // within the band; cells right of it still hold `over`.
+  std::vector<std::uint64_t> row(m + 1, over);
+  for (std::size_t j = 0; j <= std::min<std::uint64_t>(m, bound); ++j)
+    row[j] = j;
+  std::vector<std::uint64_t> distances;
+  distances.reserve(last - first + 1);
+  const auto distanceOfRow = [&](std::size_t i) {
+    const std::uint64_t offDiagonal = i > m ? i - m : m - i;
+    return offDiagonal <= bound ? row[m] : over;
+  };
+  if (first == 0) distances.push_back(distanceOfRow(0));
+  for (std::size_t i = 1; i <= last; ++i) {
+    const std::size_t lo = i > bound ? static_cast<std::size_t>(i - bound) : 0;
+    const std::size_t hi = static_cast<std::size_t>(std::min<std::uint64_t>(m, i + bound));
+    if (lo <= m) {
+      std::uint64_t diagonal = lo > 0 ? row[lo - 1] : row[0];
+      std::uint64_t left = over;
+      std::size_t j = lo;
+      if (lo == 0) {
+        row[0] = left = i;
+        j = 1;
+      }
+      for (; j <= hi; ++j) {
+        const std::uint64_t up = row[j];
+        const std::uint64_t value =
+            b[j - 1] == a[i - 1] ? diagonal : 1 + std::min({up, diagonal, left});
+        diagonal = up;
+        row[j] = left = std::min(value, over);
+      }
+    }
+    if (i >= first) distances.push_back(distanceOfRow(i));
+  }
+  return distances;
+}
+
 }  // namespace strings

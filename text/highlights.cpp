@@ -12,8 +12,6 @@
 namespace strings {
 namespace {
 
-using Distance = StringEditDistance<>;
-
 struct QueryTokens {
   std::vector<std::u32string> keys;
   std::vector<bool> used;
@@ -37,27 +35,40 @@ struct Candidate {
   std::size_t length;  // in key code points
 };
 
+// A candidate wins only when its distance is at most k and twice it is less
+// than the longer of word and token, so no distance above this bound matters
+// and none is computed past it.
+std::optional<std::uint64_t> usefulDistanceBound(const std::u32string& word,
+                                                 const std::u32string& token, std::uint32_t k) {
+  const std::size_t longer = std::max(word.size(), token.size());
+  if (longer == 0) return std::nullopt;
+  return std::min<std::uint64_t>(k, (longer - 1) / 2);
+}
+
 // The last token may be a prefix still being typed: the best distance of a
 // prefix of the word (within k of the token's length) against the token.
 std::optional<Candidate> prefixMatch(const std::u32string& word, const std::u32string& token,
-                                     std::uint32_t k) {
+                                     std::uint32_t k, std::uint64_t bound) {
   const std::int64_t lo = std::max<std::int64_t>(std::int64_t(token.size()) - k, 1);
   const std::int64_t hi = std::min<std::int64_t>(word.size(), std::int64_t(token.size()) + k);
   if (lo > hi) return std::nullopt;
+  const std::vector<std::uint64_t> distances = boundedPrefixDistances(
+      word, token, static_cast<std::size_t>(lo), static_cast<std::size_t>(hi), bound);
   Candidate best{UINT64_MAX, 0};
-  for (std::int64_t length = lo; length <= hi; ++length) {
-    const std::u32string_view prefix{word.data(), static_cast<std::size_t>(length)};
-    const std::uint64_t d = Distance::GetEditDistance(prefix, std::u32string_view{token});
-    if (d <= best.distance) best = {d, static_cast<std::size_t>(length)};
+  for (std::size_t i = 0; i < distances.size(); ++i) {
+    if (distances[i] <= best.distance) best = {distances[i], static_cast<std::size_t>(lo) + i};
   }
-  if (best.distance > k) return std::nullopt;
+  if (best.distance > bound) return std::nullopt;
   return best;
 }
 
 std::optional<Candidate> wholeMatch(const std::u32string& word, const std::u32string& token,
-                                    std::uint32_t k) {
-  const std::uint64_t d = Distance::GetEditDistance(word, token);
-  if (d > k) return std::nullopt;
+                                    std::uint64_t bound) {
+  const std::size_t lengthGap =
+      word.size() > token.size() ? word.size() - token.size() : token.size() - word.size();
+  if (lengthGap > bound) return std::nullopt;  // each length step costs an edit
+  const std::uint64_t d = boundedPrefixDistances(word, token, word.size(), word.size(), bound)[0];
+  if (d > bound) return std::nullopt;
   return Candidate{d, word.size()};
 }
 
@@ -73,12 +84,12 @@ std::optional<Best> bestToken(const std::u32string& word, const QueryTokens& tok
   for (std::size_t i = 0; i < tokens.keys.size(); ++i) {
     if (tokens.used[i]) continue;
     const std::u32string& token = tokens.keys[i];
+    const std::optional<std::uint64_t> bound = usefulDistanceBound(word, token, k);
+    if (!bound) continue;
     const std::optional<Candidate> candidate = i == last && word.size() > token.size()
-                                                   ? prefixMatch(word, token, k)
-                                                   : wholeMatch(word, token, k);
-    if (!candidate) continue;
-    const bool better = !best || candidate->distance < best->candidate.distance;
-    if (better && 2 * candidate->distance < std::max(word.size(), token.size())) {
+                                                   ? prefixMatch(word, token, k, *bound)
+                                                   : wholeMatch(word, token, *bound);
+    if (candidate && (!best || candidate->distance < best->candidate.distance)) {
       best = Best{i, *candidate};
     }
   }

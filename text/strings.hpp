@@ -1,6 +1,7 @@
 // The text utilities of namespace strings: search keys, case folding,
 // transliteration, UTF conversion, percent-encoding, affix tests, house-number
-// split, highlight ranges and tokenizing. All are pure and thread-safe.
+// split, highlight ranges, tokenizing and UTF-8 repair. All are pure and
+// thread-safe.
 #pragma once
 
 #include "text/affixes.hpp"
@@ -15,3 +16,4 @@
 #include "text/search_key.hpp"
 #include "text/tokenize.hpp"
 #include "text/utf.hpp"
+#include "text/valid_utf8.hpp"

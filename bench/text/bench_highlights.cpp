@@ -1,5 +1,6 @@
 // Highlight ranges for typical typed queries (1-3 tokens, the last one
-// often unfinished or misspelt) against result names of 3-6 words.
+// often unfinished or misspelt) against result names of 3-6 words, and for
+// one long word against itself with a typo, whose cost grows with its length.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -61,5 +62,17 @@ void BM_Highlights(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_Highlights)->Unit(benchmark::kMicrosecond);
+
+void BM_HighlightsLongWord(benchmark::State& state) {
+  std::string word;
+  for (int64_t i = 0; i < state.range(0); ++i)
+    word += static_cast<char>('a' + i % 26);
+  std::string typo = word;
+  typo[typo.size() / 2] = '#';
+  for (auto _ : state)
+    benchmark::DoNotOptimize(strings::getHighlights(typo, word, 1));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (word.size() + typo.size())));
+}
+BENCHMARK(BM_HighlightsLongWord)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

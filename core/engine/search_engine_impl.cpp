@@ -1,13 +1,22 @@
 #include "core/engine/search_engine_impl.hpp"
 
+#include "core/engine/answer_once.hpp"
 #include "core/engine/shared_scheduler.hpp"
 #include "model/search_offline_events_sender.hpp"
 #include "offline/engine/regions/tile_store_observer.hpp"
+#include "platform/common/guarded_call.hpp"
 
 namespace lumora::search {
 namespace {
 
 const Error kNotPosted = InternalError{"The search engine is shutting down"};
+
+// Answers a search request that failed before it got a response.
+std::function<void(Error)> failWith(SearchCallback answer, RequestOptions request = {}) {
+  return [answer = std::move(answer), request = std::move(request)](Error error) {
+    answer(SearchResponse{request, makeError(std::move(error)), ""});
+  };
+}
 
 std::shared_ptr<const common::TilesetDescriptor> makeTilesetDescriptor(std::string dataset,
                                                                        std::string version,
@@ -38,8 +47,24 @@ uint64_t SearchEngineImpl::nextRequestId() {
 }
 
 template <typename Member, typename... Args>
-void SearchEngineImpl::post(const std::function<void()>& onDropped, Member member, Args&&... args) {
-  if (!online_.invoke(member, std::forward<Args>(args)...) && onDropped) onDropped();
+void SearchEngineImpl::post(Member member, Args&&... args) {
+  online_.invoke(member, std::forward<Args>(args)...);
+}
+
+template <typename Member, typename... Args>
+void SearchEngineImpl::postRequest(std::function<void(Error)> fail, Member member, Args&&... args) {
+  const bool posted = online_.proxy().call(
+      [fail, member, ... args = std::forward<Args>(args)](SearchOnline& online) mutable {
+        try {
+          (online.*member)(std::move(args)...);
+        } catch (...) {
+          // Application code (the location provider, a callback) threw.
+          const std::string message = common::currentExceptionMessage();
+          common::Log::error("A search request threw: " + message, "Questra");
+          fail(InternalError{message});
+        }
+      });
+  if (!posted) fail(kNotPosted);
 }
 
 void SearchEngineImpl::addOfflineIndexObserver(std::shared_ptr<OfflineIndexObserver> observer) {
@@ -54,7 +79,12 @@ void SearchEngineImpl::removeOfflineIndexObserver(
 void SearchEngineImpl::setTileStore(std::shared_ptr<common::TileStore> tileStore,
                                     VoidCallback callback) {
   std::shared_ptr<void> completion;
-  if (callback) completion = std::shared_ptr<void>(nullptr, [callback](void*) { callback(); });
+  if (callback) {
+    // Released from a destructor, where a throw would end the process.
+    completion = std::shared_ptr<void>(nullptr, [callback](void*) {
+      common::callGuarded("The tile store callback", callback, "Questra");
+    });
+  }
 
   std::shared_ptr<OfflineRegionsStoreImpl> store;
   if (tileStore) {
@@ -92,46 +122,25 @@ std::shared_ptr<SearchOffline> SearchEngineImpl::offlineSearch() const {
   return regionsStore_ ? regionsStore_->getSearch(dataset_, version_) : nullptr;
 }
 
-void SearchEngineImpl::runAsync(const std::shared_ptr<OfflineRequestThreads>& threads,
-                                std::shared_ptr<SearchOffline> search, OfflineCall call,
-                                RequestOptions request, SearchCallback callback) {
-  SearchResponse response{std::move(request), std::vector<SearchResult>{}, ""};
-  auto task = [search = std::move(search), call, response, callback]() mutable {
-    if (!search) {
-      response.results = makeError(InternalError{"Offline regions not added"});
-    } else {
-      switch (((*search).*call)(response)) {
-        case SearchOffline::ResultT::NotAvailable:
-          response.results = makeError(InternalError{"SDK bundled without offline"});
-          break;
-        case SearchOffline::ResultT::Superseded:
-          response.results = makeError(RequestCancelled{"Canceled by a new search request"});
-          break;
-        case SearchOffline::ResultT::HasError:
-        case SearchOffline::ResultT::Done:
-          break;
-      }
-    }
-    callback(std::move(response));
+OfflineCall SearchEngineImpl::offlineCall(
+    std::shared_ptr<SearchOffline> search,
+    SearchOffline::ResultT (SearchOffline::*member)(SearchResponse&)) {
+  if (!search) return {};
+  return [search = std::move(search), member](SearchResponse& response) {
+    return ((*search).*member)(response);
   };
-  if (!threads->post(std::move(task))) {
-    response.results = makeError(InternalError{"Offline request could not be started"});
-    callback(std::move(response));
-  }
 }
 
 void SearchEngineImpl::searchOffline(std::string query, std::vector<std::string>,
                                      SearchOptions options, SearchCallback callback) {
   RequestOptions request{std::move(query), "offline", std::move(options), false, false, ""};
-  auto search = offlineSearch();
-  post(
-      [callback] {
-        callback(SearchResponse{{}, makeError(kNotPosted), ""});
-      },
-      &SearchOnline::resolveLocationParameters, std::move(request),
+  auto answer = answerOnce(std::move(callback));
+  postRequest(
+      failWith(answer, request), &SearchOnline::resolveLocationParameters, std::move(request),
       std::function<void(RequestOptions)>(
-          [threads = offlineThreads_, search, callback](RequestOptions resolved) {
-            runAsync(threads, search, &SearchOffline::doSearch, std::move(resolved), callback);
+          [threads = offlineThreads_, call = offlineCall(offlineSearch(), &SearchOffline::doSearch),
+           answer](RequestOptions resolved) {
+            runOfflineRequest(*threads, call, std::move(resolved), answer);
           }));
 }
 
@@ -140,8 +149,8 @@ void SearchEngineImpl::reverseGeocodingOffline(const ReverseGeoOptions& options,
   RequestOptions request{"", "offline", {}, false, false, ""};
   request.options.proximity = options.point;
   request.options.origin = options.point;
-  runAsync(offlineThreads_, offlineSearch(), &SearchOffline::doReverse, std::move(request),
-           std::move(callback));
+  runOfflineRequest(*offlineThreads_, offlineCall(offlineSearch(), &SearchOffline::doReverse),
+                    std::move(request), std::move(callback));
 }
 
 void SearchEngineImpl::getAddressesOffline(std::string street, Point point, double radius,
@@ -149,87 +158,77 @@ void SearchEngineImpl::getAddressesOffline(std::string street, Point point, doub
   RequestOptions request{std::move(street), "offline", {}, false, false, ""};
   request.options.proximity = point;
   request.options.urDistanceThreshold = radius;
-  runAsync(offlineThreads_, offlineSearch(), &SearchOffline::getAddresses, std::move(request),
-           std::move(callback));
+  runOfflineRequest(*offlineThreads_, offlineCall(offlineSearch(), &SearchOffline::getAddresses),
+                    std::move(request), std::move(callback));
 }
 
 uint64_t SearchEngineImpl::listCategories(CategoryOptions options, CategoriesCallback callback) {
   const uint64_t id = nextRequestId();
-  post([callback] { callback(makeError(kNotPosted)); }, &SearchOnline::listCategories, id,
-       std::move(options), callback);
+  auto answer = answerOnce(std::move(callback));
+  postRequest([answer](Error error) { answer(makeError(std::move(error))); },
+              &SearchOnline::listCategories, id, std::move(options), answer);
   return id;
 }
 
 uint64_t SearchEngineImpl::search(std::string query, std::vector<std::string> categories,
                                   SearchOptions options, SearchCallback callback) {
   const uint64_t id = nextRequestId();
-  post(
-      [callback] {
-        callback(SearchResponse{{}, makeError(kNotPosted), ""});
-      },
-      &SearchOnline::search, id, std::move(query), std::move(categories), std::move(options),
-      callback);
+  auto answer = answerOnce(std::move(callback));
+  postRequest(failWith(answer), &SearchOnline::search, id, std::move(query), std::move(categories),
+              std::move(options), answer);
   return id;
 }
 
 uint64_t SearchEngineImpl::retrieve(RequestOptions request, SearchResult result,
                                     SearchCallback callback) {
   const uint64_t id = nextRequestId();
-  post(
-      [request, callback] {
-        callback(SearchResponse{request, makeError(kNotPosted), ""});
-      },
-      &SearchOnline::retrieve, id, request, std::move(result), callback);
+  auto answer = answerOnce(std::move(callback));
+  postRequest(failWith(answer, request), &SearchOnline::retrieve, id, request, std::move(result),
+              answer);
   return id;
 }
 
 uint64_t SearchEngineImpl::retrieveBucket(RequestOptions request, std::vector<SearchResult> results,
                                           SearchCallback callback) {
   const uint64_t id = nextRequestId();
-  post(
-      [request, callback] {
-        callback(SearchResponse{request, makeError(kNotPosted), ""});
-      },
-      &SearchOnline::retrieveBucket, id, request, std::move(results), callback);
+  auto answer = answerOnce(std::move(callback));
+  postRequest(failWith(answer, request), &SearchOnline::retrieveBucket, id, request,
+              std::move(results), answer);
   return id;
 }
 
 uint64_t SearchEngineImpl::reverseGeocoding(ReverseGeoOptions options, SearchCallback callback) {
   const uint64_t id = nextRequestId();
-  post(
-      [callback] {
-        callback(SearchResponse{{}, makeError(kNotPosted), ""});
-      },
-      &SearchOnline::reverseGeocoding, id, std::move(options), callback);
+  auto answer = answerOnce(std::move(callback));
+  postRequest(failWith(answer), &SearchOnline::reverseGeocoding, id, std::move(options), answer);
   return id;
 }
 
 void SearchEngineImpl::cancel(uint64_t requestId) {
-  post({}, &SearchOnline::cancel, requestId);
+  post(&SearchOnline::cancel, requestId);
 }
 
 void SearchEngineImpl::onSelected(RequestOptions request, SearchResult result) {
-  post({}, &SearchOnline::onSelected, std::move(request), std::move(result));
+  post(&SearchOnline::onSelected, std::move(request), std::move(result));
 }
 
 void SearchEngineImpl::makeFeedbackEvent(RequestOptions request, std::optional<SearchResult> result,
                                          FeedbackEventCallback callback) {
-  post({}, &SearchOnline::makeFeedbackEventAsync, std::move(request), std::move(result),
+  post(&SearchOnline::makeFeedbackEventAsync, std::move(request), std::move(result),
        std::move(callback));
 }
 
 void SearchEngineImpl::sendFeedback(FeedbackProperties properties, SearchResponse response,
                                     std::optional<SearchResult> result) {
-  post({}, &SearchOnline::sendFeedback, std::move(properties), std::move(response),
-       std::move(result));
+  post(&SearchOnline::sendFeedback, std::move(properties), std::move(response), std::move(result));
 }
 
 void SearchEngineImpl::addUserLayer(const std::shared_ptr<UserRecordsLayer>& layer) {
-  if (layer) post({}, &SearchOnline::addUserLayer, layer->impl());
+  if (layer) post(&SearchOnline::addUserLayer, layer->impl());
 }
 
 void SearchEngineImpl::removeUserLayer(const std::shared_ptr<UserRecordsLayer>& layer) {
-  if (layer) post({}, &SearchOnline::removeUserLayer, layer->impl());
+  if (layer) post(&SearchOnline::removeUserLayer, layer->impl());
 }
 
 std::shared_ptr<UserRecordsLayer> SearchEngineImpl::createUserLayer(std::string name,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/offline_request.hpp"
 #include "core/engine/offline_request_threads.hpp"
 #include "core/online/search_online.hpp"
 #include "core/user_records/user_records_layer.hpp"
@@ -62,16 +63,18 @@ class SearchEngineImpl {
       std::string dataset, std::string version);
 
  private:
-  using OfflineCall = SearchOffline::ResultT (SearchOffline::*)(SearchResponse&);
-
   uint64_t nextRequestId();
   std::shared_ptr<SearchOffline> offlineSearch() const;
-  static void runAsync(const std::shared_ptr<OfflineRequestThreads>& threads,
-                       std::shared_ptr<SearchOffline> search, OfflineCall call,
-                       RequestOptions request, SearchCallback callback);
-  // Posts one actor call; a call that cannot be posted answers with `onDropped`.
+  // The call `member` of `search`; empty without a search.
+  static OfflineCall offlineCall(std::shared_ptr<SearchOffline> search,
+                                 SearchOffline::ResultT (SearchOffline::*member)(SearchResponse&));
+  // Posts one actor call that answers nothing; dropped when the scheduler is gone.
   template <typename Member, typename... Args>
-  void post(const std::function<void()>& onDropped, Member member, Args&&... args);
+  void post(Member member, Args&&... args);
+  // Posts the actor call of one request. A call that cannot be posted, or
+  // that throws before its request was answered, answers through `fail`.
+  template <typename Member, typename... Args>
+  void postRequest(std::function<void(Error)> fail, Member member, Args&&... args);
 
   EngineOptions options_;
   std::shared_ptr<common::Scheduler> scheduler_;

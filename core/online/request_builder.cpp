@@ -63,11 +63,13 @@ void addIfPresent(std::string& params, std::string_view name, const std::optiona
   if (value) addEntryToString(params, name, *value);
 }
 
-bool isReservedParameter(const std::string& name) {
-  return name == "access_token" || name == "session_token";
-}
-
 }  // namespace
+
+bool keepsExtraParameter(std::string_view name) {
+  if (name != "access_token" && name != "session_token") return true;
+  common::Log::warning("Extra request parameter dropped: " + std::string(name), "Questra");
+  return false;
+}
 
 std::string encodeParameterValue(std::string_view value) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -117,11 +119,7 @@ RequestBuilder::RequestBuilder(const SearchOptions& options, ApiType apiType) {
   }
   if (options.addonAPI) {
     for (const auto& [name, value] : *options.addonAPI) {
-      if (isReservedParameter(name)) {
-        common::Log::warning("Extra request parameter dropped: " + name, "Questra");
-        continue;
-      }
-      addEntryToString(params_, encodeParameterValue(name), value);
+      if (keepsExtraParameter(name)) addEntryToString(params_, encodeParameterValue(name), value);
     }
   }
 }

@@ -37,6 +37,11 @@ class RequestBuilder {
 // The request word of a query type; empty above 11.
 std::string_view queryType2string(QueryType type);
 
+// False for `access_token` and `session_token`, which only the engine
+// writes: an extra or server-chosen parameter of either name is dropped,
+// with a warning.
+bool keepsExtraParameter(std::string_view name);
+
 // A parameter value as the service reads it: bytes outside
 // A-Z a-z 0-9 - . _ ~ , are percent-encoded with lower-case hex.
 std::string encodeParameterValue(std::string_view value);

@@ -20,6 +20,14 @@ namespace {
 constexpr const char* kAdvanced =
     "Response arrived after the search session advanced to the next query";
 
+// The query as a path segment: "." and ".." are written encoded, since HTTP
+// clients collapse them out of the path and the request would go elsewhere.
+std::string encodeQuerySegment(const std::string& query) {
+  if (query == ".") return "%2E";
+  if (query == "..") return "%2E%2E";
+  return strings::percentEncode(query);
+}
+
 }  // namespace
 
 SearchSession::SearchSession(const EngineOptions& options, std::optional<std::string> sessionId,
@@ -192,7 +200,7 @@ uint64_t SearchSession::sendRequest(const std::string& url,
 
 std::string SearchSession::buildRequest(const std::string& query, const RequestOptions& request,
                                         UrlType type) const {
-  const std::string url = formatUrl(strings::percentEncode(query), type);
+  const std::string url = formatUrl(encodeQuerySegment(query), type);
   if (url.empty()) return url;
   return url + builder_.params() + RequestBuilder::getSearchUrl(request);
 }

@@ -27,7 +27,8 @@ std::optional<std::string> encodePath(const std::string& path) {
   }
 }
 
-// "&name=value" pairs, each name and value encoded on its own.
+// "&name=value" pairs, each name and value encoded on its own; the engine's
+// own parameters cannot be given twice.
 std::string encodeQuery(const std::string& query) {
   std::string encoded;
   size_t start = 0;
@@ -35,9 +36,10 @@ std::string encodeQuery(const std::string& query) {
     size_t end = query.find('&', start);
     if (end == std::string::npos) end = query.size();
     const std::string pair = query.substr(start, end - start);
-    if (!pair.empty()) {
-      const size_t equals = pair.find('=');
-      encoded += '&' + encodeParameterValue(pair.substr(0, equals));
+    const size_t equals = pair.find('=');
+    const std::string name = pair.substr(0, equals);
+    if (!pair.empty() && keepsExtraParameter(name)) {
+      encoded += '&' + encodeParameterValue(name);
       if (equals != std::string::npos)
         encoded += '=' + encodeParameterValue(pair.substr(equals + 1));
     }

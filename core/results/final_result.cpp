@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/results/valid_utf8.hpp"
 #include "text/affixes.hpp"
+#include "text/valid_utf8.hpp"
 
 namespace lumora::search {
 namespace {
@@ -40,7 +40,7 @@ uint32_t FinalResult::getLanguage(std::string_view key, std::string_view prefix)
   std::string language =
       key.size() == prefix.size()
           ? std::string(kDefaultLanguage)
-          : parser::validUtf8(key.substr(std::min(key.size(), prefix.size() + 1)));
+          : strings::validUtf8(key.substr(std::min(key.size(), prefix.size() + 1)));
   const auto found = std::find(languages.begin(), languages.end(), language);
   if (found != languages.end()) return static_cast<uint32_t>(found - languages.begin());
   languages.push_back(std::move(language));

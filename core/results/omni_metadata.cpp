@@ -3,7 +3,7 @@
 #include <rapidjson/writer.h>
 
 #include "core/results/omni_parser.hpp"
-#include "core/results/valid_utf8.hpp"
+#include "text/valid_utf8.hpp"
 
 namespace lumora::search::parser {
 namespace {
@@ -96,7 +96,7 @@ void OmniParser::parseMetadata(FinalResult& result, const JsonValue& value) {
     ResultMetadata& metadata = result.metadata ? *result.metadata : result.metadata.emplace();
     const std::string_view name = rawString(member.name);
     if (readField(metadata, name, member.value)) continue;
-    std::string key = validUtf8(name);
+    std::string key = strings::validUtf8(name);
     if (metadata.data.contains(key)) continue;
     metadata.data.emplace(std::move(key), member.value.IsString()
                                               ? SearchParser::getString(member.value)
@@ -158,7 +158,7 @@ std::string OmniParser::json2string(const JsonValue& value) {
   rapidjson::StringBuffer buffer;
   rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
   value.Accept(writer);
-  return validUtf8(std::string_view(buffer.GetString(), buffer.GetSize()));
+  return strings::validUtf8(std::string_view(buffer.GetString(), buffer.GetSize()));
 }
 
 }  // namespace lumora::search::parser

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include "core/results/from_string.hpp"
-#include "core/results/valid_utf8.hpp"
+#include "text/valid_utf8.hpp"
 
 namespace lumora::search::parser {
 namespace {
@@ -77,6 +78,54 @@ const std::array<std::pair<std::string_view, ResultAccuracy>, 7> kAccuracies = {
     {"street", ResultAccuracy::Street},
 }};
 
+// The UTF-16 unit of the four hex digits at `at`, if they are four.
+std::optional<unsigned> hexUnit(std::string_view text, size_t at) {
+  if (at + 4 > text.size()) return std::nullopt;
+  unsigned unit = 0;
+  for (size_t i = at; i < at + 4; ++i) {
+    const char c = text[i];
+    unit <<= 4;
+    if (c >= '0' && c <= '9') {
+      unit |= static_cast<unsigned>(c - '0');
+    } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
+      unit |= static_cast<unsigned>((c | 0x20) - 'a' + 10);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return unit;
+}
+
+bool isHighSurrogate(std::optional<unsigned> unit) {
+  return unit && *unit >= 0xD800 && *unit <= 0xDBFF;
+}
+bool isLowSurrogate(std::optional<unsigned> unit) {
+  return unit && *unit >= 0xDC00 && *unit <= 0xDFFF;
+}
+
+// Rewrites every escape of a lone surrogate to \uFFFD, in place: the reader
+// rejects a whole answer over a lone high one and writes a lone low one as
+// bytes that are not UTF-8. Escapes outside strings make no valid JSON
+// either way, so the text is walked escape by escape without tracking strings.
+void replaceLoneSurrogateEscapes(std::string& text) {
+  size_t at = text.find('\\');
+  while (at != std::string::npos && at + 1 < text.size()) {
+    size_t next = at + 2;  // past a two-character escape
+    if (text[at + 1] == 'u') {
+      const auto unit = hexUnit(text, at + 2);
+      if (unit) next = at + 6;
+      const bool paired = isHighSurrogate(unit) && text.compare(next, 2, "\\u") == 0 &&
+                          isLowSurrogate(hexUnit(text, next + 2));
+      if (paired) {
+        next += 6;
+      } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+        text.replace(at + 2, 4, "FFFD");
+      }
+    }
+    at = text.find('\\', next);
+  }
+}
+
 // Builds `document` from `stream` within the nesting limit; true when the text
 // is well-formed JSON with an object root. Parsing stops at a NUL byte.
 template <unsigned flags, typename Stream>
@@ -97,6 +146,7 @@ bool parseResults(std::string_view text, std::string_view arrayName, ParsedResul
   // Parsed in place in a copy of the text: the document's strings are views
   // into it rather than copies, so it must outlive the document.
   std::string buffer(text);
+  replaceLoneSurrogateEscapes(buffer);
   rapidjson::InsituStringStream stream(buffer.data());
   JsonDocument document;
   if (!populate<rapidjson::kParseInsituFlag>(stream, document)) return false;
@@ -130,7 +180,9 @@ const JsonValue* findMember(const JsonValue& object, std::string_view name) {
 
 bool SearchParser::parseDocument(std::string_view text, JsonDocument& document) {
   try {
-    rapidjson::MemoryStream stream(text.data(), text.size());
+    std::string buffer(text);
+    replaceLoneSurrogateEscapes(buffer);
+    rapidjson::MemoryStream stream(buffer.data(), buffer.size());
     return populate<rapidjson::kParseDefaultFlags>(stream, document);
   } catch (...) {
     return false;
@@ -149,7 +201,7 @@ bool SearchParser::parseObjectsArray(std::string_view text, std::string_view arr
 }
 
 std::string SearchParser::getString(const JsonValue& value) {
-  return validUtf8(rawString(value));
+  return strings::validUtf8(rawString(value));
 }
 
 std::string SearchParser::getStringFromJSON(const JsonValue& object, std::string_view name) {

@@ -133,11 +133,13 @@ std::optional<std::string> makeFinishedFeedbackEvent(const std::string& template
 
 void sendFeedbackEvent(const SearchOnlineEventsSender& sender, const FeedbackProperties& properties,
                        const SearchResponse& response, const std::optional<SearchResult>& result) {
+  // The template asks the location provider too; the report location is
+  // asked after it, so it is the latest answer.
+  const std::string templateText = makeFeedbackTemplate(sender, response.request, result);
   auto location = properties.reportLocation;
-  if (!location && sender.locationProvider()) location = sender.locationProvider()->getLocation();
+  if (!location) location = sender.currentLocation();
   const auto event =
-      makeFinishedFeedbackEvent(makeFeedbackTemplate(sender, response.request, result), properties,
-                                response, location, systemAppInfo());
+      makeFinishedFeedbackEvent(templateText, properties, response, location, systemAppInfo());
   if (event) sender.platformClient()->postEvent(*event);
 }
 

@@ -5,6 +5,7 @@
 #include "model/event_text.hpp"
 #include "model/geo_utils.hpp"
 #include "model/text_forms.hpp"
+#include "platform/common/guarded_call.hpp"
 #include "platform/common/util.hpp"
 
 namespace lumora::search {
@@ -53,6 +54,20 @@ Json requestParameters(const SearchOptions& options) {
   return parameters;
 }
 
+// The provider's answer; nothing when there is no provider or it throws.
+template <typename Answer>
+std::optional<Answer> askProvider(LocationProvider* provider,
+                                  std::optional<Answer> (LocationProvider::*ask)()) {
+  if (!provider) return std::nullopt;
+  try {
+    return (provider->*ask)();
+  } catch (...) {
+    common::Log::warning("The location provider threw: " + common::currentExceptionMessage(),
+                         "Questra");
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 SearchOnlineEventsSender::SearchOnlineEventsSender(
@@ -85,18 +100,24 @@ Json SearchOnlineEventsSender::createEvent(const std::string& name,
   }
   if (options.fuzzyMatch) event["fuzzyMatch"] = *options.fuzzyMatch;
 
-  if (locationProvider_) {
-    if (const auto location = locationProvider_->getLocation()) {
-      event["lng"] = location->x;
-      event["lat"] = location->y;
-    }
-    if (const auto viewport = locationProvider_->getViewport()) {
-      event["mapCenterLng"] = (viewport->min.x + viewport->max.x) * 0.5;
-      event["mapCenterLat"] = (viewport->min.y + viewport->max.y) * 0.5;
-      event["mapZoom"] = getMapZoom(*viewport);
-    }
+  if (const auto location = currentLocation()) {
+    event["lng"] = location->x;
+    event["lat"] = location->y;
+  }
+  if (const auto viewport = currentViewport()) {
+    event["mapCenterLng"] = (viewport->min.x + viewport->max.x) * 0.5;
+    event["mapCenterLat"] = (viewport->min.y + viewport->max.y) * 0.5;
+    event["mapZoom"] = getMapZoom(*viewport);
   }
   return event;
+}
+
+std::optional<Point> SearchOnlineEventsSender::currentLocation() const {
+  return askProvider(locationProvider_.get(), &LocationProvider::getLocation);
+}
+
+std::optional<LonLatBBox> SearchOnlineEventsSender::currentViewport() const {
+  return askProvider(locationProvider_.get(), &LocationProvider::getViewport);
 }
 
 Json SearchOnlineEventsSender::createFeedbackEvent(const RequestOptions& request) const {

@@ -42,9 +42,13 @@ class SearchOnlineEventsSender {
                   const SearchResult& result) const;
 
   const std::shared_ptr<PlatformClient>& platformClient() const { return platformClient_; }
-  const std::shared_ptr<LocationProvider>& locationProvider() const { return locationProvider_; }
+  // Where the location provider says the device is; nothing without a
+  // provider, or when it throws: events are still sent, without a location.
+  std::optional<Point> currentLocation() const;
 
  private:
+  std::optional<LonLatBBox> currentViewport() const;
+
   std::string baseUrl_;
   std::string userAgent_;
   std::shared_ptr<PlatformClient> platformClient_;

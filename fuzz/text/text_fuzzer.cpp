@@ -1,5 +1,5 @@
-// Fuzzes the search key, the house-number split and the highlight ranges with
-// arbitrary bytes. Input: byte 0 picks the edit tolerance, the rest is the
+// Fuzzes the search key, the house-number split, the highlight ranges and the
+// UTF-8 repair with arbitrary bytes. Input: byte 0 picks the edit tolerance, the rest is the
 // text; for highlights it is split at the first line feed into query and name.
 // Malformed UTF-8 may only raise the documented range error.
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "text/house_number.hpp"
 #include "text/search_key.hpp"
 #include "text/utf.hpp"
+#include "text/valid_utf8.hpp"
 
 namespace {
 
@@ -70,6 +71,13 @@ void checkHighlights(const std::string& query, const std::string& name, std::uin
   });
 }
 
+// The repair always gives UTF-8 and leaves UTF-8 as it is.
+void checkRepair(const std::string& text, bool valid) {
+  const std::string repaired = strings::validUtf8(text);
+  require(isUtf8(repaired));
+  require(!valid || repaired == text);
+}
+
 // Any 32-bit values, above U+10FFFF included, make a key that is a fixed point.
 void checkCodePoints(const std::uint8_t* data, std::size_t size) {
   std::u32string text(size / 4, 0);
@@ -92,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   checkSearchKey(text, valid);
   checkHouseNumber(text, valid);
+  checkRepair(text, valid);
   const std::size_t lineFeed = text.find('\n');
   if (lineFeed == std::string::npos) {
     checkHighlights(text, text, k);

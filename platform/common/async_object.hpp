@@ -25,16 +25,26 @@ class AsyncProxy {
   AsyncProxy(SchedulerHandle scheduler, std::weak_ptr<ActorSlot<T>> slot)
       : scheduler_(std::move(scheduler)), slot_(std::move(slot)) {}
 
+  // Posts `call(object)`; returns false when the scheduler is gone and the
+  // call was not queued.
+  template <typename Call>
+  bool call(Call work, std::chrono::nanoseconds delay = {}) const {
+    return scheduler_.schedule(
+        [slot = slot_, work = std::move(work)]() mutable {
+          auto alive = slot.lock();
+          if (alive && alive->object) work(*alive->object);
+        },
+        delay);
+  }
+
   // Returns false when the scheduler is gone and the call was not queued.
   template <typename Member, typename... Args>
   bool invokeDelayed(std::chrono::nanoseconds delay, Member member, Args&&... args) const {
-    return scheduler_.schedule(
-        [slot = slot_, member, args = std::make_tuple(std::forward<Args>(args)...)]() mutable {
-          auto alive = slot.lock();
-          if (!alive || !alive->object) return;
+    return call(
+        [member, args = std::make_tuple(std::forward<Args>(args)...)](T& object) mutable {
           std::apply(
               [&](auto&&... unpacked) {
-                ((*alive->object).*member)(std::forward<decltype(unpacked)>(unpacked)...);
+                (object.*member)(std::forward<decltype(unpacked)>(unpacked)...);
               },
               std::move(args));
         },

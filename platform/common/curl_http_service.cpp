@@ -3,7 +3,9 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -19,8 +21,8 @@ namespace {
 constexpr std::string_view kLogCategory = "http";
 // Upper bound of one wait; curl shortens it to its own next timeout.
 constexpr int kPollMilliseconds = 1000;
-// Plain HTTP/1.1 hosts get a few connections at a time, not one per request
-// in a burst; HTTP/2 carries them all over one connection anyway.
+// A host gets a few connections at a time, not one per request in a burst,
+// and curl is given no more of its requests than that at once.
 constexpr long kConnectionsPerHost = 4;
 
 HttpRequestError cancelled(std::string message) {
@@ -95,22 +97,42 @@ class CurlHttpService final : public HttpService {
  private:
   using Cancel = std::pair<uint64_t, std::function<void(bool)>>;
 
+  // Requests to one host and port. Those beyond the connections it may have
+  // wait here rather than inside curl, whose own waiting line makes every
+  // cancel and every pass over the transfers slower as it grows: under a storm
+  // of requests and cancels the transfers on the wire then starve.
+  struct Origin {
+    size_t running = 0;
+    std::map<uint64_t, std::unique_ptr<CurlTransfer>> waiting;  // oldest first
+  };
+  struct Running {
+    std::unique_ptr<CurlTransfer> transfer;
+    Origin* origin;
+  };
+
   void run() {
     while (takeQueuedWork()) {
       int running = 0;
       curl_multi_perform(multi_, &running);
       finishCompleted();
+      // Before the wait: what starts now makes curl's wait return at once.
+      startWaiting();
       curl_multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
     }
     for (auto& [id, transfer] : active_) {
-      curl_multi_remove_handle(multi_, transfer->handle());
-      transfer->fail(cancelled("HTTP service has stopped"));
+      curl_multi_remove_handle(multi_, transfer.transfer->handle());
+      transfer.transfer->fail(cancelled("HTTP service has stopped"));
     }
     active_.clear();
+    for (auto& [name, origin] : origins_) {
+      for (auto& [id, transfer] : origin.waiting)
+        transfer->fail(cancelled("HTTP service has stopped"));
+    }
+    origins_.clear();
   }
 
-  // Starts queued requests and carries out queued cancels, in the order they
-  // were asked for; false once the service is stopping.
+  // Lines up queued requests and carries out queued cancels, in the order
+  // they were asked for; false once the service is stopping.
   bool takeQueuedWork() {
     std::vector<std::unique_ptr<CurlTransfer>> incoming;
     std::vector<Cancel> cancels;
@@ -121,20 +143,35 @@ class CurlHttpService final : public HttpService {
       cancels.swap(cancels_);
       stopping = stopping_;
     }
-    for (auto& transfer : incoming)
-      start(std::move(transfer));
+    for (auto& transfer : incoming) {
+      auto& origin = origins_[transfer->origin()];
+      const auto id = transfer->id();
+      origin.waiting.emplace(id, std::move(transfer));
+    }
     for (auto& [id, done] : cancels)
       cancel(id, done);
     return !stopping;
   }
 
-  void start(std::unique_ptr<CurlTransfer> transfer) {
+  // Hands each origin's oldest waiting requests to curl while it has room.
+  void startWaiting() {
+    for (auto it = origins_.begin(); it != origins_.end();) {
+      auto& [name, origin] = *it;
+      while (origin.running < kConnectionsPerHost && !origin.waiting.empty()) {
+        start(std::move(origin.waiting.extract(origin.waiting.begin()).mapped()), origin);
+      }
+      it = origin.running == 0 && origin.waiting.empty() ? origins_.erase(it) : std::next(it);
+    }
+  }
+
+  void start(std::unique_ptr<CurlTransfer> transfer, Origin& origin) {
     if (auto error = transfer->prepare()) return transfer->fail(std::move(*error));
     if (curl_multi_add_handle(multi_, transfer->handle()) != CURLM_OK) {
       return transfer->fail({HttpRequestErrorType::OtherError, "Request could not be started"});
     }
+    ++origin.running;
     const auto id = transfer->id();
-    active_.emplace(id, std::move(transfer));
+    active_.emplace(id, Running{std::move(transfer), &origin});
   }
 
   void cancel(uint64_t id, const std::function<void(bool)>& done) {
@@ -154,14 +191,19 @@ class CurlHttpService final : public HttpService {
     }
   }
 
-  // Removes a running transfer from the multi handle and hands it over.
+  // Takes a request out of curl or out of its waiting line and hands it over.
   std::unique_ptr<CurlTransfer> take(uint64_t id) {
-    auto found = active_.find(id);
-    if (found == active_.end()) return nullptr;
-    auto transfer = std::move(found->second);
-    active_.erase(found);
-    curl_multi_remove_handle(multi_, transfer->handle());
-    return transfer;
+    if (auto found = active_.find(id); found != active_.end()) {
+      auto [transfer, origin] = std::move(found->second);
+      active_.erase(found);
+      curl_multi_remove_handle(multi_, transfer->handle());
+      --origin->running;
+      return std::move(transfer);
+    }
+    for (auto& [name, origin] : origins_) {
+      if (auto node = origin.waiting.extract(id)) return std::move(node.mapped());
+    }
+    return nullptr;
   }
 
   CURLM* multi_ = nullptr;
@@ -172,8 +214,10 @@ class CurlHttpService final : public HttpService {
   std::vector<Cancel> cancels_;
   bool stopping_ = false;
 
-  // Touched by the network thread only.
-  std::unordered_map<uint64_t, std::unique_ptr<CurlTransfer>> active_;
+  // Touched by the network thread only. An origin stays while it has
+  // requests, so the running ones may point at it.
+  std::unordered_map<uint64_t, Running> active_;
+  std::unordered_map<std::string, Origin> origins_;
 
   std::thread thread_;
 };

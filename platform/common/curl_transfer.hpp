@@ -25,6 +25,8 @@ class CurlTransfer {
 
   uint64_t id() const { return id_; }
   CURL* handle() const { return easy_; }
+  // Host and port the exchange goes to: curl pools connections by these.
+  const std::string& origin() const { return origin_; }
 
   // Answers the caller once, with what `result` (the transfer's outcome) means.
   void complete(CURLcode result);
@@ -40,6 +42,7 @@ class CurlTransfer {
 
   uint64_t id_;
   HttpRequest request_;
+  std::string origin_;
   HttpResponseCallback callback_;
   CURL* easy_ = nullptr;
   curl_slist* headerList_ = nullptr;

@@ -1,5 +1,6 @@
 // Runs a task, callback or observer call so that no exception escapes it
 // into the thread that runs it: a throw is logged as an error instead.
+// Code that turns a throw into an error value reads its text here.
 #pragma once
 
 #include <exception>
@@ -10,6 +11,17 @@
 #include "platform/common/log.hpp"
 
 namespace lumora::common {
+
+// The text of the exception being handled; call only inside a handler.
+inline std::string currentExceptionMessage() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown exception";
+  }
+}
 
 template <typename Call>
 void callGuarded(std::string_view what, Call&& call,

@@ -1,5 +1,7 @@
 #include "platform/common/url_policy.hpp"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -26,13 +28,14 @@ std::string_view hostOf(std::string_view authority) {
   return authority.substr(0, authority.find(':'));
 }
 
+// Any other text, even one that looks like a loopback address ("127.0.0.256"),
+// is a host name that a resolver may send anywhere.
 bool isLoopbackHost(std::string_view host) {
   const std::string lower = lowerCase(host);
   if (lower == "localhost" || lower == "::1") return true;
-  if (!lower.starts_with("127.")) return false;
-  return std::all_of(lower.begin(), lower.end(), [](char c) {
-    return c == '.' || std::isdigit(static_cast<unsigned char>(c));
-  });
+  // Four decimal parts of 0..255 without leading zeros, nothing else.
+  in_addr address{};
+  return ::inet_pton(AF_INET, lower.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
 }
 
 }  // namespace

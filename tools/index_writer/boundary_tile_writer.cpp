@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <map>
 
 #include "tools/index_writer/id_set_writer.hpp"
@@ -165,8 +166,14 @@ std::vector<FiledId> FileBoundaryCells(const CellGrid& grid, const Box& bounds,
       }
     }
     if (box.minX > box.maxX) continue;
+    // Split down to cells a 2^splitLevels-th of the place's size, wherever its
+    // smallest enclosing cell lies.
     const Cell top = grid.SmallestCellOf(box);
-    FileCell(bounds, places[i], i, top, std::min(top.level + splitLevels, grid.Depth() - 1), filed);
+    const double span = std::max((box.maxX - box.minX) / (bounds.maxX - bounds.minX),
+                                 (box.maxY - box.minY) / (bounds.maxY - bounds.minY));
+    const int sizeLevel = span > 0 ? static_cast<int>(std::floor(-std::log2(span))) : 64;
+    const int deepest = std::min(std::max(top.level, sizeLevel) + splitLevels, grid.Depth() - 1);
+    FileCell(bounds, places[i], i, top, deepest, filed);
   }
   return filed;
 }

@@ -31,7 +31,8 @@ struct BoundaryTileSpec {
   MetaSpec meta;
   std::vector<BoundaryPlace> places;
   GeoIndexKind indexKind = GeoIndexKind::Trie;
-  // Levels a place's smallest enclosing cell is split into before edge cells are filed as partial.
+  // Crossed cells are split down to a 2^splitLevels-th of the place's size,
+  // then filed as partly covered.
   int splitLevels = 4;
 };
 

@@ -1,8 +1,10 @@
 #include "offline/engine/context/adm_boundaries_context.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "offline/engine/context/visited_ids.hpp"
 #include "offline/storage/io/exception.hpp"
 #include "offline/storage/util/buffer_vector.hpp"
 
@@ -17,10 +19,6 @@ constexpr std::string_view kRanks = ".c_adm_polygons_ranks";
 constexpr std::string_view kTypes = ".c_adm_polygons_types";
 
 using IdList = kvist::util::buffer_vector<uint32_t, 8>;
-
-bool Holds(const IdList& ids, uint32_t id) {
-  return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
 
 }  // namespace
 
@@ -77,10 +75,9 @@ std::string AdmBoundariesContext::GetPlaceName(uint32_t id) const {
 }
 
 uint32_t AdmBoundariesContext::GetRankedParent(uint32_t id) const {
-  IdList visited;
+  VisitedIds visited;
   for (uint32_t p = GetParentPlace(id); p != kNoId; p = GetParentPlace(p)) {
-    if (Holds(visited, p)) return kNoId;
-    visited.push_back(p);
+    if (!visited.Insert(p)) return kNoId;
     if (GetPlaceRank(p) != 0) return p;
   }
   return kNoId;
@@ -98,6 +95,8 @@ std::shared_ptr<const kvist::geom::MultiRegion> AdmBoundariesContext::GetRegion(
 }
 
 uint32_t AdmBoundariesContext::GetRankedPlace(const kvist::Point& p) const {
+  // No boundary holds a point without coordinates.
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return kNoId;
   std::lock_guard lock(m_mutex);
   IdList candidates;
   const kvist::Rect rect{p.x, p.y, p.x, p.y};
@@ -120,15 +119,14 @@ uint32_t AdmBoundariesContext::GetRankedPlace(const kvist::Point& p) const {
   if (candidates.empty()) return kNoId;
   if (candidates.size() == 1) return candidates[0];
 
-  IdList ancestors;
+  VisitedIds ancestors;
   for (uint32_t c : candidates) {
-    for (uint32_t a = GetParentPlace(c); a != kNoId && !Holds(ancestors, a);
-         a = GetParentPlace(a)) {
-      ancestors.push_back(a);
-    }
+    uint32_t a = GetParentPlace(c);
+    while (a != kNoId && ancestors.Insert(a))
+      a = GetParentPlace(a);
   }
   for (uint32_t c : candidates) {
-    if (!Holds(ancestors, c)) return c;
+    if (!ancestors.Contains(c)) return c;
   }
   return candidates[0];
 }
@@ -138,10 +136,9 @@ SearchContext::Parents AdmBoundariesContext::CollectParents(const SearchContext&
   Parents parents;
   const uint32_t linked = item.place;
   bool pending = linked != kNoId;
-  IdList visited;
-  for (uint32_t p = via.GetPlace(type, item.id); p != kNoId && !Holds(visited, p);
+  VisitedIds visited;
+  for (uint32_t p = via.GetPlace(type, item.id); p != kNoId && visited.Insert(p);
        p = via.GetPlace(Type::Place, p)) {
-    visited.push_back(p);
     if (p == linked) pending = false;
     parents.emplace_back(GetPlaceKind(p), GetPlaceName(p));
   }

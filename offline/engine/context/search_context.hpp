@@ -50,6 +50,8 @@ class SearchContext {
  protected:
   explicit SearchContext(const SettingsHandle& settings)
       : m_settings(settings), m_tokenizer(settings) {}
+  // A context of no languages, for contexts that are never searched by text.
+  SearchContext() : SearchContext(SettingsHandle()) {}
 
  private:
   SettingsHandle m_settings;

@@ -1,6 +1,18 @@
 #include "offline/engine/regions/offline_index_observer_mux.hpp"
 
+#include "platform/common/guarded_call.hpp"
+
 namespace lumora::search {
+namespace {
+
+// Observers are application code: one that throws must neither silence the
+// others nor stop the regions store in the middle of an update.
+template <typename Call>
+void notify(Call&& call) {
+  common::callGuarded("An offline index observer", std::forward<Call>(call), "Questra");
+}
+
+}  // namespace
 
 void OfflineIndexObserverMux::addObserver(std::shared_ptr<OfflineIndexObserver> observer) {
   if (!observer) return;
@@ -22,14 +34,14 @@ std::vector<std::shared_ptr<OfflineIndexObserver>> OfflineIndexObserverMux::thre
 
 void OfflineIndexObserverMux::onIndexChanged(OfflineIndexChangeEvent event) const {
   for (const auto& observer : threadSafeObservers())
-    observer->onIndexChanged(event);
+    notify([&] { observer->onIndexChanged(event); });
 }
 
 void OfflineIndexObserverMux::onErrors(std::vector<OfflineIndexError> errors) const {
   if (errors.empty()) return;
   for (const auto& observer : threadSafeObservers()) {
     for (const auto& error : errors)
-      observer->onError(error);
+      notify([&] { observer->onError(error); });
   }
 }
 

@@ -25,15 +25,26 @@ class TrieGeoIndexT {
 
   bool HasReader() const { return m_reader != nullptr; }
 
+  // A covering cell's ancestors are prefixes of its key, so each walk resumes
+  // from the nodes that the key shares with the key before it.
   template <class Fn>
   void ForEachCell(const std::vector<std::pair<covering::CellId, TrieSearchType>>& cells,
                    Fn& fn) const {
     if (!m_reader) return;
     TrieGeoindexLeaf leaf;
+    std::string walked;
+    // path[k]: the node after the first k characters of `walked`.
+    std::vector<typename TrieT::NodeHandle> path(1);
     for (const auto& [cell, type] : cells) {
       const std::string key = cell.ToString();
       if (key.empty()) continue;
-      const auto [first, end] = type == TrieSearchType::Prefix ? PrefixRange(key) : ExactRange(key);
+      size_t common = 0;
+      while (common + 1 < path.size() && common < key.size() && key[common] == walked[common])
+        ++common;
+      path.resize(common + 1);
+      walked = key;
+      if (!Walk(key, path)) continue;
+      const auto [first, end] = Range(path.back(), type);
       for (uint32_t rank = first; rank < end; ++rank) {
         m_reader->GetLeaf(rank, leaf);
         for (uint32_t id : leaf.m_ids)
@@ -43,19 +54,20 @@ class TrieGeoIndexT {
   }
 
  private:
-  std::pair<uint32_t, uint32_t> PrefixRange(const std::string& key) const {
-    const uint64_t range = m_trie.PrefixSearch(key);
-    if (range == TrieT::kNoPrefix) return {0, 0};
-    return {static_cast<uint32_t>(range), static_cast<uint32_t>(range >> 32)};
+  // Extends the path to the whole key; false when the key leaves the trie.
+  bool Walk(const std::string& key, std::vector<typename TrieT::NodeHandle>& path) const {
+    while (path.size() <= key.size()) {
+      const uint64_t next =
+          m_trie.BinarySearch(path.back(), static_cast<uint8_t>(key[path.size() - 1]));
+      if (next == TrieT::kNotFound) return false;
+      path.push_back(TrieT::NodeHandle::Unpack(next));
+    }
+    return true;
   }
 
-  std::pair<uint32_t, uint32_t> ExactRange(const std::string& key) const {
-    typename TrieT::NodeHandle h;
-    for (const char c : key) {
-      const uint64_t next = m_trie.BinarySearch(h, static_cast<uint8_t>(c));
-      if (next == TrieT::kNotFound) return {0, 0};
-      h = TrieT::NodeHandle::Unpack(next);
-    }
+  // The leaf ranks of every key under the node, or of the node's own key.
+  std::pair<uint32_t, uint32_t> Range(typename TrieT::NodeHandle h, TrieSearchType type) const {
+    if (type == TrieSearchType::Prefix) return {h.m_rank, h.m_rank + m_reader->SubtreeSize(h.m_id)};
     if (!m_reader->IsEnding(h.m_id)) return {0, 0};
     return {h.m_rank, h.m_rank + 1};
   }

@@ -2,17 +2,20 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
 #include "platform/common/bindings/tile_store_layout.hpp"
 #include "platform/common/guarded_call.hpp"
 #include "platform/common/log.hpp"
+#include "platform/common/private_folder.hpp"
 #include "platform/common/unique_fd.hpp"
 
 namespace lumora::common::bindings {
@@ -113,11 +116,44 @@ void syncFolder(const fs::path& path) {
   if (!fd || ::fsync(fd.get()) != 0) throwWriteFailure("Cannot sync " + path.string(), errno);
 }
 
+// Scratch folders: the tiles of a write before they go in, and a region on
+// its way out.
+constexpr std::string_view kScratchKinds[] = {"staging", "trash"};
+
+std::string scratchPrefix(std::string_view kind) {
+  return "." + std::string(kind) + "-";
+}
+
 // A new empty folder in `root`, named so that no region folder can clash.
 fs::path makeScratchFolder(const fs::path& root, std::string_view kind) {
-  std::string pattern = (root / ("." + std::string(kind) + "-XXXXXX")).string();
+  std::string pattern = (root / (scratchPrefix(kind) + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) throwWriteFailure("Cannot create folder", errno);
   return pattern;
+}
+
+bool isScratchFolderName(std::string_view name) {
+  return std::any_of(std::begin(kScratchKinds), std::end(kScratchKinds),
+                     [&](std::string_view kind) { return name.starts_with(scratchPrefix(kind)); });
+}
+
+// Every write holds the root folder's lock shared, and clearing leftovers
+// takes it alone without waiting, so that opening a folder never clears the
+// scratch folders of a write that another process is making. The system drops
+// the lock of a process that dies. Without locks (a file system that has none)
+// writes go on and leftovers stay.
+UniqueFd lockFolder(const fs::path& folder, int operation) {
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  while (fd && ::flock(fd.get(), operation) != 0) {
+    if (errno != EINTR) fd.reset();
+  }
+  return fd;
+}
+
+// Swaps two folders in one step; false when the file system cannot.
+bool exchangeFolders(const fs::path& a, const fs::path& b) {
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS) return false;
+  throwWriteFailure("Cannot replace the tile region", errno);
 }
 
 void removeQuietly(const fs::path& path) {
@@ -175,8 +211,20 @@ std::shared_ptr<TileStore> TileStore::createForPath(const fs::path& root) {
   auto& slot = stores[folder];
   if (auto store = slot.lock()) return store;
   std::shared_ptr<TileStore> store(new TileStore(folder));
+  store->removeLeftovers();
   slot = store;
   return store;
+}
+
+// Scratch folders of writes that a crash cut short.
+void TileStore::removeLeftovers() const {
+  const UniqueFd lock = lockFolder(root_, LOCK_EX | LOCK_NB);
+  if (!lock) return;  // no folder yet, or a write in progress
+  auto entries = folderEntries(root_);
+  if (!entries) return;
+  for (const auto& entry : *entries) {
+    if (isScratchFolderName(entry.path().filename().string())) removeQuietly(entry.path());
+  }
 }
 
 void TileStore::setOption(std::string_view key, TileDataDomain domain, std::string value) {
@@ -219,15 +267,15 @@ Expected<TileRegion, TileRegionError> TileStore::writeRegion(const std::string& 
   if (!fitsFileName(folderName)) {
     return makeUnexpected(TileRegionError{TileRegionErrorType::Other, "Region id is too long"});
   }
-  std::error_code error;
-  fs::create_directories(root_, error);
-  if (error) {
+  if (const std::error_code error = createPrivateFolders(root_)) {
     return makeUnexpected(TileRegionError{
         TileRegionErrorType::Other, "Cannot create the tile store folder: " + error.message()});
   }
+  const UniqueFd writing = lockFolder(root_, LOCK_SH);
   fs::path staging;
   try {
     staging = makeScratchFolder(root_, "staging");
+    wroteStep("staging made");
     for (const auto& [variant, tiles] : contents) {
       for (const auto& [coord, content] : tiles) {
         const std::string name = tileFileName(variant, coord);
@@ -235,9 +283,11 @@ Expected<TileRegion, TileRegionError> TileStore::writeRegion(const std::string& 
           throw WriteFailure{TileRegionErrorType::Other, "Tile variant names are too long"};
         }
         writeTile(staging / name, content);
+        wroteStep("tile written");
       }
     }
     syncFolder(staging);
+    wroteStep("staging synced");
     swapIn(staging, root_ / folderName);
   } catch (const WriteFailure& failure) {
     if (!staging.empty()) removeQuietly(staging);
@@ -246,36 +296,56 @@ Expected<TileRegion, TileRegionError> TileStore::writeRegion(const std::string& 
   return TileRegion{id};
 }
 
-// Readers see the old folder or the new one, never a mix.
+// Readers, and a crash at any instant, find the old folder or the new one
+// whole: an old folder is exchanged with the staging one in one step.
 void TileStore::swapIn(const fs::path& staging, const fs::path& folder) {
   fs::path replaced;
   {
     std::unique_lock lock(contentMutex_);
-    if (isRealFolder(folder)) {
-      replaced = makeScratchFolder(root_, "trash");
-      if (::rename(folder.c_str(), replaced.c_str()) != 0) {
-        const int error = errno;
-        removeQuietly(replaced);
-        throwWriteFailure("Cannot replace the tile region", error);
+    if (!isRealFolder(folder)) {
+      if (::rename(staging.c_str(), folder.c_str()) != 0) {
+        throwWriteFailure("Cannot store the tile region", errno);
       }
-    }
-    if (::rename(staging.c_str(), folder.c_str()) != 0) {
-      const int error = errno;
-      if (!replaced.empty()) ::rename(replaced.c_str(), folder.c_str());
-      throwWriteFailure("Cannot store the tile region", error);
+    } else if (exchangeFolders(staging, folder)) {
+      replaced = staging;
+    } else {
+      replaced = moveAsideAndIn(staging, folder);
     }
   }
-  if (!replaced.empty()) removeQuietly(replaced);
+  wroteStep("swapped in");
+  if (!replaced.empty()) {
+    removeQuietly(replaced);
+    wroteStep("old removed");
+  }
   try {
     syncFolder(root_);
+    wroteStep("root synced");
   } catch (const WriteFailure& failure) {
     Log::warning(failure.message,
                  kLogCategory);  // the region is stored; only its durability is late
   }
 }
 
+// Where folders cannot be exchanged: the old one goes aside, then the new one
+// in; a crash between the two leaves no region. Returns where the old one is.
+fs::path TileStore::moveAsideAndIn(const fs::path& staging, const fs::path& folder) {
+  const fs::path aside = makeScratchFolder(root_, "trash");
+  if (::rename(folder.c_str(), aside.c_str()) != 0) {
+    const int error = errno;
+    removeQuietly(aside);
+    throwWriteFailure("Cannot replace the tile region", error);
+  }
+  if (::rename(staging.c_str(), folder.c_str()) != 0) {
+    const int error = errno;
+    ::rename(aside.c_str(), folder.c_str());
+    throwWriteFailure("Cannot store the tile region", error);
+  }
+  return aside;
+}
+
 Expected<TileRegion, TileRegionError> TileStore::deleteRegion(const std::string& id) {
   const fs::path folder = root_ / regionFolderName(id);
+  const UniqueFd writing = lockFolder(root_, LOCK_SH);
   fs::path removed;
   {
     std::unique_lock lock(contentMutex_);
@@ -380,23 +450,27 @@ uint64_t TileStore::loadTile(const TileVariant& variant, const TileCoord& coord,
 
 // When several regions hold the tile, the one whose id sorts first answers.
 TileStoreLoadResult TileStore::openTile(const std::string& fileName) const {
+  const auto failure = [](std::string message) {
+    return std::make_shared<const TileStoreData>(std::in_place_type<TileStoreDataError>,
+                                                 TileStoreDataError{std::move(message)});
+  };
   std::shared_lock lock(contentMutex_);
   auto folders = regionFolders();
   if (!folders) return makeUnexpected(std::move(folders).error());
   if (fitsFileName(fileName)) {
     for (const auto& [id, folder] : *folders) {
-      UniqueFd fd(::open((folder / fileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+      // Non-blocking, so that a FIFO under a tile's name cannot hold the thread.
+      UniqueFd fd(
+          ::open((folder / fileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
       if (!fd) {
         if (errno == ENOENT) continue;
-        return std::make_shared<const TileStoreData>(
-            std::in_place_type<TileStoreDataError>,
-            TileStoreDataError{"Cannot open tile: " + errnoText(errno)});
+        return failure("Cannot open tile: " + errnoText(errno));
       }
       struct stat info {};
-      if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode)) {
-        return std::make_shared<const TileStoreData>(std::in_place_type<TileStoreDataFile>,
-                                                     std::move(fd));
-      }
+      if (::fstat(fd.get(), &info) != 0) return failure("Cannot open tile: " + errnoText(errno));
+      if (!S_ISREG(info.st_mode)) return failure("The tile is not a regular file");
+      return std::make_shared<const TileStoreData>(std::in_place_type<TileStoreDataFile>,
+                                                   std::move(fd));
     }
   }
   return makeUnexpected(TileStoreError{TileStoreErrorType::NotFound, "The tile does not exist"});

@@ -47,6 +47,7 @@ class TileStore final : public common::TileStore, public std::enable_shared_from
   static std::shared_ptr<TileStore> create();
   // The store kept in `root`, which is made on the first write. While a store
   // of a folder lives, asking for that folder again gives the same store.
+  // Opening a folder removes what writes that a crash cut short left in it.
   static std::shared_ptr<TileStore> createForPath(const std::filesystem::path& root);
 
   const std::filesystem::path& root() const { return root_; }
@@ -68,6 +69,13 @@ class TileStore final : public common::TileStore, public std::enable_shared_from
   void addObserver(std::shared_ptr<TileStoreObserver> observer) override;
   void removeObserver(const std::shared_ptr<TileStoreObserver>& observer) override;
 
+  // Runs on the writing thread after each step of a region write that changes
+  // the disk, with the step's name. Tests stop a process there to see what a
+  // crash at that point leaves. Set it before the first write.
+  void setAfterWriteStep(std::function<void(std::string_view step)> hook) {
+    afterWriteStep_ = std::move(hook);
+  }
+
  private:
   explicit TileStore(std::filesystem::path root) : root_(std::move(root)) {}
 
@@ -75,6 +83,12 @@ class TileStore final : public common::TileStore, public std::enable_shared_from
                                                     const RegionContents& contents);
   Expected<TileRegion, TileRegionError> deleteRegion(const std::string& id);
   void swapIn(const std::filesystem::path& staging, const std::filesystem::path& folder);
+  std::filesystem::path moveAsideAndIn(const std::filesystem::path& staging,
+                                       const std::filesystem::path& folder);
+  void removeLeftovers() const;
+  void wroteStep(std::string_view step) const {
+    if (afterWriteStep_) afterWriteStep_(step);
+  }
   // Region ids and their folders, by id; the caller holds contentMutex_.
   Expected<std::vector<std::pair<std::string, std::filesystem::path>>, TileStoreError>
   regionFolders() const;
@@ -100,6 +114,8 @@ class TileStore final : public common::TileStore, public std::enable_shared_from
   std::map<std::pair<TileDataDomain, std::string>, std::string> options_;
 
   std::atomic<uint64_t> lastLoadId_{0};
+
+  std::function<void(std::string_view step)> afterWriteStep_;
 };
 
 }  // namespace lumora::common::bindings

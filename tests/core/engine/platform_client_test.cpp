@@ -112,6 +112,7 @@ TEST_F(PlatformClientTest, StatusAndBodyBecomeTheAnswer) {
   };
   const std::string twoMembers = R"({"message":"bad","code":1})";
   const std::string numericMessage = R"({"message":5})";
+  const std::string replacement = "\xEF\xBF\xBD";
   const std::vector<Case> cases = {
       {200, "hello", std::string("hello")},
       {204, "", std::string("")},
@@ -123,6 +124,11 @@ TEST_F(PlatformClientTest, StatusAndBodyBecomeTheAnswer) {
       {404, "", makeError(HttpError{404, ""})},
       {500, "plain failure", makeError(HttpError{500, "plain failure"})},
       {302, "moved", makeError(HttpError{302, "moved"})},
+      // Bytes that are not UTF-8 become U+FFFD, in a message and in a whole body.
+      {401, "{\"message\": \"bad \xff\xfe token \xc0\xaf\"}",
+       makeError(HttpError{
+           401, "bad " + replacement + replacement + " token " + replacement + replacement})},
+      {500, "cut \xe2\x82", makeError(HttpError{500, "cut " + replacement})},
   };
   for (const auto& c : cases) {
     LoopbackServer server([&](const auto&, auto& response) {

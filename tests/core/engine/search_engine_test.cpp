@@ -214,6 +214,19 @@ TEST(SearchEngine, EmptyTileStoreCallsBackBeforeReturning) {
   EXPECT_TRUE(called);
 }
 
+TEST(SearchEngine, ThrowingTileStoreCallbackIsContained) {
+  SearchEngine engine(engineOptions(), nullptr);
+  int calls = 0;
+  engine.setTileStore(nullptr, [&] {
+    ++calls;
+    throw std::runtime_error("application failure");
+  });
+  EXPECT_EQ(calls, 1);
+  Answer answer;
+  engine.searchOffline("coffee", {}, {}, answer.callback());
+  EXPECT_EQ(errorOf(answer.get()), Error(InternalError{"Offline regions not added"}));
+}
+
 TEST(SearchEngine, AttachedRegionsAreIndexedAndSelectedByTileset) {
   TempFolder folder;
   auto store = common::bindings::TileStore::createForPath(folder.path());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 
 #include "core/engine/search_engine.hpp"
@@ -25,7 +26,10 @@ SearchResponse await(const std::function<void(SearchCallback)>& start) {
   auto promise = std::make_shared<std::promise<SearchResponse>>();
   auto future = promise->get_future();
   start([promise](SearchResponse response) { promise->set_value(std::move(response)); });
-  EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
+  if (future.wait_for(10s) != std::future_status::ready) {
+    ADD_FAILURE() << "no answer";
+    return SearchResponse{{}, makeError(InternalError{"<no answer>"}), ""};
+  }
   return future.get();
 }
 
@@ -270,6 +274,41 @@ TEST_F(OnlineSearchTest, ServerChosenPathsCannotLeaveTheApi) {
   EXPECT_EQ(received[0].query.find("y")->second, "a b");
 }
 
+TEST_F(OnlineSearchTest, ServerChosenQueryCannotGiveTheEnginesOwnParameters) {
+  FakeService service({{"", 200, readFixture("omni_retrieve.json")}});
+  SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
+  SearchResult suggestion;
+  suggestion.action = SuggestAction{
+      "retrieve", "poi.1", "a=1&access_token=EVIL&session_token=EVIL&b=2", std::nullopt, false};
+  await([&](auto callback) { engine.retrieve({}, suggestion, callback); });
+  auto received = service.server().received();
+  ASSERT_EQ(received.size(), 1u);
+  const auto& query = received[0].query;
+  EXPECT_EQ(query.count("access_token"), 1u);
+  EXPECT_EQ(query.find("access_token")->second, kToken);
+  EXPECT_EQ(query.count("session_token"), 1u);
+  EXPECT_EQ(query.find("session_token")->second, received[0].header("X-LRA-SEARCH-SID"));
+  EXPECT_EQ(query.find("a")->second, "1");
+  EXPECT_EQ(query.find("b")->second, "2");
+}
+
+TEST_F(OnlineSearchTest, DotQueriesStayThePathSegmentTheyAre) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {".", "/search/v1/suggest/."},
+      {"..", "/search/v1/suggest/.."},
+      {"...", "/search/v1/suggest/..."},
+  };
+  for (const auto& [query, path] : cases) {
+    FakeService service({{"", 200, readFixture("omni_suggest.json")}});
+    SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
+    await([&](auto callback) { engine.search(query, {}, instant(), callback); });
+    auto received = service.server().received();
+    ASSERT_EQ(received.size(), 1u);
+    // The server decodes the path: %2E arrived as a segment of its own.
+    EXPECT_EQ(received[0].path, path) << query;
+  }
+}
+
 TEST_F(OnlineSearchTest, ReverseGeocodingOfEachFamily) {
   struct Case {
     ApiType family;
@@ -391,6 +430,84 @@ TEST_F(OnlineSearchTest, TelemetryReachesTheEventsEndpoint) {
       EXPECT_EQ(request.header("User-Agent"), "lumora-test/1.0");
     }
   }
+}
+
+// A location provider that throws, as application code may.
+class ThrowingLocation final : public LocationProvider {
+ public:
+  explicit ThrowingLocation(std::function<void()> raise) : raise_(std::move(raise)) {}
+  std::optional<Point> getLocation() override {
+    raise_();
+    return std::nullopt;
+  }
+  std::optional<LonLatBBox> getViewport() override {
+    raise_();
+    return std::nullopt;
+  }
+
+ private:
+  std::function<void()> raise_;
+};
+
+TEST_F(OnlineSearchTest, ThrowingLocationProviderFailsOnlyTheRequestsThatNeedALocation) {
+  const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+      {[] { throw std::runtime_error("no location fix"); }, "no location fix"},
+      {[] { throw 42; }, "Unknown exception"},
+  };
+  for (const auto& [raise, message] : cases) {
+    SCOPED_TRACE(message);
+    FakeService service({{"/events/v2", 200, "{}"}, {"", 200, readFixture("omni_retrieve.json")}});
+    auto options = optionsFor(service, ApiType::Omni, "lumora-test/1.0");
+    options.eventsUrl = service.baseUrl();
+    SearchEngine engine(options, std::make_shared<ThrowingLocation>(raise));
+    auto answers = std::make_shared<std::atomic<int>>(0);
+    auto counted = [&](const std::function<void(SearchCallback)>& start) {
+      return await([&](SearchCallback callback) {
+        start([answers, callback](SearchResponse response) {
+          ++*answers;
+          callback(std::move(response));
+        });
+      });
+    };
+
+    auto online = counted([&](auto callback) { engine.search("cafe", {}, instant(), callback); });
+    EXPECT_EQ(errorOf(online), Error(InternalError{message}));
+    auto offline =
+        counted([&](auto callback) { engine.searchOffline("cafe", {}, instant(), callback); });
+    EXPECT_EQ(errorOf(offline), Error(InternalError{message}));
+    EXPECT_EQ(offline.request.endpoint, "offline");
+
+    // Telemetry goes without the location; requests that need none succeed.
+    SearchResult suggestion;
+    suggestion.action = SuggestAction{"retrieve", "poi.1", std::nullopt, std::nullopt, false};
+    auto retrieved = counted([&](auto callback) { engine.retrieve({}, suggestion, callback); });
+    EXPECT_TRUE(retrieved.results);
+    std::promise<std::string> feedback;
+    engine.makeFeedbackEvent({}, std::nullopt,
+                             [&](std::string text) { feedback.set_value(std::move(text)); });
+    auto templateFuture = feedback.get_future();
+    ASSERT_EQ(templateFuture.wait_for(10s), std::future_status::ready);
+    const auto templateText = templateFuture.get();
+    EXPECT_NE(templateText.find(R"("event":"search.feedback")"), std::string::npos);
+    EXPECT_EQ(templateText.find(R"("lng")"), std::string::npos);
+
+    EXPECT_EQ(*answers, 3);
+    for (const auto& request : service.server().received())
+      EXPECT_NE(request.path, "/search/v1/suggest/cafe");
+  }
+}
+
+TEST_F(OnlineSearchTest, CallbackThatThrowsIsNotAnsweredAgain) {
+  FakeService service({{"", 200, readFixture("omni_suggest.json")}});
+  SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  engine.retrieve({}, SearchResult{}, [calls](SearchResponse) {
+    ++*calls;
+    throw std::runtime_error("application failure");
+  });
+  // Answered on the same scheduler after any second answer would have been.
+  await([&](auto callback) { engine.search("cafe", {}, instant(), callback); });
+  EXPECT_EQ(*calls, 1);
 }
 
 }  // namespace

@@ -182,5 +182,31 @@ TEST(BadInput, LoneSurrogateEscapesAreRepaired) {
   expectAllTextsUtf8(parsed.results[0]);
 }
 
+TEST(BadInput, EachLoneSurrogateEscapeBecomesOneReplacement) {
+  const std::string r = "\xEF\xBF\xBD";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"(a\ud800b)", "a" + r + "b"},
+      {R"(a\udc00b)", "a" + r + "b"},
+      {R"(\uDBFF)", r},
+      {R"(\ud800\ud800\udc00)", r + "\xF0\x90\x80\x80"},
+      {R"(\ud83d\ude00 \u00e9)", "\xF0\x9F\x98\x80 \xC3\xA9"},
+      {R"(\ud800\u0041)", r + "A"},
+      {R"(\\ud800)", "\\ud800"},  // an escaped backslash, then plain text
+  };
+  for (const auto& [escaped, expected] : cases) {
+    ParsedResults parsed;
+    ASSERT_TRUE(OmniParser::parseSuggest(
+        R"({"suggestions": [{"feature_name": ")" + escaped + R"("}]})", parsed))
+        << escaped;
+    ASSERT_EQ(parsed.results.size(), 1u);
+    EXPECT_EQ(parsed.results[0].names, std::vector<std::string>{expected}) << escaped;
+  }
+  std::vector<Category> categories;
+  ASSERT_TRUE(OmniParser::parseCategories(
+      R"({"listItems": [{"canonical_id": "c\ud800", "name": "n", "icon": "i"}]})", categories));
+  ASSERT_EQ(categories.size(), 1u);
+  EXPECT_EQ(categories[0].id, "c" + r);
+}
+
 }  // namespace
 }  // namespace lumora::search::parser

@@ -389,5 +389,30 @@ TEST(SendFeedbackTest, PostsAtOnceWithTheBestKnownLocation) {
   }
 }
 
+// A device on the move: each answer lies one degree further east.
+class MovingLocation final : public LocationProvider {
+ public:
+  std::optional<Point> getLocation() override { return Point{static_cast<double>(++asked_), 0}; }
+  std::optional<LonLatBBox> getViewport() override { return std::nullopt; }
+
+ private:
+  int asked_ = 0;
+};
+
+TEST(SendFeedbackTest, ReportLocationIsAskedAfterTheTemplateIsBuilt) {
+  auto client = std::make_shared<test::RecordingPlatformClient>();
+  const SearchOnlineEventsSender sender("https://api.example.test/", "agent", client,
+                                        std::make_shared<MovingLocation>());
+  FeedbackProperties properties;
+  properties.feedbackReason = "other";
+  SearchResponse response;
+  response.request = feedbackRequest();
+  sendFeedbackEvent(sender, properties, response, std::nullopt);
+  const auto events = client->events();
+  ASSERT_EQ(events.size(), 1u);
+  // The template took the first answer; the report location, the second.
+  EXPECT_EQ(parseObject(events.front().text)["lng"].GetDouble(), 2.0);
+}
+
 }  // namespace
 }  // namespace lumora::search

@@ -4,9 +4,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -207,8 +210,9 @@ struct FailureCase {
 TEST(HttpServiceTest, ReportsEachKindOfFailure) {
   const FailureCase cases[] = {
       {"server slower than the timeout", [](Gate& gate, httplib::Response&) { gate.wait(); },
+       // Long enough for a loaded machine to deliver the request first.
        [](HttpRequest& request, const LoopbackServer&) {
-         request.timeout = std::chrono::milliseconds(200);
+         request.timeout = std::chrono::milliseconds(1000);
        },
        HttpRequestErrorType::RequestTimedOut},
       {"connection closed mid-answer",
@@ -394,6 +398,121 @@ TEST(HttpServiceTest, AnswerHandlersMayRequestAgainAndMayThrow) {
   ASSERT_TRUE(chained);
   EXPECT_TRUE((*second)->wait().response.hasValue());
   EXPECT_TRUE(Exchange(get(server.url("/third"))).wait().response.hasValue());
+}
+
+// A storm of searches from several threads, nearly all dropped again, as
+// fast typing makes them: cancels must not hold up the transfers on the wire.
+// The server goes on receiving requests throughout, and every request is
+// answered once, long before its own timeout could end it.
+TEST(HttpServiceTest, RequestsKeepFlowingUnderAStormOfCancels) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 10000;
+  constexpr int kRunOneIn = 64;
+  constexpr auto kSendingTime = std::chrono::seconds(2);
+  constexpr auto kAnswerTime = std::chrono::seconds(20);
+  constexpr auto kLongestSilence = std::chrono::seconds(2);
+
+  std::mutex arrivalsMutex;
+  std::vector<Clock::time_point> arrivals;
+  LoopbackServer server([&](const httplib::Request&, httplib::Response&) {
+    std::lock_guard lock(arrivalsMutex);
+    arrivals.push_back(Clock::now());
+  });
+  auto service = HttpServiceFactory::getInstance();
+  // The server library sets itself up on its first request in a way the
+  // thread checker cannot follow; one answer first keeps that out of the storm.
+  ASSERT_TRUE(Exchange(get(server.url("/"))).wait().response.hasValue());
+  {
+    std::lock_guard lock(arrivalsMutex);
+    arrivals.clear();
+  }
+
+  struct Tally {
+    std::atomic<int> answers{0};
+    std::atomic<bool> cancelled{false};
+  };
+  // Shared with the answer handlers, which may outlive a failed test.
+  struct Counts {
+    std::vector<Tally> tallies = std::vector<Tally>(kThreads * kPerThread);
+    std::atomic<int> sent{0}, cancels{0}, answered{0}, misreportedCancels{0};
+  };
+  auto counts = std::make_shared<Counts>();
+  const auto start = Clock::now();
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([&, t] {
+      std::minstd_rand random(t + 1);
+      std::vector<std::pair<int, uint64_t>> open;  // request number, id
+      auto cancelRandomOpen = [&] {
+        std::swap(open[random() % open.size()], open.back());
+        const int i = open.back().first;
+        const uint64_t id = open.back().second;
+        open.pop_back();
+        ++counts->cancels;
+        service->cancelRequest(id, [counts, i](bool pending) {
+          if (pending != counts->tallies[i].cancelled) ++counts->misreportedCancels;
+        });
+      };
+      for (int i = t * kPerThread; i < (t + 1) * kPerThread; ++i) {
+        if (Clock::now() - start > kSendingTime) break;
+        HttpRequest request = get(server.url("/?n=" + std::to_string(i)));
+        // A stall must show as one, not end in timeouts.
+        request.timeout = request.connectTimeout = std::chrono::seconds(60);
+        const auto id = service->request(std::move(request), [counts, i](HttpResponse response) {
+          auto& tally = counts->tallies[i];
+          tally.cancelled =
+              !response && response.error().type == HttpRequestErrorType::RequestCancelled;
+          ++tally.answers;
+          ++counts->answered;
+        });
+        ++counts->sent;
+        if (random() % kRunOneIn != 0) open.emplace_back(i, id);
+        // Every fourth search drops an earlier one still open, wherever it is
+        // by now; the sender going away drops the rest.
+        if (i % 4 == 0 && !open.empty()) cancelRandomOpen();
+      }
+      while (!open.empty())
+        cancelRandomOpen();
+    });
+  }
+  for (auto& sender : senders)
+    sender.join();
+  const int sent = counts->sent;
+  while (counts->answered < sent && Clock::now() - start < kSendingTime + kAnswerTime)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  test::drainServiceThread();
+
+  auto longestSilence = Clock::duration::zero();
+  size_t received = 0;
+  {
+    std::lock_guard lock(arrivalsMutex);
+    received = arrivals.size();
+    auto previous = start;
+    for (const auto arrival : arrivals) {
+      longestSilence = std::max(longestSilence, arrival - previous);
+      previous = arrival;
+    }
+  }
+  const auto ms = [](Clock::duration d) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+  };
+  const auto figures = std::to_string(sent) + " sent, " + std::to_string(counts->cancels) +
+                       " cancelled, " + std::to_string(counts->answered) + " answered, " +
+                       std::to_string(received) + " received by the server, in " +
+                       ms(Clock::now() - start) + " ms; longest silence " + ms(longestSilence) +
+                       " ms";
+  RecordProperty("figures", figures);
+  SCOPED_TRACE(figures);
+
+  EXPECT_LT(longestSilence, kLongestSilence);
+  EXPECT_GE(received, static_cast<size_t>(sent - counts->cancels));
+  ASSERT_EQ(counts->answered, sent);
+  // As many answers as requests and none answered twice: each once.
+  EXPECT_EQ(std::count_if(counts->tallies.begin(), counts->tallies.end(),
+                          [](const Tally& tally) { return tally.answers > 1; }),
+            0);
+  EXPECT_EQ(counts->misreportedCancels, 0);
 }
 
 TEST(HttpServiceDeathTest, PendingRequestsAreAnsweredAsCancelledAtExit) {

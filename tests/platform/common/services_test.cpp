@@ -39,6 +39,17 @@ TEST(UrlPolicy, AllowsHttpsAnywhereAndHttpOnlyToLoopback) {
       {"http://localhost", true},
       {"http://[::1]:99/x", true},
       {"http://user@127.0.0.1/", true},
+      {"http://127.255.255.254/", true},
+      {"http://127.0.0.256/", false},  // a host name, resolved anywhere
+      {"http://127.999.999.999/", false},
+      {"http://127.0.0.01/", false},
+      {"http://0177.0.0.1/", false},
+      {"http://127.1/", false},
+      {"http://127.0.0.1./", false},
+      {"http://127..0.1/", false},
+      {"http://127.0.0.1.2/", false},
+      {"http://[::2]/", false},
+      {"http://[::ffff:127.0.0.1]/", false},
       {"http://api.example.com", false},
       {"http://127.0.0.1.evil.com/", false},
       {"http://localhost.evil.com", false},
@@ -134,6 +145,10 @@ TEST(TelemetryUtils, UserIdIsKeptInAPrivateFile) {
   EXPECT_EQ(stored, id);
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  for (const auto& made : {folder, folder / "lumora"}) {
+    EXPECT_EQ(std::filesystem::status(made).permissions(), std::filesystem::perms::owner_all)
+        << made;
+  }
   std::filesystem::remove_all(folder);
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -11,6 +12,9 @@
 #include <set>
 #include <thread>
 
+#include "platform/common/bindings/tile_store_layout.hpp"
+#include "tests/platform/common/tile_store_calls.hpp"
+
 namespace lumora::common::bindings {
 namespace {
 
@@ -18,117 +22,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-constexpr auto kPatience = 30s;  // only a hang reaches it
-
 const TileVariant kSearch{2, "dataset", "v1"};
 const TileVariant kPlaces{2, "places", "v7"};
 const TileVariant kOther{1, "dataset", "v1"};
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::path(testing::TempDir()) / "tiles-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// Waits for the one answer of an asynchronous call and checks that it came
-// from another thread, so never from inside the call.
-template <typename T>
-class Answer {
- public:
-  auto callback() {
-    return [this](T value) {
-      std::lock_guard lock(mutex_);
-      ++calls_;
-      thread_ = std::this_thread::get_id();
-      value_.emplace(std::move(value));
-      ready_.notify_all();
-    };
-  }
-  T get() {
-    std::unique_lock lock(mutex_);
-    EXPECT_TRUE(ready_.wait_for(lock, kPatience, [&] { return value_.has_value(); }));
-    EXPECT_NE(thread_, std::this_thread::get_id());
-    EXPECT_EQ(calls_, 1);
-    return std::move(*value_);
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::optional<T> value_;
-  std::thread::id thread_;
-  int calls_ = 0;
-};
-
-using RegionResult = Expected<TileRegion, TileRegionError>;
-using GroupTiles = std::map<TileVariant, TileCoords>;
-
-RegionResult put(TileStore& store, const std::string& id, RegionContents contents) {
-  Answer<RegionResult> answer;
-  store.putTileRegion(id, std::move(contents), answer.callback());
-  return answer.get();
-}
-
-RegionResult remove(TileStore& store, const std::string& id) {
-  Answer<RegionResult> answer;
-  store.removeTileRegion(id, answer.callback());
-  return answer.get();
-}
-
-std::vector<std::string> regionIds(TileStore& store) {
-  Answer<Expected<std::vector<TileRegion>, TileStoreError>> answer;
-  store.listGroups(TileStoreGroupType::Region, answer.callback());
-  auto regions = answer.get();
-  EXPECT_TRUE(regions) << regions.error().message;
-  std::vector<std::string> ids;
-  if (regions) {
-    for (const auto& region : *regions)
-      ids.push_back(region.id);
-  }
-  return ids;
-}
-
-Expected<GroupTiles, TileStoreError> groupTiles(TileStore& store, const std::string& id) {
-  Answer<Expected<GroupTiles, TileStoreError>> answer;
-  store.getGroupTiles({TileStoreGroupType::Region, id}, answer.callback());
-  return answer.get();
-}
-
-TileStoreLoadResult load(TileStore& store, const TileVariant& variant, const TileCoord& coord) {
-  Answer<std::pair<uint64_t, TileStoreLoadResult>> answer;
-  auto callback = answer.callback();
-  const uint64_t id =
-      store.loadTile(variant, coord, {}, [&](uint64_t loadId, TileStoreLoadResult result) {
-        callback({loadId, std::move(result)});
-      });
-  auto [loadId, result] = answer.get();
-  EXPECT_EQ(loadId, id);
-  return std::move(result);
-}
-
-// Everything the descriptor reads from its start, leaving its offset alone.
-std::string readAll(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  for (ssize_t got; (got = ::pread(fd, buffer, sizeof buffer, bytes.size())) > 0;) {
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
-  return bytes;
-}
-
-std::optional<std::string> loadBytes(TileStore& store, const TileVariant& variant,
-                                     const TileCoord& coord) {
-  const auto result = load(store, variant, coord);
-  if (!result || !*result || !(*result)->is<TileStoreDataFile>()) return std::nullopt;
-  return readAll((*result)->get<TileStoreDataFile>().getFileDescriptor());
-}
 
 RegionContents oneTile(std::string bytes) {
   return {{kSearch, {{TileCoord{6, 1, 2}, TileBytes{std::move(bytes)}}}}};
@@ -243,6 +139,15 @@ TEST_F(TileStoreTest, FailedPutLeavesTheStoreAsItWas) {
   }
 }
 
+TEST_F(TileStoreTest, FoldersItMakesAreTheUsersAlone) {
+  const fs::path root = temp_.path() / "data" / "tile-store";
+  const auto store = TileStore::createForPath(root);
+  ASSERT_TRUE(put(*store, "alps", oneTile("x")));
+  for (const fs::path& folder : {temp_.path() / "data", root, root / regionFolderName("alps")}) {
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+  }
+}
+
 TEST_F(TileStoreTest, PutReplacesTheWholeRegion) {
   ASSERT_TRUE(put(*store_, "alps",
                   {{kSearch, {{TileCoord{6, 1, 2}, TileBytes{"old"}}}},
@@ -254,6 +159,27 @@ TEST_F(TileStoreTest, PutReplacesTheWholeRegion) {
   EXPECT_FALSE(load(*store_, kPlaces, {5, 1, 1}));
   // No staging or replaced folder is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
+}
+
+// Readers never block on or follow what sits in a region folder under a
+// tile's name: only a plain file is a tile.
+TEST_F(TileStoreTest, LoadOfATileThatIsNoPlainFileAnswersAnError) {
+  ASSERT_TRUE(put(*store_, "alps", oneTile("alps")));
+  ASSERT_TRUE(put(*store_, "andes", {{kSearch, {{TileCoord{6, 1, 3}, TileBytes{"andes"}}}}}));
+  const fs::path folder = root_ / regionFolderName("alps");
+  const TileCoord fifo{7, 0, 0}, subfolder{7, 0, 1}, link{7, 0, 2};
+  ASSERT_EQ(::mkfifo((folder / tileFileName(kSearch, fifo)).c_str(), 0600), 0);
+  fs::create_directory(folder / tileFileName(kSearch, subfolder));
+  fs::create_symlink(root_ / regionFolderName("andes") / tileFileName(kSearch, {6, 1, 3}),
+                     folder / tileFileName(kSearch, link));
+
+  for (const TileCoord& coord : {fifo, subfolder, link}) {
+    const auto result = load(*store_, kSearch, coord);
+    ASSERT_TRUE(result) << coord.y;
+    EXPECT_TRUE((*result)->is<TileStoreDataError>()) << coord.y;
+  }
+  EXPECT_EQ(loadBytes(*store_, kSearch, {6, 1, 2}), "alps");
+  EXPECT_EQ(loadBytes(*store_, kSearch, {6, 1, 3}), "andes");
 }
 
 TEST_F(TileStoreTest, LoadedTileOutlivesItsRegion) {

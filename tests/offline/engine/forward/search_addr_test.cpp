@@ -78,10 +78,17 @@ TEST_F(AddressSearch, PlacesPostcodesAndTypos) {
   ASSERT_FALSE(typo.streets.empty());
   EXPECT_EQ(typo.streets[0].errors, 1);
 
-  // Unmatched text counts as errors: 4 code units of "qqqq".
+  // Unmatched text counts as errors: 4 code units of "qqqq"; more than 255 stays at 255.
   const SearchResult& extra = Run("oak road qqqq ");
   ASSERT_FALSE(extra.streets.empty());
   EXPECT_EQ(extra.streets[0].errors, 4);
+  const SearchResult& lots = Run("oak road " + std::string(300, 'q') + " ");
+  ASSERT_FALSE(lots.streets.empty());
+  EXPECT_EQ(lots.streets[0].errors, 255);
+  // Only the first ten tokens are looked up; the rest count as unmatched.
+  const SearchResult& twelve = Run("oak road a1 b2 c3 d4 e5 f6 g7 h8 i9 j10 ");
+  ASSERT_FALSE(twelve.streets.empty());
+  EXPECT_EQ(twelve.streets[0].errors, 8 * 2 + 2 + 3);
 }
 
 TEST_F(AddressSearch, StreetAddresses) {

@@ -131,6 +131,24 @@ TEST_F(RegionsStoreTest, ObserversMayCallTheStoreFromANotification) {
   EXPECT_EQ(observer->fronts, (std::vector<bool>{true, true}));
 }
 
+struct ThrowingObserver : OfflineIndexObserver {
+  void onIndexChanged(const OfflineIndexChangeEvent&) override {
+    throw std::runtime_error("observer failed");
+  }
+  void onError(const OfflineIndexError&) override { throw std::runtime_error("observer failed"); }
+};
+
+TEST_F(RegionsStoreTest, ThrowingObserverSilencesNoOtherAndStopsNoUpdate) {
+  mux->addObserver(std::make_shared<ThrowingObserver>());
+  store.addOrUpdateRegion("r1", tilesOf({kX1}));
+  store.addOrUpdateRegion("r1", tilesOf({kX2}));
+  mux->onErrors({{"r1", "x", "2", "t1", "m1"}});
+  EXPECT_EQ(journal.lines, (std::vector<std::string>{"o Added r1 x@1", "o Removed r1 x@1",
+                                                     "o Added r1 x@2", "o error r1 t1 m1"}));
+  EXPECT_EQ(store.getSearch("x", "1"), nullptr);
+  EXPECT_NE(store.getSearch("x", "2"), nullptr);
+}
+
 TEST(OfflineIndexObserverMux, EachObserverHearsAllErrorsInTurnAndIsHeldOnce) {
   Journal journal;
   OfflineIndexObserverMux mux;

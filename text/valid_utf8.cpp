@@ -1,9 +1,9 @@
-#include "core/results/valid_utf8.hpp"
+#include "text/valid_utf8.hpp"
 
 #include <cstdint>
 #include <cstring>
 
-namespace lumora::search::parser {
+namespace strings {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -92,4 +92,4 @@ std::string validUtf8(std::string_view text) {
   return out;
 }
 
-}  // namespace lumora::search::parser
+}  // namespace strings

@@ -1,10 +1,10 @@
-#include "core/results/valid_utf8.hpp"
+#include "text/valid_utf8.hpp"
 
 #include <gtest/gtest.h>
 
 #include "text/utf.hpp"
 
-namespace lumora::search::parser {
+namespace strings {
 namespace {
 
 TEST(ValidUtf8, EachMaximalBadSequenceBecomesOneReplacement) {
@@ -38,4 +38,4 @@ TEST(ValidUtf8, EachMaximalBadSequenceBecomesOneReplacement) {
 }
 
 }  // namespace
-}  // namespace lumora::search::parser
+}  // namespace strings
