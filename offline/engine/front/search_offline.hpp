@@ -1,17 +1,28 @@
 // offline/engine/front: the offline search front that answers requests over attached tiles.
 //
-// The offline search front of one dataset at one version: it indexes the
-// tiles of the regions that hold the variant and answers offline requests.
+// The offline search front of one dataset at one version. It keeps the tiles
+// of every region that holds the variant, one worker per tile: boundary tiles
+// become boundaries contexts (searched by a places worker while no address
+// tile hangs under them), address tiles become address workers that take
+// their places from the nearest boundary tile above. It answers the offline
+// forward search, reverse geocoding and street-address requests over them.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "model/search_offline_events_sender.hpp"
 #include "model/search_response.hpp"
+#include "offline/engine/context/adm_boundaries_context.hpp"
 #include "offline/engine/front/region_tiles.hpp"
+#include "offline/engine/front/worker_registry.hpp"
 
 namespace lumora::search {
 
@@ -21,25 +32,82 @@ class SearchOffline {
   // A tile that could not be indexed: its name and why.
   using TileError = std::pair<std::string, std::string>;
 
+  struct BoundaryTileInfo {
+    common::SharedTileData data;
+    std::shared_ptr<::search::AdmBoundariesContext> context;
+    std::set<common::TileCoord> addressTiles;  // whose worker takes places from this tile
+    std::string name;                          // of the places worker; empty when none
+    const api::Worker* worker = nullptr;       // the places worker, when there is one
+    uint64_t refCount = 0;                     // regions holding the tile
+  };
+  struct TileInfo {
+    std::string name;             // of the address worker; empty when none
+    common::SharedTileData data;  // kept also when no worker could be made
+    std::optional<common::TileCoord> parent;
+    const api::Worker* worker = nullptr;  // the address worker, when there is one
+    uint64_t refCount = 0;
+  };
+
   SearchOffline(std::string dataset, std::string version,
                 std::shared_ptr<SearchOfflineEventsSender> eventsSender);
+  ~SearchOffline();
 
   const std::string& dataset() const { return dataset_; }
   const std::string& version() const { return version_; }
 
-  std::vector<TileError> addOrUpdateRegion(const std::string& regionId, VariantTiles tiles);
+  // Makes `tiles` the whole content of the region (an empty map removes it);
+  // returns the tiles that could not be opened, boundary tiles first.
+  std::vector<TileError> addOrUpdateRegion(const std::string& regionId, const VariantTiles& tiles);
   void removeRegion(const std::string& regionId);
 
-  // Until the geocoding engine is built in, every request reports offline
-  // search as not available.
   ResultT doSearch(SearchResponse& response);
   ResultT doReverse(SearchResponse& response);
   ResultT getAddresses(SearchResponse& response);
 
+  // What the front holds for one tile, for callers that watch its bookkeeping.
+  struct TileState {
+    uint64_t refCount = 0;
+    const api::Worker* worker = nullptr;  // address worker, or the places worker of a boundary tile
+  };
+  std::optional<TileState> tileState(const common::TileCoord& tile) const;
+  size_t workerCount() const { return search_.WorkerCount(); }
+
  private:
+  using BoundaryTiles = std::map<common::TileCoord, BoundaryTileInfo>;
+  using AddressTiles = std::map<common::TileCoord, TileInfo>;
+  struct OpenedBoundary {
+    common::TileCoord tile;
+    common::SharedTileData data;
+    std::shared_ptr<::search::AdmBoundariesContext> context;
+  };
+
+  void releaseBoundaryTile(const common::TileCoord& tile);
+  void releaseAddressTile(const common::TileCoord& tile);
+  void dropAddressWorker(const common::TileCoord& tile, TileInfo& info);
+  void countRegion(const std::string& regionId, const std::set<common::TileCoord>& oldTiles,
+                   const VariantTiles& tiles, const std::set<common::TileCoord>& created);
+  uint64_t regionsHolding(const common::TileCoord& tile, const std::string& except) const;
+
+  // Appends at most `limit` results; Superseded when a newer query of this
+  // front has started meanwhile.
+  ResultT convertResult(api::Search::Result&& result, SearchResponse& response, uint64_t limit);
+  // (address tiles, boundary tiles), named in tile order.
+  std::pair<std::vector<std::string>, std::vector<std::string>> tileNames() const;
+  using SearchEvent = void (SearchOfflineEventsSender::*)(const std::string&, const std::string&,
+                                                          const std::vector<std::string>&,
+                                                          const std::vector<std::string>&,
+                                                          const SearchResponse&) const;
+  void sendEvent(SearchEvent event, const SearchResponse& response) const;
+
   std::string dataset_;
   std::string version_;
   std::shared_ptr<SearchOfflineEventsSender> eventsSender_;
+  api::Search search_;
+  // Held for a whole update; requests take it to name the tiles in their events.
+  mutable std::mutex tilesMutex_;
+  std::map<std::string, std::set<common::TileCoord>> regions_;
+  BoundaryTiles boundaryTiles_;
+  AddressTiles addressTiles_;
 };
 
 }  // namespace lumora::search

@@ -9,15 +9,26 @@ using ChangeType = OfflineIndexChangeEvent::Type;
 OfflineRegionsStoreImpl::OfflineRegionsStoreImpl(
     std::shared_ptr<OfflineIndexObserverMux> indexObservers,
     std::shared_ptr<SearchOfflineEventsSender> eventsSender)
-    : indexObservers_(std::move(indexObservers)), eventsSender_(std::move(eventsSender)) {}
+    : indexObservers_(std::move(indexObservers)),
+      eventsSender_(std::move(eventsSender)),
+      notices_(indexObservers_) {}
 
 OfflineRegionsStoreImpl::~OfflineRegionsStoreImpl() {
   // The observer goes before the fronts it feeds.
   tileStoreSubscription_.reset();
 }
 
+bool OfflineRegionsStoreImpl::admit(const std::string& regionId, RegionGeneration generation) {
+  if (generation == 0) return true;
+  auto& applied = appliedGenerations_[regionId];
+  if (generation < applied) return false;
+  applied = generation;
+  return true;
+}
+
 void OfflineRegionsStoreImpl::removeVariant(const std::string& regionId,
-                                            const common::TileVariant& variant) {
+                                            const common::TileVariant& variant,
+                                            IndexNotices& notices) {
   auto node = variantNodes_.find(variant);
   if (node != variantNodes_.end()) {
     node->second.search->removeRegion(regionId);
@@ -28,20 +39,17 @@ void OfflineRegionsStoreImpl::removeVariant(const std::string& regionId,
       if (entry != variantOrder_.end()) variantOrder_.erase(entry);
     }
   }
-  indexObservers_->onIndexChanged(
-      {ChangeType::Removed, regionId, variant.dataset, variant.version});
+  notices.changes.push_back({ChangeType::Removed, regionId, variant.dataset, variant.version});
 }
 
-void OfflineRegionsStoreImpl::addOrUpdateRegion(const std::string& regionId, RegionTiles tiles) {
-  std::lock_guard lock(mutex_);
-
+void OfflineRegionsStoreImpl::update(const std::string& regionId, RegionTiles tiles,
+                                     IndexNotices& notices) {
   if (auto old = regionVariants_.find(regionId); old != regionVariants_.end()) {
     for (const auto& variant : old->second) {
-      if (!tiles.contains(variant)) removeVariant(regionId, variant);
+      if (!tiles.contains(variant)) removeVariant(regionId, variant, notices);
     }
   }
 
-  std::vector<OfflineIndexError> errors;
   std::set<common::TileVariant> variants;
   for (auto& [variant, variantTiles] : tiles) {
     variants.insert(variant);
@@ -54,14 +62,12 @@ void OfflineRegionsStoreImpl::addOrUpdateRegion(const std::string& regionId, Reg
       variantOrder_.push_back(variant);
       type = ChangeType::Added;
     }
-    for (auto& [tile, message] :
-         node.search->addOrUpdateRegion(regionId, std::move(variantTiles))) {
-      errors.push_back(
+    for (auto& [tile, message] : node.search->addOrUpdateRegion(regionId, variantTiles)) {
+      notices.errors.push_back(
           {regionId, variant.dataset, variant.version, std::move(tile), std::move(message)});
     }
-    indexObservers_->onIndexChanged({type, regionId, variant.dataset, variant.version});
+    notices.changes.push_back({type, regionId, variant.dataset, variant.version});
   }
-  indexObservers_->onErrors(std::move(errors));
 
   if (!variants.empty()) {
     regionVariants_[regionId] = std::move(variants);
@@ -70,8 +76,21 @@ void OfflineRegionsStoreImpl::addOrUpdateRegion(const std::string& regionId, Reg
   }
 }
 
-void OfflineRegionsStoreImpl::removeRegion(const std::string& regionId) {
-  addOrUpdateRegion(regionId, {});
+void OfflineRegionsStoreImpl::addOrUpdateRegion(const std::string& regionId, RegionTiles tiles,
+                                                RegionGeneration generation) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!admit(regionId, generation)) return;
+    IndexNotices notices;
+    update(regionId, std::move(tiles), notices);
+    notices_.file(std::move(notices));
+  }
+  notices_.deliver();
+}
+
+void OfflineRegionsStoreImpl::removeRegion(const std::string& regionId,
+                                           RegionGeneration generation) {
+  addOrUpdateRegion(regionId, {}, generation);
 }
 
 std::shared_ptr<SearchOffline> OfflineRegionsStoreImpl::getSearch(

@@ -15,15 +15,22 @@
 
 #include "offline/engine/front/region_tiles.hpp"
 #include "offline/engine/front/search_offline.hpp"
+#include "offline/engine/regions/notice_queue.hpp"
 #include "offline/engine/regions/offline_index_observer_mux.hpp"
 
 namespace lumora::search {
 
+// Loads and removals of a region are numbered in the order they start; a
+// delivery numbered below one already applied to its region is stale (a slow
+// load must not bring back older tiles). 0 numbers nothing: always applied.
+using RegionGeneration = uint64_t;
+
 class OfflineRegionsStore {
  public:
   virtual ~OfflineRegionsStore() = default;
-  virtual void addOrUpdateRegion(const std::string& regionId, RegionTiles tiles) = 0;
-  virtual void removeRegion(const std::string& regionId) = 0;
+  virtual void addOrUpdateRegion(const std::string& regionId, RegionTiles tiles,
+                                 RegionGeneration generation) = 0;
+  virtual void removeRegion(const std::string& regionId, RegionGeneration generation) = 0;
 };
 
 class OfflineRegionsStoreImpl final : public OfflineRegionsStore {
@@ -38,9 +45,10 @@ class OfflineRegionsStoreImpl final : public OfflineRegionsStore {
   ~OfflineRegionsStoreImpl() override;
 
   // Makes the region hold exactly the variants of `tiles`, each with exactly
-  // its tiles.
-  void addOrUpdateRegion(const std::string& regionId, RegionTiles tiles) override;
-  void removeRegion(const std::string& regionId) override;
+  // its tiles. Observers hear of it after the store's lock is released.
+  void addOrUpdateRegion(const std::string& regionId, RegionTiles tiles,
+                         RegionGeneration generation = 0) override;
+  void removeRegion(const std::string& regionId, RegionGeneration generation = 0) override;
 
   // The newest front whose dataset and version match; an absent selector
   // matches any.
@@ -53,7 +61,10 @@ class OfflineRegionsStoreImpl final : public OfflineRegionsStore {
   }
 
  private:
-  void removeVariant(const std::string& regionId, const common::TileVariant& variant);
+  bool admit(const std::string& regionId, RegionGeneration generation);
+  void update(const std::string& regionId, RegionTiles tiles, IndexNotices& notices);
+  void removeVariant(const std::string& regionId, const common::TileVariant& variant,
+                     IndexNotices& notices);
 
   mutable std::mutex mutex_;
   std::map<std::string, std::set<common::TileVariant>> regionVariants_;
@@ -61,6 +72,8 @@ class OfflineRegionsStoreImpl final : public OfflineRegionsStore {
   std::shared_ptr<SearchOfflineEventsSender> eventsSender_;
   std::map<common::TileVariant, VariantNode> variantNodes_;
   std::list<common::TileVariant> variantOrder_;  // oldest front first
+  std::map<std::string, RegionGeneration> appliedGenerations_;
+  NoticeQueue notices_;
   std::shared_ptr<void> tileStoreSubscription_;
 };
 

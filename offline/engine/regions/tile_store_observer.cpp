@@ -1,13 +1,23 @@
 #include "offline/engine/regions/tile_store_observer.hpp"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
+
+#include "platform/common/guarded_call.hpp"
 
 namespace lumora::search {
 namespace {
 
 using DeliveryCallback = std::function<void(const std::string&, RegionTiles)>;
+
+// Numbers every region load and removal as it starts, so that the regions
+// store can drop a load that a newer one has overtaken.
+RegionGeneration nextGeneration() {
+  static std::atomic<RegionGeneration> counter{0};
+  return ++counter;
+}
 
 // The shared state of one region load, held by each of its pending tile loads.
 struct ObtainTilesRequest {
@@ -21,9 +31,12 @@ struct ObtainTilesRequest {
 
 DeliveryCallback deliverTo(std::weak_ptr<OfflineRegionsStore> regionsStore,
                            std::shared_ptr<void> completion = {}) {
-  return [regionsStore = std::move(regionsStore), completion = std::move(completion)](
-             const std::string& regionId, RegionTiles tiles) {
-    if (auto store = regionsStore.lock()) store->addOrUpdateRegion(regionId, std::move(tiles));
+  return [regionsStore = std::move(regionsStore), completion = std::move(completion),
+          generation = nextGeneration()](const std::string& regionId, RegionTiles tiles) {
+    auto store = regionsStore.lock();
+    if (!store) return;
+    common::callGuarded("An offline region update",
+                        [&] { store->addOrUpdateRegion(regionId, std::move(tiles), generation); });
   };
 }
 
@@ -120,7 +133,10 @@ void TileStoreObserver::onRegionLoadFinished(
 }
 
 void TileStoreObserver::onRegionRemoved(const std::string& id) {
-  if (auto store = regionsStore_.lock()) store->removeRegion(id);
+  const RegionGeneration generation = nextGeneration();
+  auto store = regionsStore_.lock();
+  if (!store) return;
+  common::callGuarded("An offline region removal", [&] { store->removeRegion(id, generation); });
 }
 
 void TileStoreObserver::onRegionGeometryChanged(const std::string&, const feature::value&) {}

@@ -243,16 +243,25 @@ TEST(SearchEngine, AttachedRegionsAreIndexedAndSelectedByTileset) {
             (std::vector<OfflineIndexChangeEvent>{
                 {OfflineIndexChangeEvent::Type::Added, "berlin", "places", "1"}}));
 
-  auto offlineError = [&](std::optional<std::string> dataset) {
+  {
+    std::lock_guard lock(observer->mutex);
+    ASSERT_EQ(observer->errors.size(), 1u);  // the one tile is not an index file
+    EXPECT_EQ(observer->errors[0].tile, "5-1-2");
+  }
+
+  auto offlineAnswer = [&](std::optional<std::string> dataset) {
     engine.selectTileset(std::move(dataset), std::nullopt);
     Answer answer;
     engine.searchOffline("coffee", {}, {}, answer.callback());
-    return errorOf(answer.get());
+    return answer.get();
   };
-  // Regions are indexed; the search front itself is not built in yet.
-  EXPECT_EQ(offlineError("places"), Error(InternalError{"SDK bundled without offline"}));
-  EXPECT_EQ(offlineError("streets"), Error(InternalError{"Offline regions not added"}));
-  EXPECT_EQ(offlineError(std::nullopt), Error(InternalError{"SDK bundled without offline"}));
+  // The front of "places" holds no searchable tile: an empty answer it computed.
+  for (auto dataset : {std::optional<std::string>("places"), std::optional<std::string>()}) {
+    const auto response = offlineAnswer(dataset);
+    ASSERT_TRUE(response.results.hasValue());
+    EXPECT_TRUE(response.results->empty());
+  }
+  EXPECT_EQ(errorOf(offlineAnswer("streets")), Error(InternalError{"Offline regions not added"}));
 
   engine.removeOfflineIndexObserver(observer);
   putRegion(*store, "paris", "places");

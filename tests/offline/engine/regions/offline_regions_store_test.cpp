@@ -94,6 +94,43 @@ TEST_F(RegionsStoreTest, LastRegionLeavingDropsTheFrontAndAReturnCountsAsNewest)
   EXPECT_EQ(journal.lines.back(), "o Added a x@1");
 }
 
+// Loads of a region are numbered as they start; one that finishes after a
+// newer load or removal of the region was applied must not bring it back.
+TEST_F(RegionsStoreTest, StaleDeliveriesAreDropped) {
+  store.addOrUpdateRegion("r", tilesOf({kX2}), 5);
+  store.addOrUpdateRegion("r", tilesOf({kX1}), 4);
+  store.removeRegion("r", 7);
+  store.addOrUpdateRegion("r", tilesOf({kX1}), 6);
+  store.addOrUpdateRegion("other", tilesOf({kX1}), 1);  // generations are per region
+  store.addOrUpdateRegion("r", tilesOf({kX1}), 8);
+  EXPECT_EQ(journal.lines, (std::vector<std::string>{
+                               "o Added r x@2",
+                               "o Removed r x@2",
+                               "o Added other x@1",
+                               "o Updated r x@1",
+                           }));
+}
+
+// Observers are called after the store's lock is released: they may use the
+// store, and an update they cause is announced after theirs.
+TEST_F(RegionsStoreTest, ObserversMayCallTheStoreFromANotification) {
+  struct Reentrant : OfflineIndexObserver {
+    explicit Reentrant(OfflineRegionsStoreImpl& store) : store(store) {}
+    void onIndexChanged(const OfflineIndexChangeEvent& e) override {
+      fronts.push_back(store.getSearch(e.dataset, e.version) != nullptr);
+      if (e.region == "first") store.addOrUpdateRegion("second", tilesOf({kX2}));
+    }
+    void onError(const OfflineIndexError&) override {}
+    OfflineRegionsStoreImpl& store;
+    std::vector<bool> fronts;
+  };
+  auto observer = std::make_shared<Reentrant>(store);
+  mux->addObserver(observer);
+  store.addOrUpdateRegion("first", tilesOf({kX1}));
+  EXPECT_EQ(journal.lines, (std::vector<std::string>{"o Added first x@1", "o Added second x@2"}));
+  EXPECT_EQ(observer->fronts, (std::vector<bool>{true, true}));
+}
+
 struct ThrowingObserver : OfflineIndexObserver {
   void onIndexChanged(const OfflineIndexChangeEvent&) override {
     throw std::runtime_error("observer failed");

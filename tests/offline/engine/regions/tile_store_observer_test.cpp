@@ -20,14 +20,17 @@ using common::bindings::TileBytes;
 // Records what reaches the regions store: region id and, per variant, the
 // tile coordinates delivered.
 struct RecordingRegionsStore : OfflineRegionsStore {
-  void addOrUpdateRegion(const std::string& regionId, RegionTiles tiles) override {
+  void addOrUpdateRegion(const std::string& regionId, RegionTiles tiles,
+                         RegionGeneration) override {
     std::string line = regionId + ":";
     for (const auto& [variant, coords] : tiles) {
       line += " " + variant.dataset + "=" + std::to_string(coords.size());
     }
     record(line);
   }
-  void removeRegion(const std::string& regionId) override { record("removed " + regionId); }
+  void removeRegion(const std::string& regionId, RegionGeneration) override {
+    record("removed " + regionId);
+  }
 
   void record(std::string line) {
     std::lock_guard lock(mutex);

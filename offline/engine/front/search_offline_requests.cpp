@@ -1,0 +1,126 @@
+// The request side of the offline search front: forward search, reverse
+// geocoding and street addresses, each converted into core results and
+// reported by its offline event.
+#include <algorithm>
+#include <cmath>
+
+#include "offline/engine/front/result_conversion.hpp"
+#include "offline/engine/front/search_offline.hpp"
+#include "offline/engine/front/tile_coverage.hpp"
+#include "platform/common/guarded_call.hpp"
+
+namespace lumora::search {
+namespace {
+
+constexpr double kForwardHalfBoxDegrees = 5;
+constexpr uint64_t kResultsPerKind = 100;
+constexpr double kReverseRadiusMetres = 1000;
+constexpr uint64_t kReverseResults = 10;
+constexpr uint64_t kDefaultForwardLimit = 10;
+constexpr uint64_t kDefaultAddressesLimit = 100;
+// 360 degrees over the circumference of the offline engine's sphere.
+constexpr double kDegreesPerMetre = 8.990679362704612e-06;
+constexpr double kDegreesToRadians = 0.017453292519943295;
+constexpr double kLeastCosine = 1e-5;
+
+SearchOffline::ResultT answerError(SearchResponse& response, std::string message) {
+  response.results = makeError(InternalError{std::move(message)});
+  return SearchOffline::ResultT::HasError;
+}
+
+// An exception of the search or the conversion answers the request with its
+// message instead of leaving the request thread without an answer.
+template <typename Run>
+SearchOffline::ResultT answerGuarded(SearchResponse& response, Run&& run) {
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    return answerError(response, e.what());
+  } catch (...) {
+    return answerError(response, "Offline request failed");
+  }
+}
+
+kvist::Rect addressesViewport(const Point& center, double radiusMetres) {
+  const double r = radiusMetres * kDegreesPerMetre;
+  const double minY = std::max(center.y - r, -90.0);
+  const double maxY = std::min(center.y + r, 90.0);
+  const double widest = std::max(std::abs(minY), std::abs(maxY));
+  const double k = std::max(std::cos(widest * kDegreesToRadians), kLeastCosine);
+  return {std::max(center.x - r / k, -180.0), minY, std::min(center.x + r / k, 180.0), maxY};
+}
+
+}  // namespace
+
+std::pair<std::vector<std::string>, std::vector<std::string>> SearchOffline::tileNames() const {
+  std::lock_guard lock(tilesMutex_);
+  return {stringifyTileCoords(addressTiles_), stringifyTileCoords(boundaryTiles_)};
+}
+
+SearchOffline::ResultT SearchOffline::convertResult(api::Search::Result&& result,
+                                                    SearchResponse& response, uint64_t limit) {
+  if (!response.results) response.results = std::vector<SearchResult>{};
+  appendConvertedResults(std::move(result.items), response.request.options.origin, limit,
+                         *response.results);
+  return result.requestNumber == search_.RequestCounter() ? ResultT::Done : ResultT::Superseded;
+}
+
+SearchOffline::ResultT SearchOffline::doSearch(SearchResponse& response) {
+  const auto& request = response.request;
+  if (request.query.empty()) return answerError(response, "Empty query");
+  const ResultT code = answerGuarded(response, [&] {
+    ::search::Search::Parameters params;
+    if (const auto& proximity = request.options.proximity) {
+      params.viewport = {
+          proximity->x - kForwardHalfBoxDegrees, proximity->y - kForwardHalfBoxDegrees,
+          proximity->x + kForwardHalfBoxDegrees, proximity->y + kForwardHalfBoxDegrees};
+    } else {
+      params.viewport = {-180, -90, 180, 90};
+    }
+    params.query = request.query;
+    params.limit = kResultsPerKind;
+    return convertResult(search_.DoSearch(params), response,
+                         request.options.limit.value_or(kDefaultForwardLimit));
+  });
+  sendEvent(&SearchOfflineEventsSender::onSearchForward, response);
+  return code;
+}
+
+SearchOffline::ResultT SearchOffline::doReverse(SearchResponse& response) {
+  const auto& proximity = response.request.options.proximity;
+  if (!proximity) return answerError(response, "Proximity not set");
+  const ResultT code = answerGuarded(response, [&] {
+    const ::search::ReverseGeocoding::Parameters params{
+        {proximity->x, proximity->y}, kReverseRadiusMetres, kReverseResults};
+    return convertResult(search_.DoReverse(params), response, kReverseResults);
+  });
+  sendEvent(&SearchOfflineEventsSender::onSearchReverse, response);
+  return code;
+}
+
+SearchOffline::ResultT SearchOffline::getAddresses(SearchResponse& response) {
+  const auto& request = response.request;
+  if (!request.options.proximity) return answerError(response, "Proximity not set");
+  if (!request.options.urDistanceThreshold) return answerError(response, "Radius not set");
+  const ResultT code = answerGuarded(response, [&] {
+    ::search::Search::Parameters params;
+    params.viewport =
+        addressesViewport(*request.options.proximity, *request.options.urDistanceThreshold);
+    params.query = request.query;
+    params.limit = kResultsPerKind;
+    return convertResult(search_.FindAddresses(params), response,
+                         request.options.limit.value_or(kDefaultAddressesLimit));
+  });
+  sendEvent(&SearchOfflineEventsSender::onSearchAddresses, response);
+  return code;
+}
+
+void SearchOffline::sendEvent(SearchEvent event, const SearchResponse& response) const {
+  if (!eventsSender_) return;
+  auto [addressTiles, boundaryTiles] = tileNames();
+  common::callGuarded("An offline search event", [&] {
+    ((*eventsSender_).*event)(dataset_, version_, addressTiles, boundaryTiles, response);
+  });
+}
+
+}  // namespace lumora::search

@@ -1,0 +1,84 @@
+#include "offline/engine/front/worker.hpp"
+
+#include <map>
+
+namespace api {
+namespace {
+
+constexpr double kPoiDuplicateMetres = 200;
+constexpr double kStreetDuplicateMetres = 5000;
+constexpr double kErrorPenalty = 1e8;
+
+// Hits of one worker that repeat a key within a distance of an earlier kept
+// hit of that key are duplicates.
+template <typename Hit>
+class EqualFilter {
+ public:
+  explicit EqualFilter(double distanceMetres) : distance_(distanceMetres) {}
+
+  bool Has(const std::string& key, const Hit& hit) {
+    auto [first, last] = seen_.equal_range(key);
+    for (auto kept = first; kept != last; ++kept) {
+      if (DistanceMetres(hit.center, kept->second.center) < distance_) return true;
+    }
+    seen_.emplace(key, hit);
+    return false;
+  }
+
+ private:
+  std::multimap<std::string, Hit> seen_;
+  double distance_;
+};
+
+}  // namespace
+
+Worker::Worker(const std::string& name)
+    : name_(vobr::util::CompressMetaInfo::ExtractCountryCode(name)) {}
+
+kvist::Rect TileRectOf(const vobr::util::CompressMetaInfo& meta) {
+  return {meta.minLon, meta.minLat, meta.maxLon, meta.maxLat};
+}
+
+void Worker::AppendResults(const search::SearchResult& result, Accumulator& accumulator) const {
+  EqualFilter<search::SearchResult::Item> poiFilter(kPoiDuplicateMetres);
+  EqualFilter<search::SearchResult::Item> streetFilter(kStreetDuplicateMetres);
+  const search::SearchContext* context = GetContext();
+
+  auto start = [&](search::Type type, const search::SearchResult::Item& hit) {
+    ResultItem item;
+    item.id = {name_, type, hit.id};
+    item.name = hit.name;
+    item.score = hit.score - kErrorPenalty * hit.errors;
+    item.center = hit.center;
+    return item;
+  };
+  auto finish = [&](search::Type type, const search::SearchResult::Item& hit, ResultItem item) {
+    if (context) {
+      item.parents = context->GetParents(type, hit);
+      search::SearchContext::RetrieveInfo info;
+      if (context->GetRetrieveInfo(type, hit.id, info) && (info.flags & 2)) {
+        item.entrance = info.entrance;
+      }
+    }
+    accumulator.Add(type, std::move(item));
+  };
+
+  for (const auto& poi : result.pois) {
+    const std::string& key = !poi.name.empty() ? poi.name : poi.houseNumber;
+    if (!key.empty() && poiFilter.Has(key, poi)) continue;
+    ResultItem item = start(search::Type::Poi, poi);
+    item.houseNumber = poi.houseNumber;
+    item.street = poi.street;
+    if (item.name.empty()) item.name = poi.houseNumber + " " + poi.street;
+    finish(search::Type::Poi, poi, std::move(item));
+  }
+  for (const auto& street : result.streets) {
+    if (!street.name.empty() && streetFilter.Has(street.name, street)) continue;
+    finish(search::Type::Street, street, start(search::Type::Street, street));
+  }
+  for (const auto& place : result.places) {
+    finish(search::Type::Place, place, start(search::Type::Place, place));
+  }
+}
+
+}  // namespace api

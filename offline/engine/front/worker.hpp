@@ -1,0 +1,47 @@
+// A search worker of one opened tile: its name in the registry, the context
+// its lookups read and the searches it can run, and the conversion of its
+// hits into result items.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "offline/engine/context/search_context.hpp"
+#include "offline/engine/forward/search.hpp"
+#include "offline/engine/front/accumulator.hpp"
+#include "offline/storage/geo/point_rect.hpp"
+#include "offline/storage/meta/compress_meta_info.hpp"
+
+namespace api {
+
+class Worker {
+ public:
+  // Keeps the text after the last "/" up to the next "." (a tile name whole).
+  explicit Worker(const std::string& name);
+  virtual ~Worker() = default;
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+  // The tile's context, read by reverse geocoding and for the parents of hits.
+  virtual const search::SearchContext* GetContext() const = 0;
+  // The bounding box of the tile's index file.
+  virtual kvist::Rect TileRect() const = 0;
+  // The tile's forward search and street-address search; each returns the
+  // driver's result, valid until the driver's next search.
+  virtual const search::SearchResult& RunForward(const search::Search::Parameters& params) = 0;
+  virtual const search::SearchResult& RunAddresses(const search::Search::Parameters& params) = 0;
+
+  // Turns every hit into an item: near-duplicates of one worker dropped, the
+  // parents and entrance read from the context.
+  void AppendResults(const search::SearchResult& result, Accumulator& accumulator) const;
+
+ private:
+  std::string name_;
+};
+
+// The box of a tile's meta information as a rectangle of longitude and latitude.
+kvist::Rect TileRectOf(const vobr::util::CompressMetaInfo& meta);
+
+}  // namespace api

@@ -1,0 +1,152 @@
+#include "offline/engine/front/worker_registry.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+
+#include "platform/common/scheduler.hpp"
+
+namespace api {
+namespace {
+
+// Counts the tasks of one query down; a task counts as done when it has run
+// or when the pool drops it unrun, so the query never waits forever.
+class Fanout {
+ public:
+  explicit Fanout(size_t tasks) : remaining_(tasks) {}
+  void Done() {
+    std::lock_guard lock(mutex_);
+    if (--remaining_ == 0) allDone_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    allDone_.wait(lock, [this] { return remaining_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable allDone_;
+  size_t remaining_;
+};
+
+class TaskCompletion {
+ public:
+  explicit TaskCompletion(Fanout& fanout) : fanout_(fanout) {}
+  ~TaskCompletion() { fanout_.Done(); }
+  TaskCompletion(const TaskCompletion&) = delete;
+  TaskCompletion& operator=(const TaskCompletion&) = delete;
+
+ private:
+  Fanout& fanout_;
+};
+
+bool Contains(const kvist::Rect& rect, const kvist::Point& p) {
+  return rect.minX <= p.x && p.x <= rect.maxX && rect.minY <= p.y && p.y <= rect.maxY;
+}
+
+bool Meets(const kvist::Rect& tile, const kvist::Rect& viewport) {
+  return viewport.minX <= tile.maxX && tile.minX <= viewport.maxX && viewport.minY <= tile.maxY &&
+         tile.minY <= viewport.maxY;
+}
+
+}  // namespace
+
+const Worker* Search::AddRegion(std::unique_ptr<Worker> worker) {
+  std::lock_guard lock(mutex_);
+  const Worker* identity = worker.get();
+  workers_.push_back(std::move(worker));
+  return identity;
+}
+
+void Search::RemoveRegion(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  auto found = std::find_if(workers_.begin(), workers_.end(),
+                            [&](const WorkerPtr& worker) { return worker->Name() == name; });
+  if (found != workers_.end()) workers_.erase(found);
+}
+
+void Search::RemoveWorker(const Worker* worker) {
+  std::lock_guard lock(mutex_);
+  auto found = std::find_if(workers_.begin(), workers_.end(),
+                            [&](const WorkerPtr& held) { return held.get() == worker; });
+  if (found != workers_.end()) workers_.erase(found);
+}
+
+size_t Search::WorkerCount() const {
+  std::lock_guard lock(mutex_);
+  return workers_.size();
+}
+
+template <typename Selects>
+std::pair<uint32_t, std::vector<Search::WorkerPtr>> Search::Select(Selects&& selects) {
+  const uint32_t requestNumber = ++requestCounter_;
+  std::vector<WorkerPtr> selected;
+  std::lock_guard lock(mutex_);
+  for (const auto& worker : workers_) {
+    if (selects(*worker)) selected.push_back(worker);
+  }
+  return {requestNumber, std::move(selected)};
+}
+
+Search::Result Search::DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> workers,
+                              const Query& query) {
+  Result result;
+  result.requestNumber = requestNumber;
+  if (requestCounter_.load() != requestNumber || workers.empty()) return result;
+
+  Accumulator accumulator(kPlaceThresholdMetres);
+  Fanout fanout(workers.size());
+  auto pool = lumora::common::Scheduler::GetThreadPool();
+  for (auto& worker : workers) {
+    auto completion = std::make_shared<TaskCompletion>(fanout);
+    auto task = [this, worker = std::move(worker), completion, &query, &accumulator]() mutable {
+      {
+        std::lock_guard lock(mutex_);
+        try {
+          query(*worker, accumulator);
+        } catch (...) {
+          // A failing tile contributes what it appended before the failure.
+        }
+      }
+      worker.reset();
+      completion.reset();
+    };
+    try {
+      pool->schedule(std::move(task));
+    } catch (...) {
+      // The task was never queued; its completion has counted it.
+    }
+  }
+  fanout.Wait();
+  result.items = accumulator.TakeSorted();
+  return result;
+}
+
+Search::Result Search::DoSearch(const search::Search::Parameters& params) {
+  auto [number, workers] = Select([](const Worker&) { return true; });
+  return DoImpl(number, std::move(workers), [&params](Worker& worker, Accumulator& accumulator) {
+    const search::SearchResult& found = worker.RunForward(params);
+    if (!found.interrupted) worker.AppendResults(found, accumulator);
+  });
+}
+
+Search::Result Search::FindAddresses(const search::Search::Parameters& params) {
+  auto [number, workers] =
+      Select([&params](const Worker& worker) { return Meets(worker.TileRect(), params.viewport); });
+  return DoImpl(number, std::move(workers), [&params](Worker& worker, Accumulator& accumulator) {
+    const search::SearchResult& found = worker.RunAddresses(params);
+    if (!found.interrupted) worker.AppendResults(found, accumulator);
+  });
+}
+
+Search::Result Search::DoReverse(const search::ReverseGeocoding::Parameters& params) {
+  auto [number, workers] =
+      Select([&params](const Worker& worker) { return Contains(worker.TileRect(), params.point); });
+  return DoImpl(number, std::move(workers), [&params](Worker& worker, Accumulator& accumulator) {
+    const search::SearchContext* context = worker.GetContext();
+    if (!context) return;
+    search::ReverseGeocoding reverse(*context);
+    worker.AppendResults(search::ReverseResultToSearchResult(reverse.Find(params)), accumulator);
+  });
+}
+
+}  // namespace api

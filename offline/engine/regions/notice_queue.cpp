@@ -1,0 +1,30 @@
+#include "offline/engine/regions/notice_queue.hpp"
+
+#include "platform/common/guarded_call.hpp"
+
+namespace lumora::search {
+
+void NoticeQueue::file(IndexNotices notices) {
+  std::lock_guard lock(mutex_);
+  pending_.push_back(std::move(notices));
+}
+
+void NoticeQueue::deliver() {
+  std::unique_lock lock(mutex_);
+  if (delivering_) return;
+  delivering_ = true;
+  while (!pending_.empty()) {
+    IndexNotices notices = std::move(pending_.front());
+    pending_.pop_front();
+    lock.unlock();
+    common::callGuarded("An offline index observer", [&] {
+      for (auto& change : notices.changes)
+        observers_->onIndexChanged(std::move(change));
+      observers_->onErrors(std::move(notices.errors));
+    });
+    lock.lock();
+  }
+  delivering_ = false;
+}
+
+}  // namespace lumora::search

@@ -1,0 +1,69 @@
+// Tiles for the offline front's tests: a boundary tile and an address tile
+// under it written by the index writer, and the tile data a tile store hands
+// out for them: open files in a temporary folder, or blobs.
+#pragma once
+
+#include <fcntl.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/common/tile_data.hpp"
+#include "platform/common/util.hpp"
+#include "tests/offline/engine/support/address_tiles.hpp"
+
+namespace lumora::search::fixture {
+
+// Brandenburg (region) holding Berlin (locality) with its unranked Mitte, and
+// Potsdam (locality), over longitude 10 to 11 and latitude 50 to 51.
+inline testsupport::Bytes BoundaryTile(const std::string& countryCodes = "DE") {
+  auto spec = enginetest::Boundaries();
+  spec.meta.countryCodes = countryCodes;
+  return testsupport::BoundaryTileBytes(spec);
+}
+
+// 12 Main Street in Mitte, with an entrance, and 5 Oak Road in Potsdam.
+inline testsupport::Bytes AddressTile() {
+  return enginetest::Tiles::Build(enginetest::AddressTile({
+      {{10.1, 50.1}, testsupport::XY{10.1001, 50.0999}, "Main Street", "12", "10115"},
+      {{10.8, 50.8}, std::nullopt, "Oak Road", "5", "14467"},
+  }));
+}
+
+// Tile files live in one temporary folder per test.
+class TileFiles {
+ public:
+  TileFiles()
+      : folder_(std::filesystem::temp_directory_path() /
+                ("lumora-front-" + common::util::generateUUID())) {
+    std::filesystem::create_directories(folder_);
+  }
+  ~TileFiles() { std::filesystem::remove_all(folder_); }
+  TileFiles(const TileFiles&) = delete;
+  TileFiles& operator=(const TileFiles&) = delete;
+
+  const std::filesystem::path& folder() const { return folder_; }
+
+  // A new file (a new data object) holding the bytes.
+  common::SharedTileData File(const testsupport::Bytes& bytes) {
+    const auto path = folder_ / std::to_string(++count_);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return std::make_shared<const common::TileStoreData>(
+        std::in_place_type<common::TileStoreDataFile>,
+        common::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
+  }
+  static common::SharedTileData Blob() {
+    return std::make_shared<const common::TileStoreData>(
+        std::in_place_type<common::TileStoreDataBlob>, common::TileStoreDataBlob{{1, 2, 3}});
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::atomic<int> count_{0};
+};
+
+}  // namespace lumora::search::fixture

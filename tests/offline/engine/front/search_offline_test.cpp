@@ -1,0 +1,318 @@
+#include "offline/engine/front/search_offline.hpp"
+
+#include <gtest/gtest.h>
+
+#include "offline/engine/front/tile_coverage.hpp"
+#include "tests/offline/engine/front/front_fixture.hpp"
+#include "tests/support/telemetry_test_support.hpp"
+
+namespace lumora::search {
+namespace {
+
+using common::TileCoord;
+using ResultT = SearchOffline::ResultT;
+
+const TileCoord kBoundary{5, 0, 0};
+const TileCoord kOtherBoundary{5, 1, 1};
+const TileCoord kAddress{6, 0, 1};       // under 5/0/0
+const TileCoord kOtherAddress{6, 2, 2};  // under 5/1/1
+
+TEST(TileCoverage, KindsAndNamesOfTiles) {
+  const struct {
+    TileCoord tile;
+    bool boundary;
+    const char* name;
+  } cases[] = {
+      {{0, 0, 0}, true, "0-0-0"},  {{5, 17, 9}, true, "5-17-9"},
+      {{6, 0, 0}, true, "6-0-0"},  {{6, 0, 1}, false, "6-0-1"},
+      {{6, 1, 0}, false, "6-1-0"}, {{14, 4294967295u, 7}, false, "14-4294967295-7"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(isBoundaryTile(c.tile), c.boundary) << c.name;
+    EXPECT_EQ(toString(c.tile), c.name);
+  }
+}
+
+TEST(TileCoverage, NearestBoundaryAncestorAtZoomFiveToOne) {
+  const struct {
+    std::vector<TileCoord> boundaries;
+    TileCoord tile;
+    std::optional<TileCoord> parent;
+  } cases[] = {
+      {{}, {14, 100, 100}, std::nullopt},
+      {{{3, 0, 0}, {5, 3, 3}}, {14, 1600, 1700}, TileCoord{5, 3, 3}},  // nearest wins
+      {{{3, 0, 0}}, {14, 1600, 1700}, TileCoord{3, 0, 0}},
+      {{{0, 0, 0}}, {14, 1600, 1700}, std::nullopt},  // zoom 0 is never a parent
+      {{{6, 0, 0}}, {7, 0, 1}, std::nullopt},         // nor is 6/0/0
+      {{{5, 0, 0}}, {6, 0, 1}, TileCoord{5, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    std::map<TileCoord, int> table;
+    for (const auto& tile : c.boundaries)
+      table[tile] = 0;
+    auto found = kvist::util::TileCoverage::FindParentBoundary(table, c.tile);
+    if (c.parent) {
+      ASSERT_NE(found, table.end()) << toString(c.tile);
+      EXPECT_EQ(found->first, *c.parent) << toString(c.tile);
+    } else {
+      EXPECT_EQ(found, table.end()) << toString(c.tile);
+    }
+  }
+}
+
+class SearchOfflineTest : public ::testing::Test {
+ protected:
+  fixture::TileFiles files;
+  std::shared_ptr<test::RecordingPlatformClient> client =
+      std::make_shared<test::RecordingPlatformClient>();
+  SearchOffline front{"places", "1", std::make_shared<SearchOfflineEventsSender>(client)};
+  common::SharedTileData boundary = files.File(fixture::BoundaryTile());
+  common::SharedTileData address = files.File(fixture::AddressTile());
+
+  const api::Worker* workerOf(const TileCoord& tile) {
+    auto state = front.tileState(tile);
+    return state ? state->worker : nullptr;
+  }
+  uint64_t refCountOf(const TileCoord& tile) {
+    auto state = front.tileState(tile);
+    return state ? state->refCount : 0;
+  }
+  size_t updateEvents() {
+    size_t count = 0;
+    for (const auto& event : client->events())
+      count += event.text.find("search.offline.update_region") != std::string::npos;
+    return count;
+  }
+};
+
+TEST_F(SearchOfflineTest, BoundaryTilesGetPlacesWorkersUntilAnAddressTileHangsUnderThem) {
+  ASSERT_TRUE(front.addOrUpdateRegion("r", {{kBoundary, boundary}, {{6, 0, 0}, boundary}}).empty());
+  EXPECT_NE(workerOf(kBoundary), nullptr);
+  EXPECT_EQ(workerOf(kBoundary)->Name(), "DE");
+  EXPECT_NE(workerOf({6, 0, 0}), nullptr);  // 6/0/0 is a boundary tile
+  const api::Worker* other = workerOf({6, 0, 0});
+
+  ASSERT_TRUE(front
+                  .addOrUpdateRegion(
+                      "r", {{kBoundary, boundary}, {{6, 0, 0}, boundary}, {kAddress, address}})
+                  .empty());
+  EXPECT_EQ(workerOf(kBoundary), nullptr);
+  ASSERT_NE(workerOf(kAddress), nullptr);
+  EXPECT_EQ(workerOf(kAddress)->Name(), "6-0-1");
+  EXPECT_EQ(workerOf({6, 0, 0}), other);
+  EXPECT_EQ(front.workerCount(), 2u);
+
+  ASSERT_TRUE(front.addOrUpdateRegion("r", {{kBoundary, boundary}, {{6, 0, 0}, boundary}}).empty());
+  EXPECT_NE(workerOf(kBoundary), nullptr);
+  EXPECT_FALSE(front.tileState(kAddress));
+  EXPECT_EQ(front.workerCount(), 2u);
+}
+
+// Places workers of equal (here empty) names are told apart by identity.
+TEST_F(SearchOfflineTest, PlacesWorkerOfTheRightTileGoes) {
+  auto unnamed = files.File(fixture::BoundaryTile(""));
+  auto unnamedToo = files.File(fixture::BoundaryTile(""));
+  front.addOrUpdateRegion("r", {{kBoundary, unnamed}, {kOtherBoundary, unnamedToo}});
+  const api::Worker* first = workerOf(kBoundary);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(workerOf(kOtherBoundary), nullptr);
+  front.addOrUpdateRegion(
+      "r", {{kBoundary, unnamed}, {kOtherBoundary, unnamedToo}, {kOtherAddress, address}});
+  EXPECT_EQ(workerOf(kBoundary), first);
+  EXPECT_EQ(workerOf(kOtherBoundary), nullptr);
+  EXPECT_EQ(front.workerCount(), 2u);
+  // Repeated updates add no further places workers.
+  front.addOrUpdateRegion(
+      "r", {{kBoundary, unnamed}, {kOtherBoundary, unnamedToo}, {kOtherAddress, address}});
+  EXPECT_EQ(front.workerCount(), 2u);
+}
+
+TEST_F(SearchOfflineTest, RepeatedIdenticalUpdateKeepsEveryWorker) {
+  const VariantTiles tiles = {{kBoundary, boundary}, {kAddress, address}};
+  front.addOrUpdateRegion("r", tiles);
+  const api::Worker* addressWorker = workerOf(kAddress);
+  ASSERT_NE(addressWorker, nullptr);
+  EXPECT_TRUE(front.addOrUpdateRegion("r", tiles).empty());
+  EXPECT_EQ(workerOf(kAddress), addressWorker);
+  EXPECT_EQ(front.workerCount(), 1u);
+  EXPECT_EQ(refCountOf(kAddress), 1u);
+  EXPECT_EQ(updateEvents(), 2u);
+
+  // New data for the boundary tile rebuilds the address worker over it.
+  auto reloaded = files.File(fixture::BoundaryTile());
+  front.addOrUpdateRegion("r", {{kBoundary, reloaded}, {kAddress, address}});
+  EXPECT_NE(workerOf(kAddress), nullptr);
+  EXPECT_NE(workerOf(kAddress), addressWorker);
+  EXPECT_EQ(workerOf(kBoundary), nullptr);
+}
+
+TEST_F(SearchOfflineTest, SharedTilesLiveUntilTheLastRegionLetsGo) {
+  front.addOrUpdateRegion("a", {{kBoundary, boundary}, {kAddress, address}});
+  front.addOrUpdateRegion("b", {{kBoundary, boundary}});
+  EXPECT_EQ(refCountOf(kBoundary), 2u);
+  EXPECT_EQ(refCountOf(kAddress), 1u);
+
+  front.removeRegion("a");
+  EXPECT_EQ(refCountOf(kBoundary), 1u);
+  EXPECT_NE(workerOf(kBoundary), nullptr);  // its places worker is back
+  EXPECT_FALSE(front.tileState(kAddress));
+
+  front.removeRegion("b");
+  EXPECT_FALSE(front.tileState(kBoundary));
+  EXPECT_EQ(front.workerCount(), 0u);
+  front.removeRegion("b");  // unknown now: no event
+  EXPECT_EQ(updateEvents(), 4u);
+}
+
+// A tile that failed for one region and opened for another counts both.
+TEST_F(SearchOfflineTest, TileOpenedAfterFailingCountsEveryRegionHoldingIt) {
+  const auto errors = front.addOrUpdateRegion("a", {{kBoundary, fixture::TileFiles::Blob()}});
+  EXPECT_EQ(errors, (std::vector<SearchOffline::TileError>{{"5-0-0", "in get<T>()"}}));
+  EXPECT_FALSE(front.tileState(kBoundary));
+  front.addOrUpdateRegion("b", {{kBoundary, boundary}});
+  EXPECT_EQ(refCountOf(kBoundary), 2u);
+  front.removeRegion("a");
+  EXPECT_NE(workerOf(kBoundary), nullptr);  // "b" still holds it
+  front.removeRegion("b");
+  EXPECT_FALSE(front.tileState(kBoundary));
+  front.removeRegion("a");
+  EXPECT_EQ(front.workerCount(), 0u);
+}
+
+TEST_F(SearchOfflineTest, BrokenTilesReportTheirErrorAndLeaveTheOthersIndexed) {
+  auto bytes = fixture::BoundaryTile();
+  auto truncated = files.File(testsupport::Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2));
+  testsupport::ContainerWriter noMeta;
+  noMeta.Add(".c_other", {1, 2, 3, 4});
+  const auto errors = front.addOrUpdateRegion("r", {{kBoundary, boundary},
+                                                    {kOtherBoundary, truncated},
+                                                    {kAddress, files.File(noMeta.Build())},
+                                                    {{6, 1, 0}, fixture::TileFiles::Blob()},
+                                                    {{6, 1, 1}, address}});
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0].first, "5-1-1");
+  EXPECT_FALSE(errors[0].second.empty());
+  EXPECT_EQ(errors[1].first, "6-0-1");
+  EXPECT_EQ(errors[1].second.rfind("Tag not found: .c_meta", 0), 0u) << errors[1].second;
+  EXPECT_EQ(errors[2], (SearchOffline::TileError{"6-1-0", "in get<T>()"}));
+  EXPECT_FALSE(front.tileState(kOtherBoundary));
+  EXPECT_FALSE(front.tileState(kAddress));
+  EXPECT_NE(workerOf({6, 1, 1}), nullptr);
+  // A failed tile is tried again, and reported again, at the next update.
+  EXPECT_EQ(
+      front.addOrUpdateRegion("r", {{kBoundary, boundary}, {kOtherBoundary, truncated}}).size(),
+      1u);
+}
+
+TEST_F(SearchOfflineTest, AddressTileWithoutBoundaryAncestorIsRecordedWithoutWorker) {
+  EXPECT_TRUE(front.addOrUpdateRegion("r", {{{0, 0, 0}, boundary}, {kAddress, address}}).empty());
+  ASSERT_TRUE(front.tileState(kAddress));
+  EXPECT_EQ(workerOf(kAddress), nullptr);
+  // A boundary ancestor arriving later gives it a worker.
+  front.addOrUpdateRegion("r", {{{0, 0, 0}, boundary}, {kBoundary, boundary}, {kAddress, address}});
+  EXPECT_NE(workerOf(kAddress), nullptr);
+}
+
+SearchResponse requestOf(std::string query, std::optional<Point> proximity = std::nullopt,
+                         std::optional<double> radius = std::nullopt) {
+  SearchResponse response;
+  response.request.query = std::move(query);
+  response.request.endpoint = "offline";
+  response.request.options.proximity = proximity;
+  response.request.options.urDistanceThreshold = radius;
+  return response;
+}
+
+std::string errorText(const SearchResponse& response) {
+  if (response.results) return "<no error>";
+  if (const auto* internal = std::get_if<InternalError>(&response.results.error()))
+    return internal->message;
+  return "<other error>";
+}
+
+TEST_F(SearchOfflineTest, RequestsMissingWhatTheyReadAnswerWithoutSearching) {
+  const Point inside{10.5, 50.5};
+  const struct {
+    ResultT (SearchOffline::*call)(SearchResponse&);
+    SearchResponse response;
+    const char* error;
+  } cases[] = {
+      {&SearchOffline::doSearch, requestOf(""), "Empty query"},
+      {&SearchOffline::doReverse, requestOf(""), "Proximity not set"},
+      {&SearchOffline::getAddresses, requestOf("Main Street"), "Proximity not set"},
+      {&SearchOffline::getAddresses, requestOf("Main Street", inside), "Radius not set"},
+  };
+  front.addOrUpdateRegion("r", {{kBoundary, boundary}});
+  const size_t eventsBefore = client->events().size();
+  for (auto c : cases) {
+    EXPECT_EQ((front.*c.call)(c.response), ResultT::HasError);
+    EXPECT_EQ(errorText(c.response), c.error);
+  }
+  EXPECT_EQ(client->events().size(), eventsBefore);
+}
+
+std::vector<std::string> idsAndNames(const SearchResponse& response) {
+  std::vector<std::string> lines;
+  if (!response.results) return {"error: " + errorText(response)};
+  for (const auto& result : *response.results)
+    lines.push_back(result.id + " " + result.names.front());
+  return lines;
+}
+
+TEST_F(SearchOfflineTest, ForwardAndStreetAddressSearchesOverEveryKindOfTile) {
+  auto response = requestOf("Berlin");
+  EXPECT_EQ(front.doSearch(response), ResultT::Done);  // no tiles: nothing to find
+  EXPECT_TRUE(response.results && response.results->empty());
+
+  front.addOrUpdateRegion("r", {{kBoundary, boundary}});
+  response = requestOf("Potsdam");
+  EXPECT_EQ(front.doSearch(response), ResultT::Done);
+  EXPECT_EQ(idsAndNames(response), std::vector<std::string>{"DE:place:3 Potsdam"});
+
+  front.addOrUpdateRegion("r", {{kBoundary, boundary}, {kAddress, address}});
+  response = requestOf("Main Street 12");
+  EXPECT_EQ(front.doSearch(response), ResultT::Done);
+  ASSERT_TRUE(response.results && !response.results->empty()) << errorText(response);
+  EXPECT_EQ(response.results->front().names, std::vector<std::string>{"12 Main Street"});
+  EXPECT_EQ(response.results->front().descrAddress, "12 Main Street, Berlin, Brandenburg");
+
+  response = requestOf("Oak Road", Point{10.8, 50.8}, 500);
+  EXPECT_EQ(front.getAddresses(response), ResultT::Done);
+  ASSERT_TRUE(response.results) << errorText(response);
+  ASSERT_EQ(response.results->size(), 1u);
+  EXPECT_EQ(response.results->front().addresses->front().houseNumber, "5");
+  response = requestOf("Oak Road", Point{10.1, 50.1}, 500);  // too far from Oak Road
+  EXPECT_EQ(front.getAddresses(response), ResultT::Done);
+  EXPECT_TRUE(response.results && response.results->empty());
+
+  response = requestOf("", Point{40, 40});  // outside every tile
+  EXPECT_EQ(front.doReverse(response), ResultT::Done);
+  EXPECT_TRUE(response.results && response.results->empty());
+}
+
+TEST_F(SearchOfflineTest, ReverseFindsTheAddressWithItsPlaces) {
+  front.addOrUpdateRegion("r", {{kBoundary, boundary}, {kAddress, address}});
+  auto response = requestOf("", Point{10.1002, 50.1001});
+  response.request.options.origin = response.request.options.proximity;
+  ASSERT_EQ(front.doReverse(response), ResultT::Done);
+  ASSERT_TRUE(response.results);
+  ASSERT_EQ(response.results->size(), 1u);
+  const auto& result = response.results->front();
+  EXPECT_EQ(result.id.rfind("6-0-1:poi:", 0), 0u) << result.id;
+  EXPECT_EQ(result.types, std::vector<ResultType>{ResultType::Address});
+  EXPECT_EQ(result.names, std::vector<std::string>{"12 Main Street"});
+  EXPECT_EQ(result.descrAddress, "12 Main Street, Berlin, Brandenburg");
+  SearchAddress expected;
+  expected.houseNumber = "12";
+  expected.street = "Main Street";
+  expected.locality = "Berlin";
+  expected.region = "Brandenburg";
+  EXPECT_EQ(result.addresses, std::vector<SearchAddress>{expected});
+  ASSERT_TRUE(result.routablePoints);
+  EXPECT_NEAR(result.routablePoints->front().point.x, 10.1001, 1e-5);
+  ASSERT_TRUE(result.distance);
+  EXPECT_LT(*result.distance, 30);
+}
+
+}  // namespace
+}  // namespace lumora::search
