@@ -97,7 +97,7 @@ lumora::host::PostalAddress Address::postalAddress() const {
 
 bool Address::operator==(const Address& other) const {
   for (auto selector : kAllFields) {
-    if (!textEqual(field(selector), other.field(selector))) return false;
+    if (!optionalTextEqual(field(selector), other.field(selector))) return false;
   }
   return true;
 }

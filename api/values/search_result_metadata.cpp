@@ -54,7 +54,7 @@ std::optional<std::string> SearchResultMetadata::operator[](const std::string& n
 
 bool SearchResultMetadata::operator==(const SearchResultMetadata& other) const {
   return textMapEqual(data, other.data) && primaryImage == other.primaryImage &&
-         otherImages == other.otherImages && textEqual(phone, other.phone) &&
+         otherImages == other.otherImages && optionalTextEqual(phone, other.phone) &&
          website == other.website && reviewCount == other.reviewCount &&
          averageRating == other.averageRating && openHours == other.openHours;
 }

@@ -37,7 +37,7 @@ bool textEqual(std::string_view a, std::string_view b) {
   return canonicalText(a) == canonicalText(b);
 }
 
-bool textEqual(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+bool optionalTextEqual(const std::optional<std::string>& a, const std::optional<std::string>& b) {
   if (a.has_value() != b.has_value()) return false;
   return !a || textEqual(*a, *b);
 }

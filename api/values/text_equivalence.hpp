@@ -16,10 +16,7 @@ namespace LumoraSearch {
 // The NFC form; bytes that are not UTF-8 read as U+FFFD.
 std::string canonicalText(std::string_view text);
 bool textEqual(std::string_view a, std::string_view b);
-inline bool textEqual(const std::string& a, const std::string& b) {
-  return textEqual(std::string_view(a), std::string_view(b));
-}
-bool textEqual(const std::optional<std::string>& a, const std::optional<std::string>& b);
+bool optionalTextEqual(const std::optional<std::string>& a, const std::optional<std::string>& b);
 size_t textHash(std::string_view text);
 
 // Maps compared entry by entry, keys and values under canonical equivalence.
