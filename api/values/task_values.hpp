@@ -41,6 +41,27 @@ struct AddressComponent {
   bool operator==(const AddressComponent& other) const;
 };
 
+// A suggestion of the address-autofill facade; the facade makes it.
+struct Suggestion {
+  std::string name;
+  std::string formattedAddress;
+  Coordinate coordinate;
+  NonEmptyArray<AddressComponent> addressComponents;
+};
+
+// A selected suggestion: its four fields, unchanged.
+struct Result {
+  std::string name;
+  std::string formattedAddress;
+  Coordinate coordinate;
+  NonEmptyArray<AddressComponent> addressComponents;
+
+  static Result fromSuggestion(const Suggestion& suggestion) {
+    return {suggestion.name, suggestion.formattedAddress, suggestion.coordinate,
+            suggestion.addressComponents};
+  }
+};
+
 struct Options {
   std::vector<Country> countries;
   Language language;
