@@ -1,5 +1,6 @@
-// The plain values that the task facades hand out: address-autofill options
-// and typed address components, and the discover result.
+// The plain values that the task facades hand out: address-autofill options,
+// typed address components, suggestions and results, the discover result and
+// the place-autocomplete result.
 #pragma once
 
 #include <array>
@@ -90,6 +91,32 @@ struct Result {
 };
 
 }  // namespace LumoraSearch::Discover
+
+namespace LumoraSearch::PlaceAutocomplete {
+
+// A selected place, with the most used metadata fields flattened; the
+// place-autocomplete facade fills it.
+struct Result {
+  std::string name;
+  std::optional<std::string> description;
+  SearchResultType type;
+  Coordinate coordinate;
+  std::optional<std::string> iconName;
+  std::optional<double> distance;
+  std::optional<lumora::host::DurationMeasurement> estimatedTime;
+  std::vector<RoutablePoint> routablePoints;
+  std::vector<std::string> categories;
+  std::optional<AddressComponents> address;
+  std::optional<std::string> phone;
+  std::optional<lumora::host::Url> website;
+  std::optional<int64_t> reviewCount;
+  std::optional<double> averageRating;
+  std::optional<OpenHours> openHours;
+  std::optional<Image> primaryImage;
+  std::optional<std::vector<Image>> otherImages;
+};
+
+}  // namespace LumoraSearch::PlaceAutocomplete
 
 template <>
 struct lumora::host::Coding<LumoraSearch::AddressAutofill::AddressComponent::Kind> {
