@@ -8,6 +8,8 @@
 #include "api/values/address.hpp"
 #include "api/values/address_components.hpp"
 #include "api/values/bounding_box.hpp"
+#include "api/values/country.hpp"
+#include "api/values/language.hpp"
 #include "api/values/search_error.hpp"
 #include "api/values/search_result_metadata.hpp"
 #include "api/values/task_values.hpp"
@@ -320,6 +322,31 @@ TEST(SearchErrorTest, CodesAndTexts) {
   EXPECT_NE((TileRegionError{TileRegionError::Case::diskFull, "M"}),
             (TileRegionError{TileRegionError::Case::other, "M"}));
   EXPECT_EQ((TileRegionError{TileRegionError::Case::diskFull, "M"}).errorDescription(), "M");
+}
+
+}  // namespace
+}  // namespace LumoraSearch
+
+namespace LumoraSearch {
+namespace {
+
+TEST(InvalidUtf8Test, PublicCallsNeverThrow) {
+  Address address;
+  address.street = "Main \xff St";
+  address.place = "\xc3";
+  address.country = "US\xe2\x82";
+  EXPECT_NO_THROW({
+    EXPECT_EQ(address.formattedAddress(Address::medium), "Main \xff St, \xc3");
+    EXPECT_NE(address, Address::empty());
+    EXPECT_EQ(address, address);
+    std::hash<Address>{}(address);
+    address.postalAddress();
+    const auto written = lumora::host::PropertyListEncoder::encode(address);
+    if (written) lumora::host::PropertyListDecoder::decode<Address>(*written);
+    SearchError(SearchError::InternalSearchRequestError{"\xff"}).toPlatformError();
+    Language::fromCode("\xff\xfe");
+    Country::fromCode("\xc3\xa9");
+  });
 }
 
 }  // namespace
