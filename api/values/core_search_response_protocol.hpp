@@ -1,0 +1,28 @@
+// One core answer as the public layer reads it: the request, the results or
+// the public error they map to, and the answer's identifier.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/values/core_search_result_protocol.hpp"
+#include "api/values/search_error.hpp"
+#include "model/options.hpp"
+#include "platform/common/expected.hpp"
+
+namespace LumoraSearch {
+
+using CoreResults = std::vector<std::shared_ptr<const CoreSearchResultProtocol>>;
+
+class CoreSearchResponseProtocol {
+ public:
+  virtual ~CoreSearchResponseProtocol() = default;
+  virtual const lumora::search::RequestOptions& request() const = 0;
+  // Mapped anew on each read (and logged again for internal errors and
+  // cancellations).
+  virtual lumora::common::Expected<CoreResults, SearchError> results() const = 0;
+  virtual const std::string& responseUUID() const = 0;
+};
+
+}  // namespace LumoraSearch
