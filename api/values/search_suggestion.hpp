@@ -65,7 +65,7 @@ class SearchResult {
   virtual SearchRequestOptions searchRequest() const = 0;
   // A new placemark of the coordinate alone.
   virtual lumora::host::Placemark placemark() const {
-    return lumora::host::Placemark::fromCoordinate(coordinate());
+    return lumora::host::Placemark{coordinate()};
   }
   virtual const std::optional<lumora::host::DurationMeasurement>& estimatedTime() const = 0;
   virtual const std::optional<SearchResultMetadata>& metadata() const = 0;

@@ -50,13 +50,14 @@ size_t textHash(std::string_view text) {
 bool textMapEqual(const std::unordered_map<std::string, std::string>& a,
                   const std::unordered_map<std::string, std::string>& b) {
   if (a.size() != b.size()) return false;
-  for (const auto& [key, value] : a) {
+  for (const auto& pair : a) {
+    const std::string& key = pair.first;
     auto found = b.find(key);
     if (found == b.end()) {
       found = std::find_if(b.begin(), b.end(),
                            [&key](const auto& entry) { return textEqual(entry.first, key); });
     }
-    if (found == b.end() || !textEqual(found->second, value)) return false;
+    if (found == b.end() || !textEqual(found->second, pair.second)) return false;
   }
   return true;
 }

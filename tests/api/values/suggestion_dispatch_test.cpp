@@ -139,7 +139,7 @@ TEST(SuggestionDispatchTest, ServerResultCarriesEveryField) {
   ASSERT_EQ(metadata.otherImages->size(), 1u);
   EXPECT_EQ(metadata.openHours->periods().size(), 2u);
   EXPECT_EQ(metadata.reviewCount, 42);
-  EXPECT_EQ(result.placemark(), lumora::host::Placemark::fromCoordinate(result.coordinate()));
+  EXPECT_EQ(result.placemark(), lumora::host::Placemark{result.coordinate()});
   EXPECT_EQ(result.searchRequest(), SearchRequestOptions("caf", std::nullopt));
 }
 

@@ -13,6 +13,12 @@
 namespace lumora::search {
 namespace {
 
+ReverseGeoOptions reverseAt(Point point) {
+  ReverseGeoOptions options;
+  options.point = point;
+  return options;
+}
+
 using namespace std::chrono_literals;
 using common::TileCoord;
 using common::TileVariant;
@@ -79,7 +85,7 @@ class OfflineFrontEngineTest : public ::testing::Test {
   }
   SearchResponse reverse(Point point) {
     std::promise<SearchResponse> answer;
-    engine.reverseGeocodingOffline({point},
+    engine.reverseGeocodingOffline(reverseAt(point),
                                    [&](SearchResponse r) { answer.set_value(std::move(r)); });
     auto future = answer.get_future();
     EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
@@ -205,7 +211,7 @@ TEST_F(OfflineFrontEngineTest, ObserverMayCallEveryOfflineOperation) {
       engine.selectTileset("places", std::nullopt);
       auto count = [this](SearchResponse) { answered.fetch_add(1); };
       engine.searchOffline("Burgton", {}, {}, count);
-      engine.reverseGeocodingOffline({{10.5, 50.5}}, count);
+      engine.reverseGeocodingOffline(reverseAt({10.5, 50.5}), count);
       engine.getAddressesOffline("Main Street", {10.5, 50.5}, 100, count);
       engine.setTileStore(nullptr);
     }
@@ -246,7 +252,7 @@ TEST_F(OfflineFrontEngineTest, EveryRequestIsAnsweredOnceWhileRegionsChange) {
         auto count = [&slot](SearchResponse) { slot.fetch_add(1); };
         switch (i % 3) {
           case 0:
-            engine.reverseGeocodingOffline({{10.5, 50.5}}, count);
+            engine.reverseGeocodingOffline(reverseAt({10.5, 50.5}), count);
             break;
           case 1:
             engine.searchOffline("Burgton", {}, {}, count);
