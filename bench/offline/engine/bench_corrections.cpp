@@ -51,20 +51,24 @@ const WordTrie& Words() {
   return fixture;
 }
 
+size_t TrieMatches(const WordTrie& f, const std::u32string& token, uint16_t budget, bool whole) {
+  size_t found = 0;
+  auto count = [&](uint32_t, uint16_t) { ++found; };
+  if (whole) {
+    ds::trie::TokenCorrectionSearch(*f.reader, budget, token, count, ds::trie::Handle{});
+  } else {
+    ds::trie::PrefixCorrectionSearch(*f.reader, budget, token, count, ds::trie::Handle{});
+  }
+  return found;
+}
+
 void BM_CorrectionsSearch(benchmark::State& state) {
   const WordTrie& f = Words();
   const auto budget = static_cast<uint16_t>(state.range(0));
   const bool whole = state.range(1) == 1;
   size_t i = 0, found = 0;
-  auto count = [&](uint32_t, uint16_t) { ++found; };
-  for (auto _ : state) {
-    const auto& token = f.tokens[i++ % f.tokens.size()];
-    if (whole) {
-      ds::trie::TokenCorrectionSearch(*f.reader, budget, token, count, ds::trie::Handle{});
-    } else {
-      ds::trie::PrefixCorrectionSearch(*f.reader, budget, token, count, ds::trie::Handle{});
-    }
-  }
+  for (auto _ : state)
+    found += TrieMatches(f, f.tokens[i++ % f.tokens.size()], budget, whole);
   state.counters["matches_per_token"] =
       benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
 }
@@ -94,13 +98,21 @@ void BM_LevenshteinScan(benchmark::State& state) {
   const WordTrie& f = Words();
   const auto budget = static_cast<size_t>(state.range(0));
   const bool whole = state.range(1) == 1;
+  // The scan must find what the trie finds, token by token.
+  std::vector<size_t> expected;
+  for (const auto& token : f.tokens)
+    expected.push_back(TrieMatches(f, token, static_cast<uint16_t>(budget), whole));
   std::vector<size_t> row;
-  size_t i = 0, found = 0;
+  size_t i = 0, found = 0, disagreements = 0;
   for (auto _ : state) {
-    const auto& token = f.tokens[i++ % f.tokens.size()];
+    const size_t k = i++ % f.tokens.size();
+    size_t matches = 0;
     for (const auto& key : f.keys)
-      found += PlainDistance(key, token, whole, row) <= budget ? 1 : 0;
+      matches += PlainDistance(key, f.tokens[k], whole, row) <= budget ? 1 : 0;
+    found += matches;
+    disagreements += matches != expected[k] ? 1 : 0;
   }
+  state.counters["disagreements"] = static_cast<double>(disagreements);
   state.counters["matches_per_token"] =
       benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
 }

@@ -73,9 +73,6 @@ class Fts5Index {
     Exec(
         "COMMIT; INSERT INTO addresses(addresses) VALUES('optimize');"
         "INSERT INTO places(places) VALUES('optimize'); VACUUM;");
-    m_addressQuery =
-        Prepare("SELECT rowid FROM addresses WHERE addresses MATCH ? ORDER BY rank LIMIT 20");
-    m_placeQuery = Prepare("SELECT rowid FROM places WHERE places MATCH ? ORDER BY rank LIMIT 20");
   }
   ~Fts5Index() {
     sqlite3_finalize(m_addressQuery);
@@ -100,6 +97,17 @@ class Fts5Index {
     }
     flush(true);
     return expression;
+  }
+
+  // Ranked by bm25, as a list showing the best first would ask, or in row order.
+  void UseQueries(bool ranked) {
+    sqlite3_finalize(m_addressQuery);
+    sqlite3_finalize(m_placeQuery);
+    const std::string tail =
+        (ranked ? " ORDER BY rank LIMIT " : " LIMIT ") + std::to_string(kLimit);
+    m_addressQuery =
+        Prepare(("SELECT rowid FROM addresses WHERE addresses MATCH ?" + tail).c_str());
+    m_placeQuery = Prepare(("SELECT rowid FROM places WHERE places MATCH ?" + tail).c_str());
   }
 
   size_t Answer(const std::string& query) {
@@ -170,10 +178,11 @@ BENCHMARK(BM_OfflineKeystroke)->Unit(benchmark::kMillisecond);
 
 void BM_Fts5Keystroke(benchmark::State& state) {
   Fts5Index& index = Fts5();
+  index.UseQueries(state.range(0) == 1);
   benchdata::RunTypingScript(state, Script(),
                              [&](const std::string& query) { return index.Answer(query); });
   state.counters["index_bytes"] = FileBytes(index.Path());
 }
-BENCHMARK(BM_Fts5Keystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fts5Keystroke)->ArgName("ranked")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
