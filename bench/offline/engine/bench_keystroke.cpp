@@ -171,8 +171,10 @@ void BM_OfflineKeystroke(benchmark::State& state) {
     return found.pois.size() + found.streets.size() +
            places({kViewport, query, kLimit}).places.size();
   });
+  state.counters["address_bytes"] = FileBytes(tiles.addressFile.Path());
+  state.counters["boundary_bytes"] = FileBytes(tiles.boundaryFile.Path());
   state.counters["index_bytes"] =
-      FileBytes(tiles.addressFile.Path()) + FileBytes(tiles.boundaryFile.Path());
+      state.counters["address_bytes"] + state.counters["boundary_bytes"];
 }
 BENCHMARK(BM_OfflineKeystroke)->Unit(benchmark::kMillisecond);
 

@@ -77,7 +77,9 @@ BENCHMARK(BM_PrepareSamplesWorstCase)->Unit(benchmark::kMillisecond);
 // tokens; a partial sample that breaks the rules ends its subtree.
 class EarlyRejection {
  public:
-  EarlyRejection(const search::SamplesGenerator& g) : m_g(g), m_lists(g.Candidates()) {}
+  // Without `order`, survivors are only counted: the walk's own cost.
+  EarlyRejection(const search::SamplesGenerator& g, bool order)
+      : m_g(g), m_lists(g.Candidates()), m_order(order) {}
 
   size_t Run() {
     m_samples.clear();
@@ -93,6 +95,10 @@ class EarlyRejection {
     ++m_visited;
     if (token == m_lists.size()) {
       if (m_partial.empty()) return;
+      if (!m_order) {
+        m_samples.emplace_back(0, mask);
+        return;
+      }
       m_sample = m_partial;
       m_g.ReorderSampleForIntersect(m_sample, m_buffer);
       m_samples.emplace_back(m_g.EstimateSampleComplexity(m_sample), mask);
@@ -117,6 +123,7 @@ class EarlyRejection {
 
   const search::SamplesGenerator& m_g;
   const std::vector<std::vector<SetPtr>>& m_lists;
+  const bool m_order;
   Sample m_partial, m_sample;
   search::SamplesGenerator::ReorderBufferT m_buffer;
   std::vector<std::pair<uint64_t, uint32_t>> m_samples;
@@ -127,7 +134,7 @@ void BM_EarlyRejectionWorstCase(benchmark::State& state) {
   WorstCase w;
   search::SamplesGenerator g(w.sets, w.tiles.Context());
   g.PrepareSamples();
-  EarlyRejection walk(g);
+  EarlyRejection walk(g, state.range(0) == 1);
   size_t samples = 0;
   for (auto _ : state)
     benchmark::DoNotOptimize(samples = walk.Run());
@@ -136,6 +143,10 @@ void BM_EarlyRejectionWorstCase(benchmark::State& state) {
   state.counters["nodes_per_run"] =
       static_cast<double>(walk.Visited()) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_EarlyRejectionWorstCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EarlyRejectionWorstCase)
+    ->ArgName("ordered")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
