@@ -1,0 +1,190 @@
+// One keystroke of a typing script over a generated region: the forward
+// search of its address and boundary tiles against SQLite FTS5 prefix queries
+// over the same street names, house numbers, postcodes and place names, and
+// the bytes each needs on disk.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <memory>
+#include <stdexcept>
+
+#include "bench/offline/engine/address_corpus.hpp"
+#include "bench/offline/engine/keystroke_timer.hpp"
+#include "offline/engine/forward/search_addr.hpp"
+#include "offline/engine/forward/search_places.hpp"
+#include "tests/offline/engine/support/address_tiles.hpp"
+#include "tools/index_writer/temp_file.hpp"
+
+namespace {
+
+constexpr uint64_t kLimit = 20;  // results per kind, as an autocompletion list shows
+const kvist::Rect kViewport{10.4, 50.4, 10.6, 50.6};
+
+const benchdata::Region& TheRegion() {
+  static const benchdata::Region region = benchdata::MakeRegion();
+  return region;
+}
+
+const std::vector<std::string>& Script() {
+  static const std::vector<std::string> script = benchdata::TypingScript(TheRegion());
+  return script;
+}
+
+struct OfflineTiles {
+  testsupport::TempFile boundaryFile{testsupport::BoundaryTileBytes(TheRegion().boundaries),
+                                     "XX.boundaries"};
+  testsupport::TempFile addressFile{enginetest::Tiles::Build(TheRegion().addresses),
+                                    "XX.addresses"};
+  std::shared_ptr<search::AdmBoundariesContext> boundaries =
+      std::make_shared<search::AdmBoundariesContext>(boundaryFile.Fd(), boundaryFile.Path());
+  search::SearchContextAddr addresses{boundaries, addressFile.Fd(), addressFile.Path()};
+};
+
+OfflineTiles& Tiles() {
+  static OfflineTiles tiles;
+  return tiles;
+}
+
+// FTS5 tables of one row per address point and per named place, in a file.
+class Fts5Index {
+ public:
+  Fts5Index() : m_file(testsupport::Bytes{}, "fts5.db") {
+    Check(sqlite3_open(m_file.Path().c_str(), &m_db));
+    Exec(
+        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
+        "CREATE VIRTUAL TABLE addresses USING fts5(street, housenumber, postcode, prefix='1 2');"
+        "CREATE VIRTUAL TABLE places USING fts5(name, prefix='1 2');");
+    sqlite3_stmt* insert = Prepare("INSERT INTO addresses VALUES (?, ?, ?)");
+    for (const auto& p : TheRegion().addresses.points) {
+      Bind(insert, {p.street, p.houseNumber, p.postcode});
+      if (sqlite3_step(insert) != SQLITE_DONE) Fail();
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    insert = Prepare("INSERT INTO places VALUES (?)");
+    for (const auto& place : TheRegion().boundaries.places) {
+      Bind(insert, {place.name.value()});
+      if (sqlite3_step(insert) != SQLITE_DONE) Fail();
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    Exec(
+        "COMMIT; INSERT INTO addresses(addresses) VALUES('optimize');"
+        "INSERT INTO places(places) VALUES('optimize'); VACUUM;");
+  }
+  ~Fts5Index() {
+    sqlite3_finalize(m_addressQuery);
+    sqlite3_finalize(m_placeQuery);
+    sqlite3_close(m_db);
+  }
+
+  // Complete tokens match whole terms, the unfinished last one is a prefix.
+  static std::string MatchExpression(const std::string& query) {
+    std::string expression, token;
+    auto flush = [&](bool prefix) {
+      if (token.empty()) return;
+      expression += (expression.empty() ? "\"" : " \"") + token + (prefix ? "\"*" : "\"");
+      token.clear();
+    };
+    for (const char c : query) {
+      if (std::isalnum(static_cast<unsigned char>(c))) {
+        token += c;
+      } else {
+        flush(false);
+      }
+    }
+    flush(true);
+    return expression;
+  }
+
+  // Ranked by bm25, as a list showing the best first would ask, or in row order.
+  void UseQueries(bool ranked) {
+    sqlite3_finalize(m_addressQuery);
+    sqlite3_finalize(m_placeQuery);
+    const std::string tail =
+        (ranked ? " ORDER BY rank LIMIT " : " LIMIT ") + std::to_string(kLimit);
+    m_addressQuery =
+        Prepare(("SELECT rowid FROM addresses WHERE addresses MATCH ?" + tail).c_str());
+    m_placeQuery = Prepare(("SELECT rowid FROM places WHERE places MATCH ?" + tail).c_str());
+  }
+
+  size_t Answer(const std::string& query) {
+    const std::string expression = MatchExpression(query);
+    if (expression.empty()) return 0;
+    return Rows(m_addressQuery, expression) + Rows(m_placeQuery, expression);
+  }
+
+  std::string Path() const { return m_file.Path(); }
+
+ private:
+  size_t Rows(sqlite3_stmt* statement, const std::string& expression) {
+    Bind(statement, {expression});
+    size_t rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+      rows += sqlite3_column_int64(statement, 0) > 0 ? 1 : 0;
+    if (rc != SQLITE_DONE) Fail();
+    sqlite3_reset(statement);
+    return rows;
+  }
+  void Bind(sqlite3_stmt* statement, std::initializer_list<std::string> values) {
+    int k = 0;
+    for (const auto& v : values)
+      Check(sqlite3_bind_text(statement, ++k, v.data(), static_cast<int>(v.size()),
+                              SQLITE_TRANSIENT));
+  }
+  sqlite3_stmt* Prepare(const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    Check(sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr));
+    return statement;
+  }
+  void Exec(const char* sql) { Check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr)); }
+  void Check(int rc) {
+    if (rc != SQLITE_OK) Fail();
+  }
+  [[noreturn]] void Fail() { throw std::runtime_error(sqlite3_errmsg(m_db)); }
+
+  testsupport::TempFile m_file;
+  sqlite3* m_db = nullptr;
+  sqlite3_stmt* m_addressQuery = nullptr;
+  sqlite3_stmt* m_placeQuery = nullptr;
+};
+
+Fts5Index& Fts5() {
+  static Fts5Index index;
+  return index;
+}
+
+double FileBytes(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<double>(st.st_size) : 0;
+}
+
+void BM_OfflineKeystroke(benchmark::State& state) {
+  OfflineTiles& tiles = Tiles();
+  search::SearchAddr addresses(tiles.addresses);
+  search::SearchPlaces places(*tiles.boundaries);
+  benchdata::RunTypingScript(state, Script(), [&](const std::string& query) {
+    const auto& found = addresses({kViewport, query, kLimit});
+    return found.pois.size() + found.streets.size() +
+           places({kViewport, query, kLimit}).places.size();
+  });
+  state.counters["address_bytes"] = FileBytes(tiles.addressFile.Path());
+  state.counters["boundary_bytes"] = FileBytes(tiles.boundaryFile.Path());
+  state.counters["index_bytes"] =
+      state.counters["address_bytes"] + state.counters["boundary_bytes"];
+}
+BENCHMARK(BM_OfflineKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_Fts5Keystroke(benchmark::State& state) {
+  Fts5Index& index = Fts5();
+  index.UseQueries(state.range(0) == 1);
+  benchdata::RunTypingScript(state, Script(),
+                             [&](const std::string& query) { return index.Answer(query); });
+  state.counters["index_bytes"] = FileBytes(index.Path());
+}
+BENCHMARK(BM_Fts5Keystroke)->ArgName("ranked")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,43 @@
+// Times each query of a typing script and reports the 50th and 95th
+// percentile of one keystroke as benchmark counters, in microseconds, and the
+// results a keystroke found on average.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace benchdata {
+
+template <class Answer>
+void RunTypingScript(benchmark::State& state, const std::vector<std::string>& script,
+                     Answer&& answer) {
+  for (const auto& query : script)  // warm the caches once
+    answer(query);
+  std::vector<double> micros;
+  size_t results = 0;
+  for (auto _ : state) {
+    for (const auto& query : script) {
+      const auto start = std::chrono::steady_clock::now();
+      results += answer(query);
+      micros.push_back(
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+              .count());
+    }
+  }
+  auto percentile = [&](double p) {
+    auto at =
+        micros.begin() + static_cast<std::ptrdiff_t>(p * static_cast<double>(micros.size() - 1));
+    std::nth_element(micros.begin(), at, micros.end());
+    return *at;
+  };
+  state.counters["p50_us"] = percentile(0.50);
+  state.counters["p95_us"] = percentile(0.95);
+  state.counters["keystrokes"] = static_cast<double>(script.size());
+  state.counters["results"] = static_cast<double>(results) / static_cast<double>(micros.size());
+}
+
+}  // namespace benchdata
