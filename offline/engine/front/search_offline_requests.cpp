@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/geo_utils.hpp"
 #include "offline/engine/front/result_conversion.hpp"
 #include "offline/engine/front/search_offline.hpp"
 #include "offline/engine/front/tile_coverage.hpp"
@@ -108,7 +109,13 @@ SearchOffline::ResultT SearchOffline::getAddresses(SearchResponse& response) {
         addressesViewport(*request.options.proximity, *request.options.urDistanceThreshold);
     params.query = request.query;
     params.limit = kResultsPerKind;
-    return convertResult(search_.FindAddresses(params), response,
+    auto found = search_.FindAddresses(params);
+    // The viewport is a box whose index cells reach past it: keep the houses within the radius.
+    std::erase_if(found.items, [&](const api::ResultItem& item) {
+      return distanceOnEarth({item.center.x, item.center.y}, *request.options.proximity) >
+             *request.options.urDistanceThreshold;
+    });
+    return convertResult(std::move(found), response,
                          request.options.limit.value_or(kDefaultAddressesLimit));
   });
   sendEvent(&SearchOfflineEventsSender::onSearchAddresses, response);
