@@ -94,6 +94,30 @@ class ListedSets : public search::PredicateGen {
   std::vector<std::vector<SetPtr>> m_lists;
 };
 
+// Costs that also depend on which of two sets comes first, so that the order of
+// sets with equal reorder keys shows in the complexity.
+class OrderSensitiveCosts : public ListedSets {
+ public:
+  using ListedSets::ListedSets;
+  uint64_t GetIntersectionComplexity(PredicateT a, uint64_t na, PredicateT b,
+                                     uint64_t nb) const override {
+    return ListedSets::GetIntersectionComplexity(a, na, b, nb) * 8 + static_cast<uint64_t>(a);
+  }
+};
+
+// Reports a terminate request from the given poll on.
+class StopsAtPoll : public ListedSets {
+ public:
+  StopsAtPoll(search::SearchAddr& strategy, std::vector<std::vector<SetPtr>> lists, size_t stopAt)
+      : ListedSets(strategy, std::move(lists)), m_stopAt(stopAt) {}
+  bool IsStopped() const override { return m_polls++ >= m_stopAt; }
+  size_t Polls() const { return m_polls; }
+
+ private:
+  size_t m_stopAt;
+  mutable size_t m_polls = 0;
+};
+
 class Samples : public ::testing::Test {
  protected:
   Samples() : tiles(enginetest::AddressTile(enginetest::CityPoints())), strategy(tiles.Context()) {}
@@ -240,13 +264,31 @@ TEST_F(Samples, HandsOutWhatEveryMaskGives) {
         lists[i].push_back(set);
       }
     }
-    ListedSets listed(strategy, lists);
+    OrderSensitiveCosts listed(strategy, lists);
     search::SamplesGenerator g(listed, tiles.Context());
     ASSERT_TRUE(g.PrepareSamples());
     handed += Drain(g).size();
     ASSERT_FALSE(HasFailure()) << "round " << round << ", query \"" << query << '"';
   }
   EXPECT_GT(handed, 10000u);  // the rounds reach well beyond trivial lists
+}
+
+TEST_F(Samples, StopsAtEveryPollOfATerminateRequest) {
+  tiles.Context().GetTokenizer().Set("main 12 berlin ");
+  const std::vector<std::vector<SetPtr>> lists = {
+      {Make<search::addr::StreetSet>(0, 2), Make<search::addr::PlaceSet>(0, 1)},
+      {Make<search::addr::HouseSet>(1, 1), Make<search::addr::StreetSet>(1, 3)},
+      {Make<search::addr::PlaceSet>(2, 2), Make<search::addr::PostcodeSet>(2, 1)}};
+  StopsAtPoll never(strategy, lists, SIZE_MAX);
+  search::SamplesGenerator whole(never, tiles.Context());
+  ASSERT_TRUE(whole.PrepareSamples());
+  ASSERT_GT(never.Polls(), 6u + 3 + 3);  // the masks are polled too, not only the lists
+  for (size_t stopAt = 0; stopAt < never.Polls(); ++stopAt) {
+    StopsAtPoll stopping(strategy, lists, stopAt);
+    search::SamplesGenerator g(stopping, tiles.Context());
+    EXPECT_FALSE(g.PrepareSamples()) << stopAt;
+    EXPECT_LT(g.SamplesCount(), whole.SamplesCount()) << stopAt;
+  }
 }
 
 TEST_F(Samples, RanksAndComplexities) {
