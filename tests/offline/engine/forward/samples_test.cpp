@@ -95,13 +95,14 @@ class ListedSets : public search::PredicateGen {
 };
 
 // Costs that also depend on which of two sets comes first, so that the order of
-// sets with equal reorder keys shows in the complexity.
+// sets with equal reorder keys shows in the complexity, and large enough that
+// the ordering of samples looks at more than the low bytes.
 class OrderSensitiveCosts : public ListedSets {
  public:
   using ListedSets::ListedSets;
   uint64_t GetIntersectionComplexity(PredicateT a, uint64_t na, PredicateT b,
                                      uint64_t nb) const override {
-    return ListedSets::GetIntersectionComplexity(a, na, b, nb) * 8 + static_cast<uint64_t>(a);
+    return (ListedSets::GetIntersectionComplexity(a, na, b, nb) << 30) + static_cast<uint64_t>(a);
   }
 };
 
