@@ -1,10 +1,8 @@
 // The worst case of preparing samples: ten tokens, each with a street, place,
-// postcode and house-number set and the skip choice, 5^10 masks. Against it,
-// the same enumeration token by token that drops a partial sample as soon as
-// it breaks a run or holds a third house number, so no mask under it is built.
+// postcode and house-number set and the skip choice, 5^10 masks. The generator
+// polls the stop flag once per (partial) sample it judges, so the polls count
+// the work done.
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
 
 #include "offline/engine/forward/addr_sets.hpp"
 #include "offline/engine/forward/samples_generator.hpp"
@@ -15,9 +13,6 @@ namespace {
 
 using search::PredicateT;
 using search::SetPtr;
-using Sample = search::SamplesGenerator::Sample;
-
-constexpr size_t kTokens = 10;
 
 // Hands out four non-empty sets per token, with the address strategy's priorities.
 class FourSetsPerToken : public search::PredicateGen {
@@ -37,7 +32,11 @@ class FourSetsPerToken : public search::PredicateGen {
                                      uint64_t nb) const override {
     return m_strategy.GetIntersectionComplexity(a, na, b, nb);
   }
-  bool IsStopped() const override { return false; }
+  bool IsStopped() const override {
+    ++m_polls;
+    return false;
+  }
+  uint64_t Polls() const { return m_polls; }
 
  private:
   template <class T>
@@ -51,6 +50,7 @@ class FourSetsPerToken : public search::PredicateGen {
 
   search::SearchContextAddr& m_context;
   search::SearchAddr m_strategy;
+  mutable uint64_t m_polls = 0;
 };
 
 struct WorstCase {
@@ -70,83 +70,9 @@ void BM_PrepareSamplesWorstCase(benchmark::State& state) {
   state.counters["masks"] = masks;
   state.counters["samples"] = static_cast<double>(g.SamplesCount());
   state.counters["tokens"] = static_cast<double>(g.Candidates().size());
+  state.counters["polls_per_run"] =
+      static_cast<double>(w.sets.Polls()) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PrepareSamplesWorstCase)->Unit(benchmark::kMillisecond);
-
-// The mask enumeration of PrepareSamples as a depth-first walk over the
-// tokens; a partial sample that breaks the rules ends its subtree.
-class EarlyRejection {
- public:
-  // Without `order`, survivors are only counted: the walk's own cost.
-  EarlyRejection(const search::SamplesGenerator& g, bool order)
-      : m_g(g), m_lists(g.Candidates()), m_order(order) {}
-
-  size_t Run() {
-    m_samples.clear();
-    m_partial.clear();
-    Walk(0, 0, 1, 0);
-    std::sort(m_samples.begin(), m_samples.end());
-    return m_samples.size();
-  }
-  uint64_t Visited() const { return m_visited; }
-
- private:
-  void Walk(size_t token, uint32_t mask, uint32_t weight, int houses) {
-    ++m_visited;
-    if (token == m_lists.size()) {
-      if (m_partial.empty()) return;
-      if (!m_order) {
-        m_samples.emplace_back(0, mask);
-        return;
-      }
-      m_sample = m_partial;
-      m_g.ReorderSampleForIntersect(m_sample, m_buffer);
-      m_samples.emplace_back(m_g.EstimateSampleComplexity(m_sample), mask);
-      return;
-    }
-    const auto& list = m_lists[token];
-    const auto size = static_cast<uint32_t>(list.size());
-    for (uint32_t choice = 0; choice < size; ++choice) {
-      const SetPtr& set = list[choice];
-      const uint32_t next = mask + choice * weight;
-      if (!set) {
-        Walk(token + 1, next, weight * size, houses);
-        continue;
-      }
-      const int h = houses + (set->predicate == PredicateT::House ? 1 : 0);
-      m_partial.push_back(set);
-      if (h <= 2 && search::SamplesGenerator::KeepsRuns(m_partial))
-        Walk(token + 1, next, weight * size, h);
-      m_partial.pop_back();
-    }
-  }
-
-  const search::SamplesGenerator& m_g;
-  const std::vector<std::vector<SetPtr>>& m_lists;
-  const bool m_order;
-  Sample m_partial, m_sample;
-  search::SamplesGenerator::ReorderBufferT m_buffer;
-  std::vector<std::pair<uint64_t, uint32_t>> m_samples;
-  uint64_t m_visited = 0;
-};
-
-void BM_EarlyRejectionWorstCase(benchmark::State& state) {
-  WorstCase w;
-  search::SamplesGenerator g(w.sets, w.tiles.Context());
-  g.PrepareSamples();
-  EarlyRejection walk(g, state.range(0) == 1);
-  size_t samples = 0;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(samples = walk.Run());
-  if (samples != g.SamplesCount()) state.SkipWithError("early rejection kept other samples");
-  state.counters["samples"] = static_cast<double>(samples);
-  state.counters["nodes_per_run"] =
-      static_cast<double>(walk.Visited()) / static_cast<double>(state.iterations());
-}
-BENCHMARK(BM_EarlyRejectionWorstCase)
-    ->ArgName("ordered")
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

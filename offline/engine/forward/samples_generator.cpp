@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "offline/engine/language/street_keys.hpp"
 
 namespace search {
 
 namespace {
+
+using Records = std::vector<std::pair<uint64_t, uint32_t>>;
 
 bool Is(const SetPtr& s, PredicateT p) {
   return s && s->predicate == p;
@@ -18,6 +23,152 @@ bool HasMatchingHouse(const std::vector<SetPtr>& list) {
   return std::any_of(list.begin(), list.end(), [](const SetPtr& s) {
     return Is(s, PredicateT::House) && s->EstimateComplexity() != 0;
   });
+}
+
+// Sets of a kind stand together in priority order; house numbers keep query order.
+uint64_t IntersectKey(const PredicateGen& predicates, SearchSet& set) {
+  const uint64_t own =
+      set.predicate == PredicateT::House ? set.tokenIndex : set.EstimateComplexity();
+  return own + uint64_t{predicates.GetIntersectPriority(set.predicate)} * 1000000000;
+}
+
+// The cost of intersecting sets in the given order, each read as (predicate,
+// number of ids): every step pays for the smallest set so far against the next.
+template <class Sets, class Read>
+uint64_t IntersectionCost(const PredicateGen& predicates, const Sets& sets, Read read) {
+  if (sets.size() < 2) return 0;
+  auto [before, m] = read(sets[0]);
+  uint64_t total = 0;
+  for (size_t k = 1; k < sets.size(); ++k) {
+    const auto [predicate, c] = read(sets[k]);
+    total += predicates.GetIntersectionComplexity(before, m, predicate, c);
+    m = std::min(m, c);
+    before = predicate;
+  }
+  return total;
+}
+
+// The run rule fed one set at a time (positions count sets, not tokens), so
+// that a partial sample can be judged: once broken it stays broken.
+class Runs {
+ public:
+  // False when a set of this predicate id breaks the run of its kind.
+  bool Append(uint8_t predicateId) {
+    const size_t q = predicateId & 7;
+    if (m_last[q] != kNone && m_size != m_last[q] + 1) return false;
+    m_last[q] = m_size;
+    if (q == kPlace) m_placeSeen = true;
+    // A postcode may stand inside a run of place tokens.
+    if (q == static_cast<size_t>(PredicateT::Postcode) && m_placeSeen) m_last[kPlace] = m_size;
+    ++m_size;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kNone = SIZE_MAX;
+  static constexpr size_t kPlace = static_cast<size_t>(PredicateT::Place);
+  std::array<size_t, 8> m_last{kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
+  size_t m_size = 0;
+  bool m_placeSeen = false;
+};
+
+// What the rules and the cost estimate read of a candidate set, taken once.
+struct Choice {
+  uint64_t key;
+  uint64_t complexity;
+  PredicateT predicate;
+};
+
+// Walks the masks of the candidate lists depth first, token 0 first, and
+// drops a partial sample as soon as it breaks a run or holds a third house
+// number: sets added later cannot mend either, so no mask under it would be
+// kept. Each kept mask is recorded with its complexity.
+class PrunedMasks {
+ public:
+  PrunedMasks(const PredicateGen& predicates, const std::vector<std::vector<SetPtr>>& lists)
+      : m_predicates(predicates) {
+    for (const auto& list : lists) {
+      auto& choices = m_lists.emplace_back();
+      for (const SetPtr& set : list) {
+        if (set)
+          choices.push_back(
+              Choice{IntersectKey(predicates, *set), set->EstimateComplexity(), set->predicate});
+        else
+          choices.push_back(std::nullopt);
+      }
+    }
+    m_partial.reserve(m_lists.size());
+  }
+
+  // False when a terminate request stopped it; `records` then holds what was found.
+  bool Run(Records& records) { return Visit(0, 0, 1, Runs{}, 0, records); }
+
+ private:
+  bool Visit(size_t token, uint32_t mask, uint32_t weight, const Runs& runs, int houses,
+             Records& records) {
+    if (m_predicates.IsStopped()) return false;
+    if (token == m_lists.size()) {
+      if (!m_partial.empty()) {
+        records.emplace_back(IntersectionCost(m_predicates, m_partial,
+                                              [](const Choice& c) {
+                                                return std::pair{c.predicate, c.complexity};
+                                              }),
+                             mask);
+      }
+      return true;
+    }
+    const auto& choices = m_lists[token];
+    const auto size = static_cast<uint32_t>(choices.size());
+    for (uint32_t i = 0; i < size; ++i) {
+      const uint32_t next = mask + i * weight;
+      if (!choices[i]) {
+        if (!Visit(token + 1, next, weight * size, runs, houses, records)) return false;
+        continue;
+      }
+      const Choice& choice = *choices[i];
+      const int withChoice = houses + (choice.predicate == PredicateT::House ? 1 : 0);
+      Runs extended = runs;
+      if (withChoice > 2 || !extended.Append(static_cast<uint8_t>(choice.predicate))) continue;
+      // Kept in intersection order: by key, ties in token order.
+      const auto at = std::upper_bound(m_partial.begin(), m_partial.end(), choice.key,
+                                       [](uint64_t key, const Choice& c) { return key < c.key; }) -
+                      m_partial.begin();
+      m_partial.insert(m_partial.begin() + at, choice);
+      const bool going = Visit(token + 1, next, weight * size, extended, withChoice, records);
+      m_partial.erase(m_partial.begin() + at);
+      if (!going) return false;
+    }
+    return true;
+  }
+
+  const PredicateGen& m_predicates;
+  std::vector<std::vector<std::optional<Choice>>> m_lists;
+  std::vector<Choice> m_partial;
+};
+
+// Orders the records as sorting the (complexity, mask) pairs would, in linear
+// time: stable passes over one byte each, from the lowest byte of the mask to
+// the highest of the complexity, skipping the bytes that all records share.
+void SortRecords(Records& records) {
+  constexpr int kBytes = 12;
+  auto byteOf = [](const std::pair<uint64_t, uint32_t>& r, int i) {
+    return static_cast<uint8_t>(i < 4 ? r.second >> (8 * i) : r.first >> (8 * (i - 4)));
+  };
+  std::array<std::array<size_t, 256>, kBytes> counts{};
+  for (const auto& r : records)
+    for (int i = 0; i < kBytes; ++i)
+      ++counts[i][byteOf(r, i)];
+  Records scratch(records.size());
+  for (int i = 0; i < kBytes; ++i) {
+    auto& count = counts[i];
+    if (records.empty() || count[byteOf(records[0], i)] == records.size()) continue;
+    size_t start = 0;
+    for (size_t& c : count)
+      start += std::exchange(c, start);
+    for (const auto& r : records)
+      scratch[count[byteOf(r, i)]++] = r;
+    records.swap(scratch);
+  }
 }
 
 }  // namespace
@@ -71,41 +222,15 @@ bool SamplesGenerator::PrepareSamples() {
       list.push_back(nullptr);
     }
   }
-  uint32_t masks = 1;
-  for (const auto& list : m_candidates)
-    masks *= static_cast<uint32_t>(list.size());
-  Sample sample;
-  ReorderBufferT buffer;
-  for (uint32_t mask = 0; mask < masks; ++mask) {
-    if (m_predicates.IsStopped()) return false;
-    GenerateSample(mask, sample);
-    if (sample.empty()) continue;
-    const auto houses = std::count_if(sample.begin(), sample.end(),
-                                      [](const SetPtr& s) { return Is(s, PredicateT::House); });
-    if (houses > 2 || !KeepsRuns(sample)) continue;
-    ReorderSampleForIntersect(sample, buffer);
-    m_samples.emplace_back(EstimateSampleComplexity(sample), mask);
-  }
-  std::sort(m_samples.begin(), m_samples.end());
+  if (!PrunedMasks(m_predicates, m_candidates).Run(m_samples)) return false;
+  SortRecords(m_samples);
   return true;
 }
 
 bool SamplesGenerator::KeepsRuns(const Sample& sample) {
-  constexpr size_t kNone = SIZE_MAX;
-  std::array<size_t, 8> last;
-  last.fill(kNone);
-  bool placeSeen = false;
-  for (size_t k = 0; k < sample.size(); ++k) {
-    const size_t q = sample[k]->GetPredicateId() & 7;
-    if (last[q] != kNone && k != last[q] + 1) return false;
-    last[q] = k;
-    if (q == static_cast<size_t>(PredicateT::Place)) placeSeen = true;
-    // A postcode may stand inside a run of place tokens.
-    if (q == static_cast<size_t>(PredicateT::Postcode) && placeSeen) {
-      last[static_cast<size_t>(PredicateT::Place)] = k;
-    }
-  }
-  return true;
+  Runs runs;
+  return std::all_of(sample.begin(), sample.end(),
+                     [&](const SetPtr& s) { return runs.Append(s->GetPredicateId()); });
 }
 
 void SamplesGenerator::GenerateSample(uint32_t mask, Sample& sample) const {
@@ -121,11 +246,7 @@ void SamplesGenerator::GenerateSample(uint32_t mask, Sample& sample) const {
 void SamplesGenerator::ReorderSampleForIntersect(Sample& sample, ReorderBufferT& buffer) const {
   buffer.keys.clear();
   for (uint32_t k = 0; k < sample.size(); ++k) {
-    const SetPtr& s = sample[k];
-    const uint64_t own =
-        s->predicate == PredicateT::House ? s->tokenIndex : s->EstimateComplexity();
-    buffer.keys.emplace_back(
-        own + uint64_t{m_predicates.GetIntersectPriority(s->predicate)} * 1000000000, k);
+    buffer.keys.emplace_back(IntersectKey(m_predicates, *sample[k]), k);
   }
   std::sort(buffer.keys.begin(), buffer.keys.end());
   buffer.sets.clear();
@@ -135,16 +256,9 @@ void SamplesGenerator::ReorderSampleForIntersect(Sample& sample, ReorderBufferT&
 }
 
 uint64_t SamplesGenerator::EstimateSampleComplexity(const Sample& sample) const {
-  if (sample.size() < 2) return 0;
-  uint64_t m = sample[0]->EstimateComplexity();
-  uint64_t total = 0;
-  for (size_t k = 1; k < sample.size(); ++k) {
-    const uint64_t c = sample[k]->EstimateComplexity();
-    total += m_predicates.GetIntersectionComplexity(sample[k - 1]->predicate, m,
-                                                    sample[k]->predicate, c);
-    m = std::min(m, c);
-  }
-  return total;
+  return IntersectionCost(m_predicates, sample, [](const SetPtr& s) {
+    return std::pair{s->predicate, s->EstimateComplexity()};
+  });
 }
 
 SamplesGenerator::Rank SamplesGenerator::GetSampleRank(const Sample& sample) const {

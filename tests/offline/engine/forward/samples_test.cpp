@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <random>
+
 #include "offline/engine/forward/addr_sets.hpp"
 #include "offline/engine/forward/samples_generator.hpp"
 #include "offline/engine/forward/search_addr.hpp"
@@ -11,6 +16,61 @@ using idset::MakeIdValue;
 using search::PredicateT;
 using search::SetPtr;
 using Sample = search::SamplesGenerator::Sample;
+using Rank = search::SamplesGenerator::Rank;
+using Handed = std::vector<std::pair<Sample, Rank>>;
+
+// The reference: every mask of the candidate lists built and judged whole,
+// no pruning. The generator must hand out exactly these samples in this order.
+Handed EveryMask(const search::SamplesGenerator& g) {
+  auto keepsRuns = [](const Sample& sample) {
+    std::array<size_t, 8> last;
+    last.fill(SIZE_MAX);
+    bool placeSeen = false;
+    for (size_t k = 0; k < sample.size(); ++k) {
+      const size_t q = sample[k]->GetPredicateId() & 7;
+      if (last[q] != SIZE_MAX && k != last[q] + 1) return false;
+      last[q] = k;
+      if (q == static_cast<size_t>(PredicateT::Place)) placeSeen = true;
+      if (q == static_cast<size_t>(PredicateT::Postcode) && placeSeen)
+        last[static_cast<size_t>(PredicateT::Place)] = k;
+    }
+    return true;
+  };
+  uint32_t masks = 1;
+  for (const auto& list : g.Candidates())
+    masks *= static_cast<uint32_t>(list.size());
+  std::vector<std::pair<uint64_t, uint32_t>> records;
+  Sample sample;
+  search::SamplesGenerator::ReorderBufferT buffer;
+  for (uint32_t mask = 0; mask < masks; ++mask) {
+    g.GenerateSample(mask, sample);
+    const auto houses = std::count_if(sample.begin(), sample.end(), [](const SetPtr& s) {
+      return s->predicate == PredicateT::House;
+    });
+    if (sample.empty() || houses > 2 || !keepsRuns(sample)) continue;
+    g.ReorderSampleForIntersect(sample, buffer);
+    records.emplace_back(g.EstimateSampleComplexity(sample), mask);
+  }
+  std::sort(records.begin(), records.end());
+  Handed out;
+  for (const auto& record : records) {
+    g.GenerateSample(record.second, sample);
+    g.ReorderSampleForIntersect(sample, buffer);
+    out.emplace_back(sample, g.GetSampleRank(sample));
+  }
+  return out;
+}
+
+// What GetSample hands out, checked against every mask judged whole.
+Handed Drain(search::SamplesGenerator& g) {
+  Handed out;
+  Sample s;
+  Rank r;
+  while (g.GetSample(s, r))
+    out.emplace_back(s, r);
+  EXPECT_EQ(out, EveryMask(g));
+  return out;
+}
 
 // Hands out prepared candidate lists, with the address strategy's priorities.
 class ListedSets : public search::PredicateGen {
@@ -34,6 +94,31 @@ class ListedSets : public search::PredicateGen {
   std::vector<std::vector<SetPtr>> m_lists;
 };
 
+// Costs that also depend on which of two sets comes first, so that the order of
+// sets with equal reorder keys shows in the complexity, and large enough that
+// the ordering of samples looks at more than the low bytes.
+class OrderSensitiveCosts : public ListedSets {
+ public:
+  using ListedSets::ListedSets;
+  uint64_t GetIntersectionComplexity(PredicateT a, uint64_t na, PredicateT b,
+                                     uint64_t nb) const override {
+    return (ListedSets::GetIntersectionComplexity(a, na, b, nb) << 30) + static_cast<uint64_t>(a);
+  }
+};
+
+// Reports a terminate request from the given poll on.
+class StopsAtPoll : public ListedSets {
+ public:
+  StopsAtPoll(search::SearchAddr& strategy, std::vector<std::vector<SetPtr>> lists, size_t stopAt)
+      : ListedSets(strategy, std::move(lists)), m_stopAt(stopAt) {}
+  bool IsStopped() const override { return m_polls++ >= m_stopAt; }
+  size_t Polls() const { return m_polls; }
+
+ private:
+  size_t m_stopAt;
+  mutable size_t m_polls = 0;
+};
+
 class Samples : public ::testing::Test {
  protected:
   Samples() : tiles(enginetest::AddressTile(enginetest::CityPoints())), strategy(tiles.Context()) {}
@@ -48,10 +133,8 @@ class Samples : public ::testing::Test {
   }
   std::vector<Sample> AllSamples(search::SamplesGenerator& g) {
     std::vector<Sample> out;
-    Sample s;
-    search::SamplesGenerator::Rank r;
-    while (g.GetSample(s, r))
-      out.push_back(s);
+    for (auto& [sample, rank] : Drain(g))
+      out.push_back(std::move(sample));
     return out;
   }
 
@@ -80,6 +163,7 @@ TEST_F(Samples, MasksAndSkipChoices) {
     g2.GenerateSample(mask, s);
     EXPECT_EQ(s, byMask[mask]) << mask;
   }
+  Drain(g2);
 }
 
 TEST_F(Samples, FiltersAndStopWordPrefixes) {
@@ -93,6 +177,7 @@ TEST_F(Samples, FiltersAndStopWordPrefixes) {
   search::SamplesGenerator g(lists, tiles.Context());
   ASSERT_TRUE(g.PrepareSamples());
   EXPECT_EQ(g.Candidates()[2], (std::vector<SetPtr>{emptyHouse}));
+  Drain(g);
 
   // An unfinished prefix of a stop word may be skipped; after a delimiter it may not.
   for (const auto& [query, skip] :
@@ -103,6 +188,7 @@ TEST_F(Samples, FiltersAndStopWordPrefixes) {
     search::SamplesGenerator gen(l, tiles.Context());
     ASSERT_TRUE(gen.PrepareSamples());
     EXPECT_EQ(gen.Candidates()[1].size(), skip ? 2u : 1u) << query;
+    Drain(gen);
   }
   // A list left empty gets a skip choice, so there is always a mask.
   tiles.Context().GetTokenizer().Set("zzz ");
@@ -152,6 +238,58 @@ TEST_F(Samples, RunRule) {
   for (const Sample& sample : AllSamples(gh))
     EXPECT_LE(sample.size(), 2u);
   EXPECT_EQ(gh.SamplesCount(), 2u * 2 * 2 - 1 - 1);
+}
+
+// Random lists of up to seven tokens: repeated kinds, sets without matches,
+// house-number runs, orders that break runs, and small counts so that costs
+// often tie and the mask decides.
+TEST_F(Samples, HandsOutWhatEveryMaskGives) {
+  std::mt19937 random(20261214);
+  const std::array<const char*, 7> words = {"ka", "ro", "vel", "ni", "sta", "ber", "lin"};
+  const std::array<PredicateT, 7> kinds = {
+      PredicateT::Street, PredicateT::Place, PredicateT::Postcode,      PredicateT::House,
+      PredicateT::House,  PredicateT::Other, static_cast<PredicateT>(5)};
+  size_t handed = 0;
+  for (int round = 0; round < 300; ++round) {
+    const size_t n = 1 + random() % words.size();
+    std::string query;
+    for (size_t i = 0; i < n; ++i)
+      query += std::string(i + 1 == n && random() % 3 == 0 ? "th" : words[i]) + " ";
+    if (random() % 2 == 0) query.pop_back();  // the last word unfinished
+    tiles.Context().GetTokenizer().Set(query);
+    std::vector<std::vector<SetPtr>> lists(n);
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t j = random() % 5; j > 0; --j) {
+        SetPtr set = Make<search::addr::StreetSet>(i, random() % 4);
+        set->predicate = kinds[random() % kinds.size()];
+        lists[i].push_back(set);
+      }
+    }
+    OrderSensitiveCosts listed(strategy, lists);
+    search::SamplesGenerator g(listed, tiles.Context());
+    ASSERT_TRUE(g.PrepareSamples());
+    handed += Drain(g).size();
+    ASSERT_FALSE(HasFailure()) << "round " << round << ", query \"" << query << '"';
+  }
+  EXPECT_GT(handed, 10000u);  // the rounds reach well beyond trivial lists
+}
+
+TEST_F(Samples, StopsAtEveryPollOfATerminateRequest) {
+  tiles.Context().GetTokenizer().Set("main 12 berlin ");
+  const std::vector<std::vector<SetPtr>> lists = {
+      {Make<search::addr::StreetSet>(0, 2), Make<search::addr::PlaceSet>(0, 1)},
+      {Make<search::addr::HouseSet>(1, 1), Make<search::addr::StreetSet>(1, 3)},
+      {Make<search::addr::PlaceSet>(2, 2), Make<search::addr::PostcodeSet>(2, 1)}};
+  StopsAtPoll never(strategy, lists, SIZE_MAX);
+  search::SamplesGenerator whole(never, tiles.Context());
+  ASSERT_TRUE(whole.PrepareSamples());
+  ASSERT_GT(never.Polls(), 6u + 3 + 3);  // the masks are polled too, not only the lists
+  for (size_t stopAt = 0; stopAt < never.Polls(); ++stopAt) {
+    StopsAtPoll stopping(strategy, lists, stopAt);
+    search::SamplesGenerator g(stopping, tiles.Context());
+    EXPECT_FALSE(g.PrepareSamples()) << stopAt;
+    EXPECT_LT(g.SamplesCount(), whole.SamplesCount()) << stopAt;
+  }
 }
 
 TEST_F(Samples, RanksAndComplexities) {
