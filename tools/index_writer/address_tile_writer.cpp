@@ -134,7 +134,7 @@ std::vector<size_t> AddAddressTile(ContainerWriter& out, const AddressTileSpec& 
   for (size_t k : cellOrder)
     order.push_back(sorted[k]);
 
-  out.Add(".c_meta", MetaBytes(spec.meta, 2));
+  out.Add(".c_meta", MetaBytes(spec.meta, spec.metaVersion));
 
   const Box bounds{spec.meta.minLon, spec.meta.minLat, spec.meta.maxLon, spec.meta.maxLat};
   const CellGrid cells(bounds);

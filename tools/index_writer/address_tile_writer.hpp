@@ -44,6 +44,7 @@ struct AddressTileSpec {
   // Bits per entrance value; a value that needs more goes to the exception records.
   uint8_t entranceBits = 12;
   uint8_t houseNumberWidth = 16;
+  uint32_t metaVersion = 2;  // 0: no header; from 2 on strings have varint lengths
 };
 
 // Entrance values: u32 count, u8 width, values packed least significant bit

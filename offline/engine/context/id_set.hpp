@@ -72,30 +72,6 @@ struct Vectored {
   }
 };
 
-// Presents plain ids with one error count as id values.
-struct IdErrorIterator {
-  using iterator_category = std::input_iterator_tag;
-  using value_type = IdValue;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const IdValue*;
-  using reference = IdValue;
-
-  const uint32_t* id;
-  uint32_t errors;
-
-  IdValue operator*() const { return MakeIdValue(*id, errors); }
-  IdErrorIterator& operator++() {
-    ++id;
-    return *this;
-  }
-  IdErrorIterator operator++(int) {
-    IdErrorIterator before = *this;
-    ++id;
-    return before;
-  }
-  bool operator==(const IdErrorIterator& other) const { return id == other.id; }
-};
-
 }  // namespace impl
 
 // Merge-joins two lists ordered by `less` (which compares elements of either

@@ -181,6 +181,12 @@ TEST(NamesLookup, WorkedCases) {
   EXPECT_EQ(f.Lookup(U"12", false, true).size(), 2u);
   EXPECT_TRUE(f.Lookup(U"99main", true, true).empty());
   EXPECT_EQ(f.Lookup(U"", false, false).size(), f.Keys().size());
+
+  // After the digits, the rest gets at most as many errors as it has code points.
+  const NamesFile d({"12345678", "12345678x", "123456ab", "123456abc"});
+  EXPECT_EQ(d.Lookup(U"12345678", true, true), (Reports{{d.IdsOf("12345678"), 0}}));
+  EXPECT_EQ(d.Lookup(U"123456a", true, true), (Reports{{d.IdsOf("123456ab"), 1}}));
+  EXPECT_EQ(d.Lookup(U"12345678", true, false).size(), 3u);  // budget 2 without the rule
   EXPECT_TRUE(f.Lookup(U"", true, false).empty());
 }
 

@@ -187,6 +187,19 @@ TEST_F(AddressContext, DamagedEntrancesLeaveNone) {
   EXPECT_THROW(few.Context().GetRetrieveInfo(Type::Poi, 4, info), kvist::IOException);
 }
 
+TEST_F(AddressContext, EveryMetaVersion) {
+  for (const uint32_t version : {0u, 1u, 2u}) {
+    spec.metaVersion = version;
+    Tiles tiles(spec);
+    const auto& m = tiles.Context().GetMeta();
+    EXPECT_EQ(m.formatVersion, version);
+    EXPECT_EQ(m.countryCodesText, version == 0 ? "" : "DE");
+    search::SearchContext::RetrieveInfo info;
+    ASSERT_TRUE(tiles.Context().GetRetrieveInfo(Type::Poi, idOf[0], info));
+    ExpectNear(info.entrance, {10.1001, 50.0999}, 1e-5);
+  }
+}
+
 TEST_F(AddressContext, MissingOrDamagedSections) {
   auto without = [&](const std::string& tag) {
     testsupport::ContainerWriter w;

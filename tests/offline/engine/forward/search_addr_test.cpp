@@ -143,3 +143,41 @@ TEST(AddressSearchCorrupt, IdsBeyondThePointsAreErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// The address strategy with a terminate request raised from inside the search.
+class StoppingSearch : public search::SearchAddr {
+ public:
+  enum class At { Tokens, Intersection };
+  StoppingSearch(search::SearchContextAddr& c, At at) : SearchAddr(c), m_at(at) {}
+
+  std::vector<search::SetPtr> ProcessToken(uint64_t i) override {
+    if (m_at == At::Tokens) RequestTerminate();
+    return SearchAddr::ProcessToken(i);
+  }
+  search::SetPtr IntersectImpl(const search::SetPtr& a, const search::SetPtr& b) const override {
+    if (m_at == At::Intersection) const_cast<StoppingSearch*>(this)->RequestTerminate();
+    return SearchAddr::IntersectImpl(a, b);
+  }
+
+ private:
+  At m_at;
+};
+
+TEST(AddressSearchStop, StopsAtItsPollingPoints) {
+  enginetest::Tiles tiles(enginetest::AddressTile(enginetest::CityPoints()));
+  const search::Search::Parameters params{kvist::Rect{5, 45, 15, 55}, "main street 12", 100};
+  for (const auto at : {StoppingSearch::At::Tokens, StoppingSearch::At::Intersection}) {
+    StoppingSearch s(tiles.Context(), at);
+    const SearchResult& r = s(params);
+    // Single-set samples ran before the first intersection, yet nothing is handed out.
+    EXPECT_TRUE(r.interrupted);
+    EXPECT_TRUE(r.pois.empty() && r.streets.empty() && r.places.empty());
+  }
+  // A later call clears the flag.
+  search::SearchAddr plain(tiles.Context());
+  EXPECT_FALSE(plain(params).pois.empty());
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// Fuzzes the binary property-list reader and the decoder: any input gives a
+// value or a decoding error, and whatever decodes and encodes again reads
+// back to the same bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "fuzz/platform/host/fuzz_record.hpp"
+
+using namespace lumora::host;
+
+namespace {
+
+template <typename T>
+void roundTrip(const T& value) {
+  auto encoded = PropertyListEncoder::encode(value);
+  if (!encoded) return;
+  auto again = PropertyListDecoder::decode<T>(*encoded);
+  if (!again) std::abort();
+  auto reencoded = PropertyListEncoder::encode(*again);
+  if (!reencoded || *reencoded != *encoded) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span bytes(data, size);
+  if (auto tree = PropertyListDecoder::decode<PropertyListValue>(bytes)) roundTrip(*tree);
+  if (auto records = PropertyListDecoder::decode<std::vector<fuzz::FuzzRecord>>(bytes)) {
+    roundTrip(*records);
+  }
+  return 0;
+}

@@ -1,0 +1,62 @@
+#include "platform/host/app_folders.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+namespace lumora::host {
+namespace {
+
+std::mutex idMutex;
+std::string processApplicationId = AppFolders::kDefaultApplicationId;
+
+common::Expected<std::filesystem::path, PlatformError> baseFolder(
+    const AppFolders::Environment& getenv, const char* variable, const char* fallbackBelowHome) {
+  if (const char* value = getenv(variable); value && value[0] == '/') {
+    return std::filesystem::path(value);
+  }
+  const char* home = getenv("HOME");
+  if (!home || home[0] != '/') {
+    return common::makeUnexpected(PlatformError::posix(
+        ENOENT, std::string("Neither ") + variable + " nor HOME names a folder"));
+  }
+  return std::filesystem::path(home) / fallbackBelowHome;
+}
+
+}  // namespace
+
+bool AppFolders::isValidApplicationId(std::string_view applicationId) {
+  return !applicationId.empty() && applicationId != "." && applicationId != ".." &&
+         applicationId.find('/') == std::string_view::npos &&
+         applicationId.find('\0') == std::string_view::npos;
+}
+
+common::Expected<AppFolders, PlatformError> AppFolders::resolve(std::string_view applicationId,
+                                                                const Environment& getenv) {
+  if (!isValidApplicationId(applicationId)) {
+    return common::makeUnexpected(PlatformError::posix(EINVAL, "Invalid application id"));
+  }
+  auto config = baseFolder(getenv, "XDG_CONFIG_HOME", ".config");
+  if (!config) return common::makeUnexpected(config.error());
+  auto data = baseFolder(getenv, "XDG_DATA_HOME", ".local/share");
+  if (!data) return common::makeUnexpected(data.error());
+  return AppFolders{*config / applicationId, *data / applicationId};
+}
+
+common::Expected<AppFolders, PlatformError> AppFolders::current() {
+  return resolve(applicationId(), [](const char* name) { return std::getenv(name); });
+}
+
+bool AppFolders::setApplicationId(std::string applicationId) {
+  if (!isValidApplicationId(applicationId)) return false;
+  std::lock_guard lock(idMutex);
+  processApplicationId = std::move(applicationId);
+  return true;
+}
+
+std::string AppFolders::applicationId() {
+  std::lock_guard lock(idMutex);
+  return processApplicationId;
+}
+
+}  // namespace lumora::host

@@ -1,0 +1,79 @@
+#include "platform/host/file_manager.hpp"
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "platform/host/app_folders.hpp"
+#include "platform/host/atomic_file.hpp"
+
+namespace lumora::host {
+namespace {
+
+std::mutex defaultMutex;
+std::shared_ptr<FileManager> defaultFileManager;
+
+}  // namespace
+
+std::shared_ptr<FileManager> FileManager::defaultManager() {
+  std::lock_guard lock(defaultMutex);
+  if (!defaultFileManager) {
+    auto folders = AppFolders::current();
+    defaultFileManager = folders
+                             ? std::make_shared<FileManager>(folders->dataFolder)
+                             : std::shared_ptr<FileManager>(new FileManager({}, folders.error()));
+  }
+  return defaultFileManager;
+}
+
+void FileManager::replaceDefault(std::shared_ptr<FileManager> manager) {
+  std::lock_guard lock(defaultMutex);
+  defaultFileManager = std::move(manager);
+}
+
+common::Expected<Url, PlatformError> FileManager::applicationSupportDirectory(bool create) const {
+  if (failure_) return common::makeUnexpected(*failure_);
+  if (create) {
+    auto created = createFolder(applicationSupport_, 0700);
+    if (!created) return common::makeUnexpected(created.error());
+  } else if (!std::filesystem::is_directory(applicationSupport_)) {
+    return common::makeUnexpected(
+        PlatformError::posix(ENOENT, "No folder " + applicationSupport_.string()));
+  }
+  return Url::fileUrl(applicationSupport_.string() + "/");
+}
+
+bool FileManager::fileExists(const std::filesystem::path& path) const {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+common::Expected<std::vector<uint8_t>, PlatformError> FileManager::contents(
+    const std::filesystem::path& path) const {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return common::makeUnexpected(PlatformError::posix(errno, "Cannot read " + path.string()));
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  if (in.bad())
+    return common::makeUnexpected(PlatformError::posix(EIO, "Cannot read " + path.string()));
+  return bytes;
+}
+
+bool FileManager::createFile(const std::filesystem::path& path,
+                             std::span<const uint8_t> bytes) const {
+  return writeFileAtomically(path, bytes, 0600).hasValue();
+}
+
+common::Expected<void, PlatformError> FileManager::removeItem(
+    const std::filesystem::path& path) const {
+  std::error_code error;
+  if (!std::filesystem::remove(path, error)) {
+    return common::makeUnexpected(
+        PlatformError::posix(error ? error.value() : ENOENT, "Cannot remove " + path.string()));
+  }
+  return {};
+}
+
+}  // namespace lumora::host

@@ -1,0 +1,86 @@
+#include "platform/host/platform_value_coding.hpp"
+
+namespace lumora::host {
+
+Date Coding<Date>::decode(const Decoder& decoder) {
+  const auto* value = decoder.value().get<Date>();
+  if (!value) decoder.throwTypeMismatch("Date");
+  return *value;
+}
+
+void Coding<DurationMeasurement>::encode(const Encoder& encoder, const DurationMeasurement& value) {
+  encoder.encode(value.inSeconds());
+}
+
+DurationMeasurement Coding<DurationMeasurement>::decode(const Decoder& decoder) {
+  return DurationMeasurement::seconds(decoder.decode<double>());
+}
+
+void Coding<Url>::encode(const Encoder& encoder, const Url& value) {
+  encoder.encode(value.absoluteString());
+}
+
+Url Coding<Url>::decode(const Decoder& decoder) {
+  auto url = Url::fromString(decoder.decode<std::string>());
+  if (!url) decoder.throwDataCorrupted("Invalid URL string.");
+  return *url;
+}
+
+void Coding<Size>::encode(const Encoder& encoder, const Size& value) {
+  auto container = encoder.unkeyed();
+  container.encode(value.width);
+  container.encode(value.height);
+}
+
+Size Coding<Size>::decode(const Decoder& decoder) {
+  auto container = decoder.unkeyed();
+  Size size;
+  size.width = container.decode<double>();
+  size.height = container.decode<double>();
+  return size;
+}
+
+void Coding<LocationCoordinate2D>::encode(const Encoder& encoder,
+                                          const LocationCoordinate2D& value) {
+  auto container = encoder.unkeyed();
+  container.encode(value.longitude);
+  container.encode(value.latitude);
+}
+
+LocationCoordinate2D Coding<LocationCoordinate2D>::decode(const Decoder& decoder) {
+  auto container = decoder.unkeyed();
+  LocationCoordinate2D coordinate;
+  coordinate.longitude = container.decode<double>();
+  coordinate.latitude = container.decode<double>();
+  return coordinate;
+}
+
+void Coding<DateComponents>::encode(const Encoder& encoder, const DateComponents& value) {
+  auto container = encoder.keyed();
+  if (value.calendar) {
+    container.encode("calendar", value.calendar->identifier);
+    container.encode("firstWeekday", value.calendar->firstWeekday);
+  }
+  container.encodeIfPresent("weekday", value.weekday);
+  container.encodeIfPresent("hour", value.hour);
+  container.encodeIfPresent("minute", value.minute);
+}
+
+DateComponents Coding<DateComponents>::decode(const Decoder& decoder) {
+  auto container = decoder.keyed();
+  DateComponents components;
+  if (auto identifier = container.decodeIfPresent<std::string>("calendar")) {
+    if (*identifier != Calendar::kGregorian) {
+      container.decoderFor("calendar")
+          .throwDataCorrupted("Unsupported calendar \"" + *identifier + "\".");
+    }
+    components.calendar =
+        Calendar::gregorian(container.decodeIfPresent<int>("firstWeekday").value_or(1));
+  }
+  components.weekday = container.decodeIfPresent<int>("weekday");
+  components.hour = container.decodeIfPresent<int>("hour");
+  components.minute = container.decodeIfPresent<int>("minute");
+  return components;
+}
+
+}  // namespace lumora::host

@@ -1,0 +1,142 @@
+// The property-list decoder: reads typed values out of a value tree through
+// keyed, unkeyed and single-value containers, reporting the platform's error
+// kinds with the coding path of the value at fault.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/common/expected.hpp"
+#include "platform/host/coding.hpp"
+#include "platform/host/coding_error.hpp"
+#include "platform/host/property_list_serialization.hpp"
+#include "platform/host/property_list_value.hpp"
+
+namespace lumora::host {
+
+class KeyedDecoder;
+class UnkeyedDecoder;
+class SingleValueDecoder;
+
+// One value of the tree and the path that leads to it. Holds a reference:
+// the tree outlives every decoder made from it.
+class Decoder {
+ public:
+  Decoder(const PropertyListValue& value, CodingPath path)
+      : value_(&value), path_(std::move(path)) {}
+
+  const PropertyListValue& value() const { return *value_; }
+  const CodingPath& codingPath() const { return path_; }
+
+  // Type mismatch unless the value is a dictionary / an array.
+  KeyedDecoder keyed() const;
+  UnkeyedDecoder unkeyed() const;
+  SingleValueDecoder singleValue() const;
+
+  template <typename T>
+  T decode() const {
+    return Coding<T>::decode(*this);
+  }
+
+  // The errors that decoding functions throw.
+  [[noreturn]] void throwTypeMismatch(std::string_view expected) const;
+  [[noreturn]] void throwDataCorrupted(std::string message) const;
+
+ private:
+  const PropertyListValue* value_;
+  CodingPath path_;
+};
+
+class KeyedDecoder {
+ public:
+  KeyedDecoder(const PropertyListDictionary& dictionary, CodingPath path)
+      : dictionary_(&dictionary), path_(std::move(path)) {}
+
+  const CodingPath& codingPath() const { return path_; }
+  bool contains(std::string_view key) const { return dictionary_->find(key) != nullptr; }
+  std::vector<std::string> allKeys() const;
+
+  // Key not found when the key is missing.
+  Decoder decoderFor(std::string_view key) const;
+  template <typename T>
+  T decode(std::string_view key) const {
+    return Coding<T>::decode(decoderFor(key));
+  }
+  // Nothing when the key is missing; a present value must decode.
+  template <typename T>
+  std::optional<T> decodeIfPresent(std::string_view key) const {
+    if (!contains(key)) return std::nullopt;
+    return decode<T>(key);
+  }
+  KeyedDecoder nestedKeyed(std::string_view key) const;
+  UnkeyedDecoder nestedUnkeyed(std::string_view key) const;
+
+ private:
+  const PropertyListDictionary* dictionary_;
+  CodingPath path_;
+};
+
+class UnkeyedDecoder {
+ public:
+  UnkeyedDecoder(const PropertyListArray& array, CodingPath path)
+      : array_(&array), path_(std::move(path)) {}
+
+  const CodingPath& codingPath() const { return path_; }
+  size_t count() const { return array_->size(); }
+  size_t currentIndex() const { return index_; }
+  bool isAtEnd() const { return index_ >= array_->size(); }
+
+  // Value not found past the end; moves on only when the value decoded.
+  Decoder nextDecoder() const;
+  template <typename T>
+  T decode() {
+    T value = Coding<T>::decode(nextDecoder());
+    ++index_;
+    return value;
+  }
+  KeyedDecoder nestedKeyed();
+  UnkeyedDecoder nestedUnkeyed();
+
+ private:
+  const PropertyListArray* array_;
+  CodingPath path_;
+  size_t index_ = 0;
+};
+
+class SingleValueDecoder {
+ public:
+  explicit SingleValueDecoder(Decoder decoder) : decoder_(std::move(decoder)) {}
+
+  const CodingPath& codingPath() const { return decoder_.codingPath(); }
+  template <typename T>
+  T decode() const {
+    return decoder_.decode<T>();
+  }
+
+ private:
+  Decoder decoder_;
+};
+
+class PropertyListDecoder {
+ public:
+  template <typename T>
+  static common::Expected<T, DecodingError> decode(std::span<const uint8_t> bytes) {
+    auto tree = property_list::readBinary(bytes);
+    if (!tree) return common::makeUnexpected(tree.error());
+    return decodeValue<T>(*tree);
+  }
+
+  template <typename T>
+  static common::Expected<T, DecodingError> decodeValue(const PropertyListValue& tree) {
+    try {
+      return Decoder(tree, {}).decode<T>();
+    } catch (const DecodingError& error) {
+      return common::makeUnexpected(error);
+    }
+  }
+};
+
+}  // namespace lumora::host

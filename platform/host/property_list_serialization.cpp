@@ -1,0 +1,290 @@
+#include "platform/host/property_list_serialization.hpp"
+
+#include "platform/host/binary_plist_shape.hpp"
+
+#include <plist/plist.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace lumora::host::property_list {
+namespace {
+
+using common::makeUnexpected;
+
+struct PlistFree {
+  void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+constexpr int64_t kMicrosPerSecond = 1'000'000;
+
+DecodingError corrupted(std::string message) {
+  return {DecodingError::Kind::DataCorrupted, {}, std::move(message)};
+}
+
+struct EncodeFailure {
+  std::string message;
+};
+
+// Well-formed UTF-8 without NUL, which the C interface of libplist would cut.
+bool isValidUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    if (lead == 0) return false;
+    size_t length;
+    uint32_t point;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      length = 2, point = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3, point = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4, point = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<uint8_t>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      point = point << 6 | (next & 0x3F);
+    }
+    static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+plist_t toPlist(const PropertyListValue& value) {
+  using Kind = PropertyListValue::Kind;
+  switch (value.kind()) {
+    case Kind::Boolean:
+      return plist_new_bool(*value.get<bool>() ? 1 : 0);
+    case Kind::Integer:
+      return plist_new_uint(static_cast<uint64_t>(*value.get<int64_t>()));
+    case Kind::Real:
+      return plist_new_real(*value.get<double>());
+    case Kind::String: {
+      const auto& text = *value.get<std::string>();
+      if (!isValidUtf8(text)) throw EncodeFailure{"String is not valid UTF-8."};
+      return plist_new_string(text.c_str());
+    }
+    case Kind::Date: {
+      // libplist takes whole seconds and microseconds and stores their sum.
+      const int64_t micros = value.get<Date>()->microsecondsSinceReference();
+      int64_t seconds = micros / kMicrosPerSecond;
+      int64_t rest = micros % kMicrosPerSecond;
+      if (rest < 0) {
+        rest += kMicrosPerSecond;
+        --seconds;
+      }
+      if (seconds < INT32_MIN || seconds > INT32_MAX) {
+        throw EncodeFailure{"Date is out of the property-list range."};
+      }
+      return plist_new_date(static_cast<int32_t>(seconds), static_cast<int32_t>(rest));
+    }
+    case Kind::Data: {
+      const auto& data = *value.get<PropertyListData>();
+      return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());
+    }
+    case Kind::Array: {
+      PlistPtr array(plist_new_array());
+      for (const auto& item : *value.get<PropertyListArray>()) {
+        plist_array_append_item(array.get(), toPlist(item));
+      }
+      return array.release();
+    }
+    case Kind::Dictionary: {
+      PlistPtr dict(plist_new_dict());
+      for (const auto& [key, item] : value.get<PropertyListDictionary>()->entries()) {
+        if (!isValidUtf8(key)) throw EncodeFailure{"Dictionary key is not valid UTF-8."};
+        plist_dict_set_item(dict.get(), key.c_str(), toPlist(item));
+      }
+      return dict.release();
+    }
+  }
+  throw EncodeFailure{"Unknown value."};
+}
+
+// libplist hands dates out truncated to whole microseconds, losing the sign
+// of dates just before 2001; the binary form of the node alone holds the
+// exact number of seconds as a big-endian double after the object marker.
+std::optional<double> exactDateSeconds(plist_t node) {
+  char* bytes = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(node, &bytes, &length);
+  std::unique_ptr<char, void (*)(char*)> owned(bytes, plist_to_bin_free);
+  constexpr size_t kObjectAt = 8;  // after "bplist00"
+  if (!bytes || length < kObjectAt + 9 || static_cast<uint8_t>(bytes[kObjectAt]) != 0x33) {
+    return std::nullopt;
+  }
+  uint64_t bits = 0;
+  for (size_t i = 0; i < 8; ++i)
+    bits = bits << 8 | static_cast<uint8_t>(bytes[kObjectAt + 1 + i]);
+  return std::bit_cast<double>(bits);
+}
+
+class Reader {
+ public:
+  common::Expected<PropertyListValue, DecodingError> read(plist_t node) {
+    try {
+      return convert(node, 0);
+    } catch (const DecodingError& error) {
+      return makeUnexpected(error);
+    }
+  }
+
+ private:
+  PropertyListValue convert(plist_t node, size_t depth) {
+    if (depth > kMaxDepth) throw corrupted("The property list nests too deeply.");
+    if (++values_ > kMaxValues) throw corrupted("The property list holds too many values.");
+    switch (plist_get_node_type(node)) {
+      case PLIST_BOOLEAN: {
+        uint8_t flag = 0;
+        plist_get_bool_val(node, &flag);
+        return PropertyListValue(flag != 0);
+      }
+      case PLIST_UINT: {
+        uint64_t number = 0;
+        plist_get_uint_val(node, &number);
+        return PropertyListValue(static_cast<int64_t>(number));
+      }
+      case PLIST_REAL: {
+        double number = 0;
+        plist_get_real_val(node, &number);
+        return PropertyListValue(number);
+      }
+      case PLIST_STRING: {
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        std::string copy = text ? std::string(text, length) : std::string();
+        if (!isValidUtf8(copy)) throw corrupted("The property list holds a malformed string.");
+        return PropertyListValue(std::move(copy));
+      }
+      case PLIST_DATE: {
+        const auto seconds = exactDateSeconds(node);
+        if (!seconds || !std::isfinite(*seconds) || std::fabs(*seconds) > 9.0e12) {
+          throw corrupted("The property list holds an invalid date.");
+        }
+        return PropertyListValue(Date::fromSecondsSinceReference(*seconds));
+      }
+      case PLIST_DATA: {
+        uint64_t length = 0;
+        const char* data = plist_get_data_ptr(node, &length);
+        const auto* begin = reinterpret_cast<const uint8_t*>(data);
+        return PropertyListValue(PropertyListData(begin, begin + (data ? length : 0)));
+      }
+      case PLIST_ARRAY: {
+        PropertyListArray items;
+        const uint32_t count = plist_array_get_size(node);
+        for (uint32_t i = 0; i < count; ++i) {
+          items.push_back(convert(plist_array_get_item(node, i), depth + 1));
+        }
+        return PropertyListValue(std::move(items));
+      }
+      case PLIST_DICT: {
+        PropertyListDictionary dict;
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(node, &iter);
+        std::unique_ptr<void, void (*)(void*)> ownedIter(iter, std::free);
+        for (;;) {
+          char* key = nullptr;
+          plist_t item = nullptr;
+          plist_dict_next_item(node, iter, &key, &item);
+          if (!item) {
+            std::free(key);
+            break;
+          }
+          std::string name = key ? key : "";
+          std::free(key);
+          if (!isValidUtf8(name)) throw corrupted("The property list holds a malformed key.");
+          if (dict.find(name)) throw corrupted("The property list repeats a dictionary key.");
+          dict.set(std::move(name), convert(item, depth + 1));
+        }
+        return PropertyListValue(std::move(dict));
+      }
+      default:
+        throw corrupted("The property list holds a value of an unknown kind.");
+    }
+  }
+
+  size_t values_ = 0;
+};
+
+// libplist reads XML recursively too; count the container nesting first.
+bool xmlNestsTooDeeply(std::string_view text) {
+  size_t depth = 0;
+  for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    const std::string_view tag = text.substr(at);
+    if (tag.starts_with("<array>") || tag.starts_with("<dict>")) {
+      if (++depth > kMaxDepth) return true;
+    } else if ((tag.starts_with("</array>") || tag.starts_with("</dict>")) && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+common::Expected<PropertyListValue, DecodingError> parse(std::span<const uint8_t> bytes,
+                                                         bool binaryOnly) {
+  if (bytes.size() > kMaxInputBytes) return makeUnexpected(corrupted("The data is too large."));
+  const auto* data = reinterpret_cast<const char*>(bytes.data());
+  const auto length = static_cast<uint32_t>(bytes.size());
+  const bool binary = bytes.size() >= 8 && plist_is_binary(data, length);
+  if (binaryOnly && !binary) {
+    return makeUnexpected(corrupted("The given data was not a binary property list."));
+  }
+  plist_t root = nullptr;
+  if (binary) {
+    if (auto why = checkBinaryShape(bytes, kMaxDepth, kMaxValues)) {
+      return makeUnexpected(
+          corrupted("The given data was not a valid property list (" + *why + ")."));
+    }
+    plist_from_bin(data, length, &root);
+  } else if (!bytes.empty()) {
+    if (xmlNestsTooDeeply(std::string_view(data, bytes.size()))) {
+      return makeUnexpected(corrupted("The property list nests too deeply."));
+    }
+    plist_from_xml(data, length, &root);
+  }
+  PlistPtr owned(root);
+  if (!root) return makeUnexpected(corrupted("The given data was not a valid property list."));
+  return Reader().read(root);
+}
+
+}  // namespace
+
+common::Expected<std::vector<uint8_t>, EncodingError> writeBinary(const PropertyListValue& value) {
+  PlistPtr root;
+  try {
+    root.reset(toPlist(value));
+  } catch (const EncodeFailure& failure) {
+    return makeUnexpected(EncodingError{{}, failure.message});
+  }
+  char* bytes = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(root.get(), &bytes, &length);
+  std::unique_ptr<char, void (*)(char*)> owned(bytes, plist_to_bin_free);
+  if (!bytes) return makeUnexpected(EncodingError{{}, "The value could not be written."});
+  return std::vector<uint8_t>(bytes, bytes + length);
+}
+
+common::Expected<PropertyListValue, DecodingError> readBinary(std::span<const uint8_t> bytes) {
+  return parse(bytes, true);
+}
+
+common::Expected<PropertyListValue, DecodingError> read(std::span<const uint8_t> bytes) {
+  return parse(bytes, false);
+}
+
+}  // namespace lumora::host::property_list

@@ -1,0 +1,64 @@
+#include "platform/host/property_list_value.hpp"
+
+#include <algorithm>
+
+namespace lumora::host {
+
+std::vector<PropertyListDictionary::Entry>::const_iterator PropertyListDictionary::lowerBound(
+    std::string_view key) const {
+  return std::lower_bound(entries_.begin(), entries_.end(), key,
+                          [](const Entry& entry, std::string_view k) { return entry.first < k; });
+}
+
+const PropertyListValue* PropertyListDictionary::find(std::string_view key) const {
+  auto found = lowerBound(key);
+  if (found == entries_.end() || found->first != key) return nullptr;
+  return &found->second;
+}
+
+void PropertyListDictionary::set(std::string key, PropertyListValue value) {
+  auto at = entries_.begin() + (lowerBound(key) - entries_.cbegin());
+  if (at != entries_.end() && at->first == key) {
+    at->second = std::move(value);
+  } else {
+    entries_.emplace(at, std::move(key), std::move(value));
+  }
+}
+
+size_t PropertyListDictionary::size() const {
+  return entries_.size();
+}
+
+bool PropertyListDictionary::erase(std::string_view key) {
+  auto found = lowerBound(key);
+  if (found == entries_.end() || found->first != key) return false;
+  entries_.erase(found);
+  return true;
+}
+
+bool PropertyListDictionary::operator==(const PropertyListDictionary& other) const {
+  return entries_ == other.entries_;
+}
+
+std::string_view describeKind(PropertyListValue::Kind kind) {
+  switch (kind) {
+    case PropertyListValue::Kind::Boolean:
+      return "a boolean";
+    case PropertyListValue::Kind::Integer:
+    case PropertyListValue::Kind::Real:
+      return "a number";
+    case PropertyListValue::Kind::String:
+      return "a string";
+    case PropertyListValue::Kind::Date:
+      return "a date";
+    case PropertyListValue::Kind::Data:
+      return "data";
+    case PropertyListValue::Kind::Array:
+      return "an array";
+    case PropertyListValue::Kind::Dictionary:
+      return "a dictionary";
+  }
+  return "a value";
+}
+
+}  // namespace lumora::host

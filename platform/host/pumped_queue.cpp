@@ -1,0 +1,37 @@
+#include "platform/host/pumped_queue.hpp"
+
+namespace lumora::host {
+
+void PumpedQueue::async(Task task) {
+  std::lock_guard lock(mutex_);
+  tasks_.push_back(std::move(task));
+}
+
+bool PumpedQueue::runNext() {
+  Task task;
+  {
+    std::lock_guard lock(mutex_);
+    if (running_ || tasks_.empty()) return false;
+    running_ = true;
+    task = std::move(tasks_.front());
+    tasks_.pop_front();
+  }
+  runTask(id(), label_, task);
+  std::lock_guard lock(mutex_);
+  running_ = false;
+  return true;
+}
+
+size_t PumpedQueue::drain(size_t limit) {
+  size_t ran = 0;
+  while (ran < limit && runNext())
+    ++ran;
+  return ran;
+}
+
+size_t PumpedQueue::pendingCount() const {
+  std::lock_guard lock(mutex_);
+  return tasks_.size();
+}
+
+}  // namespace lumora::host

@@ -1,0 +1,35 @@
+// A queue whose tasks run only when its owner pumps it: the host-drained main
+// queue, and the step-by-step queue of tests.
+#pragma once
+
+#include <deque>
+#include <mutex>
+
+#include "platform/host/dispatch_queue.hpp"
+
+namespace lumora::host {
+
+class PumpedQueue final : public DispatchQueue {
+ public:
+  explicit PumpedQueue(std::string label) : label_(std::move(label)) {}
+
+  void async(Task task) override;
+  const std::string& label() const override { return label_; }
+
+  // Runs the oldest task on the calling thread; false when none was run
+  // (empty, or the queue is already running a task on some thread).
+  bool runNext();
+  // Runs tasks, including those they queue, until the queue is empty or
+  // `limit` tasks ran. Returns the number run; 0 when called from a task of
+  // this queue, which would break the one-at-a-time order.
+  size_t drain(size_t limit = static_cast<size_t>(-1));
+  size_t pendingCount() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<Task> tasks_;
+  bool running_ = false;
+  std::string label_;
+};
+
+}  // namespace lumora::host

@@ -1,0 +1,57 @@
+// User defaults: small typed settings of the application that outlive the
+// process, kept as one binary property list at
+// $XDG_CONFIG_HOME/<app-id>/defaults.plist (mode 0600, written atomically).
+// Safe to use from any thread.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/host/property_list_value.hpp"
+
+namespace lumora::host {
+
+class UserDefaults {
+ public:
+  static constexpr const char* kFileName = "defaults.plist";
+
+  // Defaults kept in `file`; its folder is created (0700) at the first write.
+  // A file that cannot be read is logged, set aside as "<file>.corrupt" and
+  // the defaults start empty.
+  explicit UserDefaults(std::filesystem::path file);
+
+  // The process's defaults, in the current application's config folder; in
+  // memory only when no folder can be found. `replaceStandard` injects
+  // another store (tests).
+  static std::shared_ptr<UserDefaults> standard();
+  static void replaceStandard(std::shared_ptr<UserDefaults> defaults);
+
+  // Each typed read gives nothing for a missing key or a value of another kind.
+  std::optional<PropertyListValue> object(std::string_view key) const;
+  std::optional<std::string> string(std::string_view key) const;
+  std::optional<int64_t> integer(std::string_view key) const;
+  std::optional<double> real(std::string_view key) const;
+  std::optional<bool> boolean(std::string_view key) const;
+
+  // Writes the whole file at once; false (and a log line) when it fails,
+  // while the value stays set in memory.
+  bool set(std::string_view key, PropertyListValue value);
+  bool remove(std::string_view key);
+
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  UserDefaults() = default;
+  void load();
+  bool save() const;
+
+  mutable std::mutex mutex_;
+  std::filesystem::path file_;
+  PropertyListDictionary values_;
+};
+
+}  // namespace lumora::host

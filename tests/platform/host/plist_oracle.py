@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Independent reader and writer of property lists for the host tests,
+built on Python's plistlib.
+
+  plist_oracle.py dump FILE         prints the list as tagged JSON
+  plist_oracle.py write FILE SPEC ...  writes the tagged JSON in each SPEC as a binary
+                                      list into the FILE before it
+
+Tagged JSON: {"int": 5}, {"real": 1.5}, {"bool": true}, {"string": "x"},
+{"date": "2026-12-14T09:50:07.250000"} (UTC, as plistlib
+keeps dates), {"data": "hex"},
+{"array": [...]}, {"dict": {"key": ...}}."""
+
+import datetime
+import json
+import plistlib
+import sys
+
+def tag(value):
+    if isinstance(value, bool):
+        return {"bool": value}
+    if isinstance(value, int):
+        return {"int": value}
+    if isinstance(value, float):
+        return {"real": value}
+    if isinstance(value, str):
+        return {"string": value}
+    if isinstance(value, datetime.datetime):
+        return {"date": value.isoformat(timespec="microseconds")}
+    if isinstance(value, bytes):
+        return {"data": value.hex()}
+    if isinstance(value, list):
+        return {"array": [tag(v) for v in value]}
+    if isinstance(value, dict):
+        return {"dict": {k: tag(v) for k, v in value.items()}}
+    raise TypeError(type(value))
+
+
+def untag(tagged):
+    (kind, value), = tagged.items()
+    if kind == "date":
+        return datetime.datetime.fromisoformat(value)
+    if kind == "data":
+        return bytes.fromhex(value)
+    if kind == "array":
+        return [untag(v) for v in value]
+    if kind == "dict":
+        return {k: untag(v) for k, v in value.items()}
+    return value
+
+
+def main():
+    if sys.argv[1] == "dump":
+        with open(sys.argv[2], "rb") as f:
+            value = plistlib.load(f)
+        print(json.dumps(tag(value), sort_keys=True))
+    elif sys.argv[1] == "write":
+        for target, source in zip(sys.argv[2::2], sys.argv[3::2]):
+            with open(source) as spec:
+                value = untag(json.load(spec))
+            with open(target, "wb") as f:
+                plistlib.dump(value, f, fmt=plistlib.FMT_BINARY, sort_keys=True)
+    else:
+        sys.exit("unknown command")
+
+
+main()

@@ -1,0 +1,408 @@
+// Stored forms checked against an independent reader and writer (Python's
+// plistlib), the decoder's error kinds and coding paths, and hostile files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "platform/host/platform_value_coding.hpp"
+#include "tests/platform/host/host_test_support.hpp"
+
+namespace lumora::host {
+namespace {
+
+struct Opening {
+  DateComponents start;
+  DateComponents end;
+  bool operator==(const Opening&) const = default;
+};
+
+// A record shaped like the public layer's: required and optional keys, lists,
+// nested records and every platform value with a stored form.
+struct Place {
+  std::string id;
+  std::string name;
+  LocationCoordinate2D coordinate;
+  std::optional<std::string> address;
+  std::optional<Date> created;
+  std::optional<DurationMeasurement> estimatedTime;
+  std::optional<Url> website;
+  std::optional<Size> photoSize;
+  std::vector<Opening> hours;
+  std::vector<std::string> categories;
+  bool operator==(const Place&) const = default;
+};
+
+}  // namespace
+
+template <>
+struct Coding<Opening> {
+  static void encode(const Encoder& encoder, const Opening& value) {
+    auto keyed = encoder.keyed();
+    keyed.encode("start", value.start);
+    keyed.encode("end", value.end);
+  }
+  static Opening decode(const Decoder& decoder) {
+    auto keyed = decoder.keyed();
+    return {keyed.decode<DateComponents>("start"), keyed.decode<DateComponents>("end")};
+  }
+};
+
+template <>
+struct Coding<Place> {
+  static void encode(const Encoder& encoder, const Place& value) {
+    auto keyed = encoder.keyed();
+    keyed.encode("id", value.id);
+    keyed.encode("name", value.name);
+    keyed.encode("coordinate", value.coordinate);
+    keyed.encodeIfPresent("address", value.address);
+    keyed.encodeIfPresent("created", value.created);
+    keyed.encodeIfPresent("estimatedTime", value.estimatedTime);
+    keyed.encodeIfPresent("website", value.website);
+    keyed.encodeIfPresent("photoSize", value.photoSize);
+    keyed.encode("hours", value.hours);
+    keyed.encode("categories", value.categories);
+  }
+  static Place decode(const Decoder& decoder) {
+    auto keyed = decoder.keyed();
+    Place place;
+    place.id = keyed.decode<std::string>("id");
+    place.name = keyed.decode<std::string>("name");
+    place.coordinate = keyed.decode<LocationCoordinate2D>("coordinate");
+    place.address = keyed.decodeIfPresent<std::string>("address");
+    place.created = keyed.decodeIfPresent<Date>("created");
+    place.estimatedTime = keyed.decodeIfPresent<DurationMeasurement>("estimatedTime");
+    place.website = keyed.decodeIfPresent<Url>("website");
+    place.photoSize = keyed.decodeIfPresent<Size>("photoSize");
+    place.hours = keyed.decode<std::vector<Opening>>("hours");
+    place.categories = keyed.decode<std::vector<std::string>>("categories");
+    return place;
+  }
+};
+
+namespace {
+
+using test::oracleDump;
+using test::oracleWrite;
+using test::TempFolder;
+
+DateComponents weekly(int weekday, int hour, int minute) {
+  return {Calendar::gregorian(), weekday, hour, minute};
+}
+
+Place fullPlace() {
+  Place place;
+  place.id = "p1";
+  place.name = "Caf\u00e9 \u6771\u4eac";
+  place.coordinate = {52.5, 13.25};
+  place.address = "";
+  place.created = Date::fromSecondsSince1970(1765705807).addingSeconds(0.25);
+  place.estimatedTime = DurationMeasurement(2, DurationUnit::Minutes);
+  place.website = Url::fromString("https://example.com/a?b=c");
+  place.photoSize = Size{640, 480.5};
+  place.hours = {{weekly(2, 9, 0), weekly(2, 17, 30)}, {{std::nullopt, 7, std::nullopt, 5}, {}}};
+  place.categories = {"cafe", "food"};
+  return place;
+}
+
+// The tagged JSON that plistlib reads from `fullPlace()`.
+constexpr const char* kFullPlaceStored =
+    R"({"dict": {"address": {"string": ""}, "categories": {"array": [{"string": "cafe"}, )"
+    R"({"string": "food"}]}, "coordinate": {"array": [{"real": 13.25}, {"real": 52.5}]}, )"
+    R"("created": {"date": "2025-12-14T09:50:07.250000"}, "estimatedTime": {"real": 120.0}, )"
+    R"("hours": {"array": [{"dict": {"end": {"dict": {"calendar": {"string": "gregorian"}, )"
+    R"("firstWeekday": {"int": 1}, "hour": {"int": 17}, "minute": {"int": 30}, )"
+    R"("weekday": {"int": 2}}}, "start": {"dict": {"calendar": {"string": "gregorian"}, )"
+    R"("firstWeekday": {"int": 1}, "hour": {"int": 9}, "minute": {"int": 0}, )"
+    R"("weekday": {"int": 2}}}}}, {"dict": {"end": {"dict": {}}, "start": {"dict": )"
+    R"({"minute": {"int": 5}, "weekday": {"int": 7}}}}}]}, "id": {"string": "p1"}, )"
+    R"("name": {"string": "Caf\u00e9 \u6771\u4eac"}, "photoSize": {"array": [{"real": 640.0}, )"
+    R"({"real": 480.5}]}, "website": {"string": "https://example.com/a?b=c"}}})";
+
+TEST(PropertyListCodingTest, StoredFormsReadByPlistlib) {
+  TempFolder folder;
+  const auto file = folder.path() / "full.bplist";
+  auto bytes = PropertyListEncoder::encode(fullPlace());
+  ASSERT_TRUE(bytes) << bytes.error().description();
+  test::writeFile(file, *bytes);
+  EXPECT_EQ(oracleDump(file), kFullPlaceStored);
+
+  Place minimal;
+  minimal.id = "p2";
+  auto minimalBytes = PropertyListEncoder::encode(std::vector<Place>{minimal});
+  ASSERT_TRUE(minimalBytes);
+  test::writeFile(file, *minimalBytes);
+  EXPECT_EQ(oracleDump(file),
+            R"({"array": [{"dict": {"categories": {"array": []}, "coordinate": {"array": )"
+            R"([{"real": 0.0}, {"real": 0.0}]}, "hours": {"array": []}, "id": {"string": "p2"}, )"
+            R"("name": {"string": ""}}}]})");
+}
+
+TEST(PropertyListCodingTest, ReadsWhatPlistlibWrote) {
+  TempFolder folder;
+  const auto file = folder.path() / "from-python.bplist";
+  // The stored form plus an unknown key; whole numbers where reals are kept.
+  std::string spec = kFullPlaceStored;
+  spec.insert(spec.find("\"id\""), R"("futureField": {"array": [{"int": 1}]}, )");
+  spec.replace(spec.find(R"({"real": 13.25})"), 15, R"({"int": 13})");
+  oracleWrite({{file, spec}});
+  auto decoded = PropertyListDecoder::decode<Place>(test::readFile(file));
+  ASSERT_TRUE(decoded) << decoded.error().description();
+  Place expected = fullPlace();
+  expected.coordinate.longitude = 13;
+  EXPECT_EQ(*decoded, expected);
+}
+
+struct ErrorCase {
+  const char* what;
+  // Replaces the first occurrence of `from` in the stored full place by `to`.
+  const char* from;
+  const char* to;
+  DecodingError::Kind kind;
+  const char* path;
+};
+
+TEST(PropertyListCodingTest, DecodingErrorsCarryKindAndPath) {
+  using Kind = DecodingError::Kind;
+  const ErrorCase cases[] = {
+      {"required key missing", R"("id": {"string": "p1"}, )", "", Kind::KeyNotFound, "id"},
+      {"text holds a number", R"({"string": "p1"})", R"({"int": 1})", Kind::TypeMismatch, "id"},
+      {"coordinate too short", R"([{"real": 13.25}, {"real": 52.5}])", R"([{"real": 13.25}])",
+       Kind::ValueNotFound, "coordinate.Index 1"},
+      {"coordinate not a list", R"({"array": [{"real": 13.25}, {"real": 52.5}]})",
+       R"({"dict": {}})", Kind::TypeMismatch, "coordinate"},
+      {"nested key missing", R"("start": {"dict": {"calendar")", R"("begin": {"dict": {"calendar")",
+       Kind::KeyNotFound, "hours.Index 0.start"},
+      {"unknown calendar", R"({"string": "gregorian"})", R"({"string": "buddhist"})",
+       Kind::DataCorrupted, "hours.Index 0.end.calendar"},
+      {"fractional hour", R"("hour": {"int": 17})", R"("hour": {"real": 1.5})", Kind::DataCorrupted,
+       "hours.Index 0.end.hour"},
+      {"hour beyond int", R"("hour": {"int": 17})", R"("hour": {"int": 1099511627776})",
+       Kind::DataCorrupted, "hours.Index 0.end.hour"},
+      {"weekday as text", R"("weekday": {"int": 7})", R"("weekday": {"string": "7"})",
+       Kind::TypeMismatch, "hours.Index 1.start.weekday"},
+      {"invalid URL", R"({"string": "https://example.com/a?b=c"})", R"({"string": "not a url"})",
+       Kind::DataCorrupted, "website"},
+      {"date as text", R"({"date": "2025-12-14T09:50:07.250000"})", R"({"string": "today"})",
+       Kind::TypeMismatch, "created"},
+      {"duration as text", R"({"real": 120.0})", R"({"string": "2 min"})", Kind::TypeMismatch,
+       "estimatedTime"},
+      {"list element of another kind", R"({"string": "food"})", R"({"bool": true})",
+       Kind::TypeMismatch, "categories.Index 1"},
+      {"size not a list", R"([{"real": 640.0}, {"real": 480.5}])", R"([])", Kind::ValueNotFound,
+       "photoSize.Index 0"},
+  };
+  TempFolder folder;
+  std::vector<std::pair<std::filesystem::path, std::string>> files;
+  for (const auto& c : cases) {
+    std::string spec = kFullPlaceStored;
+    const size_t at = spec.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    spec.replace(at, std::strlen(c.from), c.to);
+    files.emplace_back(folder.path() / ("case" + std::to_string(files.size()) + ".bplist"), spec);
+  }
+  oracleWrite(files);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    auto decoded = PropertyListDecoder::decode<Place>(test::readFile(files[i].first));
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().kind, c.kind) << decoded.error().description();
+    EXPECT_EQ(describePath(decoded.error().codingPath), c.path);
+  }
+}
+
+TEST(PropertyListCodingTest, RootOfAnotherKindIsATypeMismatch) {
+  auto bytes = PropertyListEncoder::encode(std::vector<std::string>{"a"});
+  ASSERT_TRUE(bytes);
+  auto decoded = PropertyListDecoder::decode<Place>(*bytes);
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error().kind, DecodingError::Kind::TypeMismatch);
+  EXPECT_TRUE(decoded.error().codingPath.empty());
+  EXPECT_EQ(decoded.error().debugDescription,
+            "Expected to decode Dictionary but found an array instead.");
+}
+
+TEST(PropertyListCodingTest, ValueTreesRoundTripThroughTheBinaryFormat) {
+  PropertyListDictionary nested;
+  nested.set("empty", PropertyListDictionary{});
+  nested.set("list", PropertyListArray{PropertyListValue(false), PropertyListValue("")});
+  const PropertyListValue values[] = {
+      PropertyListValue(true),
+      PropertyListValue(int64_t{0}),
+      PropertyListValue(std::numeric_limits<int64_t>::min()),
+      PropertyListValue(std::numeric_limits<int64_t>::max()),
+      PropertyListValue(-1.5),
+      PropertyListValue(std::numeric_limits<double>::infinity()),
+      PropertyListValue("ascii"),
+      PropertyListValue("\u00fcber \U0001F600"),
+      PropertyListValue(Date::fromMicrosecondsSinceReference(-1'500'000)),
+      PropertyListValue(Date::fromMicrosecondsSinceReference(-500'000)),
+      PropertyListValue(Date::fromMicrosecondsSinceReference(1'234'567)),
+      PropertyListValue(Date::fromSecondsSince1970(1765705807).addingSeconds(0.000001)),
+      PropertyListValue(PropertyListData{0, 1, 255}),
+      PropertyListValue(std::move(nested)),
+  };
+  for (const auto& value : values) {
+    PropertyListArray wrapper{value};
+    auto bytes = property_list::writeBinary(PropertyListValue(wrapper));
+    ASSERT_TRUE(bytes);
+    auto back = property_list::readBinary(*bytes);
+    ASSERT_TRUE(back) << back.error().description();
+    EXPECT_EQ(*back, PropertyListValue(wrapper));
+  }
+}
+
+TEST(PropertyListCodingTest, DatesAroundTheReferenceDateAsPlistlibSeesThem) {
+  TempFolder folder;
+  const auto file = folder.path() / "dates.bplist";
+  const PropertyListArray dates{Date::fromMicrosecondsSinceReference(-1'500'000),
+                                Date::fromMicrosecondsSinceReference(-500'000),
+                                Date::fromMicrosecondsSinceReference(123'456)};
+  test::writeFile(file, *property_list::writeBinary(PropertyListValue(dates)));
+  EXPECT_EQ(oracleDump(file),
+            R"({"array": [{"date": "2000-12-31T23:59:58.500000"}, )"
+            R"({"date": "2000-12-31T23:59:59.500000"}, {"date": "2001-01-01T00:00:00.123456"}]})");
+}
+
+TEST(PropertyListCodingTest, EncoderRefusesWhatTheFormatCannotHold) {
+  auto tooLarge = PropertyListEncoder::encode(std::vector<uint64_t>{1, uint64_t{1} << 63});
+  ASSERT_FALSE(tooLarge);
+  EXPECT_EQ(describePath(tooLarge.error().codingPath), "Index 1");
+
+  EXPECT_FALSE(PropertyListEncoder::encode(std::string("bad \xC3\x28 text")));
+  EXPECT_FALSE(PropertyListEncoder::encode(std::string("nul \0 inside", 13)));
+  EXPECT_FALSE(PropertyListEncoder::encode(std::map<std::string, int>{{"bad \xFF key", 1}}));
+  EXPECT_FALSE(PropertyListEncoder::encode(Date::fromSecondsSince1970(int64_t{1} << 40)));
+}
+
+TEST(PropertyListCodingTest, NumbersConvertOnlyWhenExact) {
+  EXPECT_EQ(*PropertyListDecoder::decodeValue<int>(PropertyListValue(3.0)), 3);
+  EXPECT_EQ(*PropertyListDecoder::decodeValue<double>(PropertyListValue(int64_t{3})), 3.0);
+  EXPECT_FALSE(PropertyListDecoder::decodeValue<uint8_t>(PropertyListValue(int64_t{256})));
+  EXPECT_FALSE(PropertyListDecoder::decodeValue<uint32_t>(PropertyListValue(int64_t{-1})));
+  EXPECT_FALSE(PropertyListDecoder::decodeValue<int>(PropertyListValue(std::nan(""))));
+  EXPECT_FALSE(PropertyListDecoder::decodeValue<int64_t>(PropertyListValue(9.3e18)));
+  EXPECT_FALSE(PropertyListDecoder::decodeValue<bool>(PropertyListValue(int64_t{1})));
+}
+
+// A binary property list of `levels` arrays, each holding `fanOut`
+// references to the next, ending in the integer 1; `cycle` points the last
+// array back at the first instead.
+std::vector<uint8_t> chainedArrays(uint32_t levels, uint8_t fanOut, bool cycle = false) {
+  std::vector<uint8_t> bytes{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+  std::vector<uint32_t> offsets;
+  auto put32 = [&bytes](uint64_t value, int width) {
+    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+      bytes.push_back(value >> shift & 0xFF);
+  };
+  for (uint32_t i = 0; i < levels; ++i) {
+    offsets.push_back(static_cast<uint32_t>(bytes.size()));
+    bytes.push_back(0xA0 | fanOut);
+    const uint32_t next = cycle && i + 1 == levels ? 0 : i + 1;
+    for (uint8_t k = 0; k < fanOut; ++k)
+      put32(next, 4);
+  }
+  offsets.push_back(static_cast<uint32_t>(bytes.size()));
+  bytes.push_back(0x10);
+  bytes.push_back(1);
+  const size_t tableAt = bytes.size();
+  for (uint32_t offset : offsets)
+    put32(offset, 4);
+  bytes.insert(bytes.end(), 6, 0);
+  bytes.push_back(4);
+  bytes.push_back(4);
+  put32(offsets.size(), 8);
+  put32(0, 8);
+  put32(tableAt, 8);
+  return bytes;
+}
+
+TEST(PropertyListCodingTest, HostileFilesGiveDataCorrupted) {
+  auto hugeCount = chainedArrays(1, 1);
+  hugeCount[8] = 0xAF;  // count follows: a 4-byte integer 0x7FFFFFFF
+  hugeCount.insert(hugeCount.begin() + 9, {0x12, 0x7F, 0xFF, 0xFF, 0xFF});
+  // An ASCII string object holding bytes above 127.
+  auto notAscii = *property_list::writeBinary(PropertyListArray{PropertyListValue("abcd")});
+  std::copy_n("\x98\x90\x8a\x8a", 4,
+              std::search(notAscii.begin(), notAscii.end(), "abcd", "abcd" + 4));
+  // Text holding U+0000, as ASCII and as UTF-16.
+  auto nulAscii = *property_list::writeBinary(PropertyListArray{PropertyListValue("abcd")});
+  *std::search(nulAscii.begin(), nulAscii.end(), "b", "b" + 1) = 0;
+  auto nulUtf16 = *property_list::writeBinary(PropertyListArray{PropertyListValue("ab\u00e9")});
+  const uint8_t utf16b[] = {0, 'b'};
+  std::search(nulUtf16.begin(), nulUtf16.end(), utf16b, utf16b + 2)[1] = 0;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"text", {'h', 'e', 'l', 'l', 'o'}},
+      {"header only", {'b', 'p', 'l', 'i', 's', 't', '0', '0'}},
+      {"deep nesting", chainedArrays(100'000, 1)},
+      {"shared arrays doubling 40 times", chainedArrays(40, 2)},
+      {"cycle", chainedArrays(3, 1, true)},
+      {"count beyond the data", hugeCount},
+      {"string not ASCII", notAscii},
+      {"NUL in ASCII text", nulAscii},
+      {"NUL in UTF-16 text", nulUtf16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto decoded = PropertyListDecoder::decode<PropertyListValue>(c.bytes);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().kind, DecodingError::Kind::DataCorrupted);
+  }
+  auto truncated = *PropertyListEncoder::encode(fullPlace());
+  for (size_t size = 0; size < truncated.size(); size += 7) {
+    std::vector<uint8_t> part(truncated.begin(), truncated.begin() + size);
+    EXPECT_FALSE(PropertyListDecoder::decode<Place>(part)) << size;
+  }
+}
+
+TEST(PropertyListCodingTest, ModerateNestingAndSharingStillRead) {
+  EXPECT_TRUE(PropertyListDecoder::decode<PropertyListValue>(chainedArrays(200, 1)));
+  auto shared = PropertyListDecoder::decode<PropertyListValue>(chainedArrays(10, 2));
+  ASSERT_TRUE(shared);
+  const PropertyListValue* level = &*shared;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(level->get<PropertyListArray>()->size(), 2u);
+    level = &level->get<PropertyListArray>()->back();
+  }
+  EXPECT_EQ(*level, PropertyListValue(int64_t{1}));
+}
+
+TEST(PropertyListCodingTest, XmlIsReadOnlyWhereAsked) {
+  const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+                          R"(<key>a</key><integer>5</integer></dict></plist>)";
+  const std::span bytes(reinterpret_cast<const uint8_t*>(xml.data()), xml.size());
+  EXPECT_FALSE(property_list::readBinary(bytes));
+  auto read = property_list::read(bytes);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read->get<PropertyListDictionary>()->find("a"), PropertyListValue(int64_t{5}));
+
+  std::string deep = "<plist version=\"1.0\">";
+  for (int i = 0; i < 100'000; ++i)
+    deep += "<array>";
+  auto deepRead =
+      property_list::read(std::span(reinterpret_cast<const uint8_t*>(deep.data()), deep.size()));
+  EXPECT_FALSE(deepRead);
+}
+
+TEST(PropertyListCodingTest, EncoderKeepsTheLastValueOfAKey) {
+  EncodingNode root;
+  Encoder encoder(root, {});
+  auto keyed = encoder.keyed();
+  keyed.encode("k", 1);
+  keyed.encode("k", std::string("two"));
+  EXPECT_EQ(*root.finish().get<PropertyListDictionary>()->find("k"), PropertyListValue("two"));
+  // Asking again for the keyed container continues the same dictionary.
+  encoder.keyed().encode("other", true);
+  EXPECT_EQ(root.finish().get<PropertyListDictionary>()->size(), 2u);
+}
+
+}  // namespace
+}  // namespace lumora::host
