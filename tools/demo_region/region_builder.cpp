@@ -20,7 +20,7 @@ using testsupport::Box;
 // Place kinds as the boundary tile stores them.
 constexpr uint8_t kLocality = 2, kDistrict = 4, kRegion = 8, kCountry = 16;
 // Stored ranks: larger is more important.
-constexpr uint32_t kCountryRank = 120, kRegionRank = 80, kDistrictRank = 60;
+constexpr uint32_t kCountryRank = 100, kRegionRank = 60, kDistrictRank = 40;
 constexpr uint32_t kPlaceRank = 10, kCapitalBonus = 60, kMaxCrowdBonus = 100;
 constexpr double kPlaceRadius = 0.01;
 // Divisions cover the grid cells where most of the places of that level are
