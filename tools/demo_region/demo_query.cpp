@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
                "Rue Victor Hugo 12 Paris",
                "Baker Street 7 London",
                "Hauptstraße 3 Berlin",
-               "Marseile",
-               "Müchen"};
+               "Berlni",
+               "Frankfrut"};
 
   SearchEngine engine({"demo", "http://127.0.0.1:9", ApiType::Omni, {}, {}}, nullptr);
   std::promise<void> scanned;
