@@ -40,6 +40,15 @@ Hits::Poi poi(uint32_t id, std::string name, std::string houseNumber, kvist::Poi
   return h;
 }
 
+Hits hitsOf(std::vector<Hits::Poi> pois, std::vector<Hits::Street> streets,
+            std::vector<Hits::Place> places) {
+  Hits hits;
+  hits.pois = std::move(pois);
+  hits.streets = std::move(streets);
+  hits.places = std::move(places);
+  return hits;
+}
+
 class ResultItemsTest : public ::testing::Test {
  protected:
   testsupport::Bytes bytes = fixture::BoundaryTile();
@@ -67,54 +76,39 @@ TEST_F(ResultItemsTest, NearDuplicatesOfOneWorkerAreDropped) {
     bool twoWorkers;
     size_t items;
   } cases[] = {
-      {"pois 150 m",
-       {{poi(0, "Cafe", "", north(0)), poi(1, "Cafe", "", north(150))}, {}, {}},
-       false,
-       1},
-      {"pois 250 m",
-       {{poi(0, "Cafe", "", north(0)), poi(1, "Cafe", "", north(250))}, {}, {}},
-       false,
-       2},
+      {"pois 150 m", hitsOf({poi(0, "Cafe", "", north(0)), poi(1, "Cafe", "", north(150))}, {}, {}),
+       false, 1},
+      {"pois 250 m", hitsOf({poi(0, "Cafe", "", north(0)), poi(1, "Cafe", "", north(250))}, {}, {}),
+       false, 2},
       {"pois 150 m, two workers",
-       {{poi(0, "Cafe", "", north(0)), poi(1, "Cafe", "", north(150))}, {}, {}},
-       true,
-       2},
-      {"house numbers",
-       {{poi(0, "", "12", north(0)), poi(1, "", "12", north(100))}, {}, {}},
-       false,
-       1},
+       hitsOf({poi(0, "Cafe", "", north(0)), poi(1, "Cafe", "", north(150))}, {}, {}), true, 2},
+      {"house numbers", hitsOf({poi(0, "", "12", north(0)), poi(1, "", "12", north(100))}, {}, {}),
+       false, 1},
       {"name equal to a house number",
-       {{poi(0, "12", "", north(0)), poi(1, "", "12", north(100))}, {}, {}},
-       false,
-       1},
+       hitsOf({poi(0, "12", "", north(0)), poi(1, "", "12", north(100))}, {}, {}), false, 1},
       {"streets 4000 m",
-       {{},
-        {hit<Hits::Street>(1, "Main", north(0)), hit<Hits::Street>(2, "Main", north(4000))},
-        {}},
-       false,
-       1},
+       hitsOf({},
+              {hit<Hits::Street>(1, "Main", north(0)), hit<Hits::Street>(2, "Main", north(4000))},
+              {}),
+       false, 1},
       {"streets 6000 m",
-       {{},
-        {hit<Hits::Street>(1, "Main", north(0)), hit<Hits::Street>(2, "Main", north(6000))},
-        {}},
-       false,
-       2},
+       hitsOf({},
+              {hit<Hits::Street>(1, "Main", north(0)), hit<Hits::Street>(2, "Main", north(6000))},
+              {}),
+       false, 2},
       {"places 9000 m",
-       {{},
-        {},
-        {hit<Hits::Place>(0, "Landia", north(0)), hit<Hits::Place>(1, "Landia", north(9000))}},
-       false,
-       1},
+       hitsOf(
+           {}, {},
+           {hit<Hits::Place>(0, "Landia", north(0)), hit<Hits::Place>(1, "Landia", north(9000))}),
+       false, 1},
       {"places 11000 m",
-       {{},
-        {},
-        {hit<Hits::Place>(0, "Landia", north(0)), hit<Hits::Place>(1, "Landia", north(11000))}},
-       false,
-       2},
+       hitsOf(
+           {}, {},
+           {hit<Hits::Place>(0, "Landia", north(0)), hit<Hits::Place>(1, "Landia", north(11000))}),
+       false, 2},
       {"place and poi of one name",
-       {{poi(1, "Landia", "", north(0))}, {}, {hit<Hits::Place>(0, "Landia", north(0))}},
-       false,
-       2},
+       hitsOf({poi(1, "Landia", "", north(0))}, {}, {hit<Hits::Place>(0, "Landia", north(0))}),
+       false, 2},
   };
   for (const auto& c : cases) {
     std::vector<std::pair<const api::Worker*, Hits>> runs = {{&first, c.result}};
@@ -122,17 +116,17 @@ TEST_F(ResultItemsTest, NearDuplicatesOfOneWorkerAreDropped) {
     EXPECT_EQ(kept(runs).size(), c.items) << c.what;
   }
   // Places are compared across workers too.
-  Hits place{{}, {}, {hit<Hits::Place>(0, "Landia", north(0))}};
-  Hits nearPlace{{}, {}, {hit<Hits::Place>(1, "Landia", north(9000))}};
+  const Hits place = hitsOf({}, {}, {hit<Hits::Place>(0, "Landia", north(0))});
+  const Hits nearPlace = hitsOf({}, {}, {hit<Hits::Place>(1, "Landia", north(9000))});
   EXPECT_EQ(kept({{&first, place}, {&second, nearPlace}}).size(), 1u);
 }
 
 TEST_F(ResultItemsTest, ErrorsOutweighScoreAndOrderIsDeterministic) {
-  Hits result{{},
-              {hit<Hits::Street>(2, "Typo", north(0), 50, 1),
-               hit<Hits::Street>(0, "Exact", north(9000), 1, 0),
-               hit<Hits::Street>(1, "Tie", north(18000), 1, 0)},
-              {}};
+  Hits result = hitsOf({},
+                       {hit<Hits::Street>(2, "Typo", north(0), 50, 1),
+                        hit<Hits::Street>(0, "Exact", north(9000), 1, 0),
+                        hit<Hits::Street>(1, "Tie", north(18000), 1, 0)},
+                       {});
   const std::vector<std::string> expected = {"DE:street:0 Exact", "DE:street:1 Tie",
                                              "DE:street:2 Typo"};
   EXPECT_EQ(kept({{&first, result}}), expected);
@@ -177,23 +171,30 @@ api::ResultItem item(Type type, std::vector<std::pair<uint8_t, std::string>> par
 }
 
 TEST(ResultConversion, ParentsFillAddressFieldsByTheirLowestKindBit) {
+  using Field = std::optional<std::string> SearchAddress::*;
   const struct {
     std::vector<std::pair<uint8_t, std::string>> parents;
-    SearchAddress address;
+    std::vector<std::pair<Field, std::string>> fields;
   } cases[] = {
       {{{1, "Old Quarter"}, {2, "Burgton"}, {4, "Hill"}, {8, "North"}, {16, "Landia"}},
-       {std::nullopt, std::nullopt, "Old Quarter", "Burgton", std::nullopt, "Hill", std::nullopt,
-        "North", "Landia"}},
-      {{{6, "Burgton"}}, {.locality = "Burgton"}},
-      {{{8, "North"}, {8, "Far North"}}, {.region = "Far North"}},
+       {{&SearchAddress::neighborhood, "Old Quarter"},
+        {&SearchAddress::locality, "Burgton"},
+        {&SearchAddress::place, "Hill"},
+        {&SearchAddress::region, "North"},
+        {&SearchAddress::country, "Landia"}}},
+      {{{6, "Burgton"}}, {{&SearchAddress::locality, "Burgton"}}},
+      {{{8, "North"}, {8, "Far North"}}, {{&SearchAddress::region, "Far North"}}},
       {{{32, "Union"}, {0, "Nowhere"}}, {}},
   };
   for (const auto& c : cases) {
+    SearchAddress expected;
+    for (const auto& [field, value] : c.fields)
+      expected.*field = value;
     std::vector<SearchResult> results;
     std::vector<api::ResultItem> items = {item(Type::Place, c.parents)};
     appendConvertedResults(std::move(items), std::nullopt, 10, results);
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].addresses, std::vector<SearchAddress>{c.address});
+    EXPECT_EQ(results[0].addresses, std::vector<SearchAddress>{expected});
     EXPECT_FALSE(results[0].distance);
   }
 }
