@@ -1,0 +1,42 @@
+#include "tools/demo_region/address_key_rules.hpp"
+
+#include "offline/engine/language/delimiters.hpp"
+#include "offline/engine/language/settings.hpp"
+#include "offline/engine/language/street_keys.hpp"
+#include "offline/storage/meta/compress_meta_info.hpp"
+#include "text/search_key.hpp"
+#include "text/tokenize.hpp"
+#include "text/utf.hpp"
+
+namespace demoregion {
+namespace {
+
+std::vector<std::u32string> Words(const std::u32string& text) {
+  std::vector<std::u32string> words;
+  strings::detail::forEachWord(text, search::Delimiters(),
+                               [&](size_t b, size_t e) { words.push_back(text.substr(b, e - b)); });
+  return words;
+}
+
+std::u32string Normalized(const std::string& text) {
+  return strings::NormalizeAndSimplify(strings::toUtf32(text));
+}
+
+}  // namespace
+
+testsupport::AddressKeyRules EngineAddressKeyRules() {
+  const auto settings =
+      vobr::util::CompressMetaInfo::GetCountryCodeSettings("", search::GetBuiltinSettings());
+  return {[settings](const std::string& street) {
+            return Words(search::GetStreetNameAsKey(settings, Normalized(street)));
+          },
+          [](const std::string& houseNumber) {
+            std::u32string key;
+            for (const auto& word : Words(Normalized(houseNumber)))
+              key += word;
+            return key;
+          },
+          [](const std::string& postcode) { return Words(Normalized(postcode)); }};
+}
+
+}  // namespace demoregion
