@@ -9,6 +9,7 @@
 #include "api/values/address.hpp"
 #include "api/values/bounding_box.hpp"
 #include "api/values/dovu.hpp"
+#include "api/values/dump_description.hpp"
 #include "api/values/route.hpp"
 #include "api/values/search_request_options.hpp"
 #include "api/values/search_result_accuracy.hpp"
@@ -285,6 +286,23 @@ TEST(StoredFormsTest, HugeAndDeepInputsFailWithoutCrashing) {
   EXPECT_EQ(manyRead.error().kind, Kind::DataCorrupted);
   const std::vector<uint8_t> garbage = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0xff, 0xff};
   EXPECT_FALSE(PropertyListDecoder::decode<StoredValues>(garbage));
+}
+
+}  // namespace
+}  // namespace LumoraSearch
+
+namespace LumoraSearch {
+namespace {
+
+TEST(DumpDescriptionTest, ShowsEveryStoredFieldNested) {
+  Address address;
+  address.houseNumber = "12b";
+  address.street = "Main \"Street\"";
+  const std::string dump = dumpDescription(std::vector<Address>{address, Address{}});
+  EXPECT_EQ(dump.rfind("▿ 2 elements\n  ▿ ", 0), 0u) << dump;
+  EXPECT_NE(dump.find("    - houseNumber: \"12b\"\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("    - street: \"Main \\\"Street\\\"\"\n"), std::string::npos) << dump;
+  EXPECT_EQ(dumpTree(lumora::host::PropertyListValue(2.5)), "- 2.5\n");
 }
 
 }  // namespace
