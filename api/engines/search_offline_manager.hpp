@@ -30,11 +30,10 @@ class SearchOfflineManager {
   virtual void setTileStore(std::shared_ptr<SearchTileStore> tileStore,
                             std::function<void()> completion = {});
   virtual void setTileStore(std::shared_ptr<SearchTileStore::CommonTileStore> tileStore,
-                            const std::string& accessToken,
-                            std::function<void()> completion = {});
+                            const std::string& accessToken, std::function<void()> completion = {});
 
   static Descriptor createTilesetDescriptor(const std::string& dataset,
-                                           const std::optional<std::string>& version = {});
+                                            const std::optional<std::string>& version = {});
   static Descriptor createPlacesTilesetDescriptor(const std::string& dataset,
                                                   const std::optional<std::string>& version = {});
   static Descriptor createDefaultTilesetDescriptor();

@@ -32,8 +32,7 @@ class SearchTileStore {
 
   // The library's default store.
   explicit SearchTileStore(const std::string& accessToken);
-  SearchTileStore(std::shared_ptr<CommonTileStore> commonTileStore,
-                  const std::string& accessToken);
+  SearchTileStore(std::shared_ptr<CommonTileStore> commonTileStore, const std::string& accessToken);
   // The store kept in `path`.
   SearchTileStore(const std::string& accessToken, const std::filesystem::path& path);
   virtual ~SearchTileStore() = default;
