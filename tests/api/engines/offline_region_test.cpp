@@ -152,7 +152,8 @@ class OfflineRegionTest : public ::testing::Test {
     if (!answer) return names;
     const auto results = answer->results();
     if (!results) return names;
-    for (const auto& result : *results) names.push_back(result->names().front());
+    for (const auto& result : *results)
+      names.push_back(result->names().front());
     return names;
   }
 
