@@ -18,7 +18,9 @@
 #include <variant>
 #include <vector>
 
+#include "platform/common/cancelable.hpp"
 #include "platform/common/scheduler.hpp"
+#include "platform/common/tile_region_load_options.hpp"
 #include "platform/common/tile_store.hpp"
 
 namespace lumora::common::bindings {
@@ -42,6 +44,7 @@ struct TileStoreOptions {
 class TileStore final : public common::TileStore, public std::enable_shared_from_this<TileStore> {
  public:
   using RegionCallback = std::function<void(Expected<TileRegion, TileRegionError>)>;
+  using ProgressCallback = std::function<void(const TileRegionLoadProgress&)>;
 
   // The store in the user's data folder.
   static std::shared_ptr<TileStore> create();
@@ -58,6 +61,12 @@ class TileStore final : public common::TileStore, public std::enable_shared_from
   // Makes the region hold exactly `contents`, then tells the observers
   // (onRegionLoadFinished) and the callback.
   void putTileRegion(std::string id, RegionContents contents, RegionCallback callback = {});
+  // Fetches the region package that `options.source` names (layout in
+  // region_package.hpp), reporting progress per tile, then puts its tiles in
+  // as putTileRegion does. `finished` runs once; a cancel ends the load with
+  // Canceled unless its tiles are already going in.
+  std::shared_ptr<Cancelable> loadTileRegion(std::string id, TileRegionLoadOptions options,
+                                             ProgressCallback progress, RegionCallback finished);
   // Deletes the region, then tells the observers (onRegionRemoved) and the
   // callback; a region the store does not hold answers DoesNotExist.
   void removeTileRegion(std::string id, RegionCallback callback = {});

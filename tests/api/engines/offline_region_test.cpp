@@ -1,0 +1,353 @@
+// Offline regions through the public tile store: region packages loaded from
+// a folder or a loopback server, with progress and cancel, then searched
+// offline by the real core through the offline manager.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "api/engines/core_engine_link.hpp"
+#include "api/engines/search_offline_manager.hpp"
+#include "api/engines/tile_region_load_options_builder.hpp"
+#include "platform/common/bindings/region_package.hpp"
+#include "platform/common/bindings/tile_store_layout.hpp"
+#include "platform/host/main_queue.hpp"
+#include "tests/offline/engine/front/front_fixture.hpp"
+#include "tests/support/loopback_server.hpp"
+
+namespace LumoraSearch {
+namespace {
+
+using namespace std::chrono_literals;
+namespace common = lumora::common;
+namespace core = lumora::search;
+using common::TileRegionLoadProgress;
+using Case = TileRegionError::Case;
+
+const common::TileVariant kPlaces{2, "places", "1"};
+
+std::string text(const std::vector<uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+// A region package: the list and its tiles, by file name.
+struct Package {
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string list;
+
+  static Package fixtureRegion(std::string addressTileBytes = {}) {
+    Package package;
+    package.add({5, 0, 0}, text(core::fixture::BoundaryTile()));
+    package.add({6, 0, 1}, addressTileBytes.empty() ? text(core::fixture::AddressTile())
+                                                    : std::move(addressTileBytes));
+    return package;
+  }
+  void add(common::TileCoord coord, std::string bytes) {
+    const auto name = common::bindings::tileFileName(kPlaces, coord);
+    list += name + "\n";
+    files.emplace_back(name, std::move(bytes));
+  }
+  void writeTo(const std::filesystem::path& folder) const {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / common::bindings::kRegionPackageList, std::ios::binary) << list;
+    for (const auto& [name, bytes] : files)
+      std::ofstream(folder / name, std::ios::binary) << bytes;
+  }
+};
+
+// What one load reported, as the store's threads reported it.
+struct LoadJournal {
+  void progress(const TileRegionLoadProgress& p) {
+    std::lock_guard lock(mutex);
+    steps.emplace_back(p.completedTileCount, p.requiredTileCount);
+  }
+  void finish(SearchTileStore::RegionResult r) {
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(result) << "finished twice";
+    result = std::move(r);
+    changed.notify_all();
+  }
+  SearchTileStore::RegionResult wait() {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, 10s, [&] { return result.has_value(); }));
+    return result.value_or(common::makeUnexpected(TileRegionError{Case::other, "no answer"}));
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::pair<uint64_t, uint64_t>> steps;
+  std::optional<SearchTileStore::RegionResult> result;
+};
+
+// Index errors and changes the core announces.
+struct IndexJournal : core::OfflineIndexObserver {
+  void onIndexChanged(const core::OfflineIndexChangeEvent& e) override {
+    add("changed " + e.region);
+  }
+  void onError(const core::OfflineIndexError& e) override {
+    add("error " + e.region + " " + e.tile);
+  }
+  void add(std::string line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(std::move(line));
+    changed.notify_all();
+  }
+  bool waitFor(const std::function<bool(const std::vector<std::string>&)>& seen) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 10s, [&] { return seen(lines); });
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> lines;
+};
+
+class OfflineRegionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { previousQueue_ = lumora::host::MainQueue::replace(mainQueue_); }
+  void TearDown() override {
+    manager_.reset();
+    engine_.reset();
+    core_.reset();
+    lumora::host::MainQueue::replace(previousQueue_);
+  }
+
+  // Pumps the main queue until `done` or ten seconds pass.
+  bool pumpUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      if (mainQueue_->drain() == 0) std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+
+  common::TileRegionLoadOptions from(std::string source) {
+    auto options = buildTileRegionLoadOptions({}, {}, {}, false, {}, {});
+    options->source = std::move(source);
+    return *options;
+  }
+
+  SearchTileStore::RegionResult load(const std::string& id, std::string source,
+                                     LoadJournal& journal) {
+    store_->loadTileRegion(
+        id, from(std::move(source)), [&](const auto& p) { journal.progress(p); },
+        [&](auto r) { journal.finish(std::move(r)); });
+    return journal.wait();
+  }
+
+  // Attaches the store through the offline manager and searches it offline.
+  std::vector<std::string> offlineNames(const std::string& query) {
+    bool attached = false;
+    manager_->setTileStore(store_, [&] { attached = true; });
+    EXPECT_EQ(manager_->tileStore(), store_);  // at once, before the completion
+    EXPECT_TRUE(pumpUntil([&] { return attached; }));
+    std::shared_ptr<const CoreSearchResponseProtocol> answer;
+    engine_->searchOffline(query, {}, {}, [&](auto response) { answer = response; });
+    EXPECT_TRUE(pumpUntil([&] { return answer != nullptr; }));
+    std::vector<std::string> names;
+    if (!answer) return names;
+    const auto results = answer->results();
+    if (!results) return names;
+    for (const auto& result : *results)
+      names.push_back(result->names().front());
+    return names;
+  }
+
+  std::shared_ptr<lumora::host::PumpedQueue> mainQueue_ =
+      std::make_shared<lumora::host::PumpedQueue>("main");
+  std::shared_ptr<lumora::host::DispatchQueue> previousQueue_;
+  core::fixture::TileFiles folder_;
+  std::shared_ptr<core::SearchEngine> core_ = std::make_shared<core::SearchEngine>(
+      core::EngineOptions{"token", "http://127.0.0.1:9", core::ApiType::Omni, {}, {}}, nullptr);
+  std::shared_ptr<CoreSearchEngineProtocol> engine_ = makeCoreSearchEngine(core_);
+  std::shared_ptr<SearchTileStore> store_ =
+      std::make_shared<SearchTileStore>("token", folder_.folder() / "store");
+  std::shared_ptr<SearchOfflineManager> manager_ = std::make_shared<SearchOfflineManager>(
+      engine_, std::make_shared<SearchTileStore>("token", folder_.folder() / "default"));
+};
+
+TEST_F(OfflineRegionTest, AFolderPackageLoadsWithProgressAndIsSearchedOffline) {
+  Package::fixtureRegion().writeTo(folder_.folder() / "package");
+  LoadJournal journal;
+  const auto region = load("berlin/../x", (folder_.folder() / "package").string(), journal);
+  ASSERT_TRUE(region) << region.error().message;
+  EXPECT_EQ(region->id, "berlin/../x");
+  const std::vector<std::pair<uint64_t, uint64_t>> steps{{0, 2}, {1, 2}, {2, 2}};
+  EXPECT_EQ(journal.steps, steps);
+  // The id stays inside the store's folder.
+  EXPECT_FALSE(std::filesystem::exists(folder_.folder() / "x"));
+
+  EXPECT_EQ(offlineNames("Potsdam"), std::vector<std::string>{"Potsdam"});
+
+  std::optional<SearchTileStore::RegionResult> removed;
+  bool onMain = false;
+  store_->removeTileRegion("berlin/../x", [&](auto r) {
+    onMain = mainQueue_->isCurrent();
+    removed = std::move(r);
+  });
+  ASSERT_TRUE(pumpUntil([&] { return removed.has_value(); }));
+  EXPECT_TRUE(onMain);
+  EXPECT_TRUE(*removed);
+}
+
+TEST_F(OfflineRegionTest, BrokenPackagesFailWithTheirErrorAndStoreNothing) {
+  const auto root = folder_.folder() / "packages";
+  Package missingTile = Package::fixtureRegion();
+  missingTile.files.pop_back();
+  missingTile.writeTo(root / "missing-tile");
+  Package outside;
+  outside.list = "../escape\n";
+  outside.writeTo(root / "outside");
+  Package twice = Package::fixtureRegion();
+  twice.list += twice.list;
+  twice.writeTo(root / "twice");
+
+  const struct {
+    std::string package;
+    Case kind;
+    std::string message;
+  } cases[] = {
+      {"absent", Case::doesNotExist, "No region package at the given source"},
+      {"missing-tile", Case::other, "Region package is missing tile 2.places.1.6.0.1.tile"},
+      {"outside", Case::other, "Bad region package: not a tile file name: ../escape"},
+      {"twice", Case::other, "Bad region package: tile listed twice: 2.places.1.5.0.0.tile"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.package);
+    LoadJournal journal;
+    const auto region = load("r", (root / c.package).string(), journal);
+    ASSERT_FALSE(region);
+    EXPECT_EQ(region.error().kind, c.kind);
+    EXPECT_EQ(region.error().message, c.message);
+  }
+  EXPECT_TRUE(offlineNames("Potsdam").empty());
+}
+
+TEST_F(OfflineRegionTest, ACorruptTileLoadsAndTheCoreReportsAnIndexError) {
+  auto indexJournal = std::make_shared<IndexJournal>();
+  core_->addOfflineIndexObserver(indexJournal);
+  Package::fixtureRegion("not an index tile").writeTo(folder_.folder() / "package");
+  LoadJournal journal;
+  ASSERT_TRUE(load("berlin", (folder_.folder() / "package").string(), journal));
+  offlineNames("Potsdam");  // answers whatever the good tile holds, and does not crash
+  EXPECT_TRUE(indexJournal->waitFor([](const auto& lines) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const auto& line) { return line.starts_with("error berlin"); });
+  }));
+  core_->removeOfflineIndexObserver(indexJournal);
+}
+
+TEST_F(OfflineRegionTest, AURLPackageLoadsOverHttpAndCancelsMidDownload) {
+  const auto package = Package::fixtureRegion();
+  lumora::test::LoopbackServer server([&](const auto& request, auto& response) {
+    if (request.path == "/pkg/tiles.list") return response.set_content(package.list, "text/plain");
+    for (const auto& [name, bytes] : package.files) {
+      if (request.path == "/pkg/" + name)
+        return response.set_content(bytes, "application/octet-stream");
+    }
+    response.status = 404;
+  });
+
+  LoadJournal journal;
+  const auto region = load("berlin", server.url("/pkg"), journal);
+  ASSERT_TRUE(region) << region.error().message;
+  const std::vector<std::pair<uint64_t, uint64_t>> steps{{0, 2}, {1, 2}, {2, 2}};
+  EXPECT_EQ(journal.steps, steps);
+  EXPECT_EQ(offlineNames("Potsdam"), std::vector<std::string>{"Potsdam"});
+
+  // Cancelled once the first tile is in: the second is never asked for.
+  LoadJournal canceled;
+  std::promise<std::shared_ptr<SearchCancelable>> cancelable;
+  auto handle = cancelable.get_future().share();
+  cancelable.set_value(store_->loadTileRegion(
+      "potsdam", from(server.url("/pkg")),
+      [&, handle](const TileRegionLoadProgress& p) {
+        canceled.progress(p);
+        if (p.completedTileCount == 1) handle.get()->cancel();
+      },
+      [&](auto r) { canceled.finish(std::move(r)); }));
+  const auto result = canceled.wait();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, Case::canceled);
+  EXPECT_EQ(result.error().message, "Region load canceled");
+  EXPECT_EQ(canceled.steps.back(), std::make_pair(uint64_t{1}, uint64_t{2}));
+
+  // A missing package, and a host that is not this machine over plain http.
+  const struct {
+    std::string source;
+    Case kind;
+  } failures[] = {{server.url("/none"), Case::doesNotExist},
+                  {"http://example.invalid/pkg", Case::other}};
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.source);
+    LoadJournal failed;
+    const auto answer = load("other", f.source, failed);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().kind, f.kind);
+  }
+}
+
+TEST(SearchTileStoreTest, StoreAnswersBecomePublicErrors) {
+  const struct {
+    uint32_t type;
+    Case kind;
+  } cases[] = {{0, Case::canceled}, {1, Case::doesNotExist}, {2, Case::tilesetDescriptor},
+               {3, Case::diskFull}, {4, Case::other},        {5, Case::tileCountExceeded},
+               {9, Case::other}};
+  for (const auto& c : cases) {
+    const common::Expected<common::TileRegion, common::TileRegionError> answer =
+        common::makeUnexpected(
+            common::TileRegionError{static_cast<common::TileRegionErrorType>(c.type), "why"});
+    const auto converted = SearchTileStore::convert(answer);
+    ASSERT_FALSE(converted);
+    EXPECT_EQ(converted.error(), (TileRegionError{c.kind, "why"})) << c.type;
+  }
+}
+
+TEST(SearchTileStoreTest, StoresAreConfiguredWithTheEndpointAndToken) {
+  const auto common = common::bindings::TileStore::createForPath(
+      std::filesystem::temp_directory_path() / "lumora-unused-store");
+  const SearchTileStore store(common, "secret");
+  EXPECT_EQ(common->getOption("LumoraAPIURL", common::TileDataDomain::Search),
+            "https://api.lumora.com");
+  EXPECT_EQ(common->getOption("LumoraAccessToken", common::TileDataDomain::Search), "secret");
+}
+
+TEST(SearchOfflineManagerTest, DescriptorsAndLoadOptions) {
+  // The places data stops at a lower zoom than the search data.
+  for (const auto& [descriptor, maxZoom] :
+       {std::pair(SearchOfflineManager::createDefaultPlacesTilesetDescriptor(), 5),
+        std::pair(SearchOfflineManager::createDefaultTilesetDescriptor(), 10)}) {
+    ASSERT_NE(descriptor, nullptr);
+    ASSERT_EQ(descriptor->tilesets().size(), 1u);
+    const auto& [variant, zooms] = *descriptor->tilesets().begin();
+    EXPECT_EQ(variant.dataset, "test-dataset");
+    EXPECT_EQ(variant.version, "");
+    EXPECT_EQ(*zooms.rbegin(), maxZoom);
+  }
+  const auto versioned = SearchOfflineManager::createTilesetDescriptor("de", "7");
+  EXPECT_EQ(versioned->tilesets().begin()->first.version, "7");
+
+  using lumora::feature::map;
+  using lumora::feature::value;
+  const struct {
+    std::optional<value> metadata;
+    bool built;
+  } cases[] = {{std::nullopt, true},
+               {value(map{{"name", "Berlin"}}), true},
+               {value("text"), false},
+               {value(map{{"size", std::nan("")}}), false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(buildTileRegionLoadOptions({}, {}, c.metadata, true,
+                                         common::NetworkRestriction::DisallowAll, 100)
+                  .has_value(),
+              c.built);
+  }
+}
+
+}  // namespace
+}  // namespace LumoraSearch
