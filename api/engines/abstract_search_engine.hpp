@@ -17,6 +17,7 @@
 #include "api/values/search_options.hpp"
 #include "api/values/search_response.hpp"
 #include "platform/common/expected.hpp"
+#include "platform/host/dispatch_queue.hpp"
 
 namespace LumoraSearch {
 
@@ -31,9 +32,9 @@ std::string missingAccessTokenMessage();
 
 // What a new engine is made of; `resolve` fills the token and core engine.
 struct EngineSetup {
-  std::optional<std::string> accessToken;
-  std::shared_ptr<LocationProvider> locationProvider;
-  SearchOptions defaultSearchOptions;
+  std::optional<std::string> accessToken = std::nullopt;
+  std::shared_ptr<LocationProvider> locationProvider = nullptr;
+  SearchOptions defaultSearchOptions = SearchOptions();
   bool supportOmni = false;
 };
 

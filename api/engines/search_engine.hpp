@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/engines/abstract_search_engine.hpp"
+#include "api/values/core_backed_suggestion.hpp"
 #include "api/values/reverse_geocoding_options.hpp"
 #include "api/values/search_response_info.hpp"
 

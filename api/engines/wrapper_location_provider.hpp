@@ -11,7 +11,10 @@ namespace LumoraSearch {
 
 class WrapperLocationProvider final : public lumora::search::LocationProvider {
  public:
-  explicit WrapperLocationProvider(std::shared_ptr<LocationProvider> locationProvider)
+  // The base class's name hides the public interface's inside this class.
+  using PublicProvider = LumoraSearch::LocationProvider;
+
+  explicit WrapperLocationProvider(std::shared_ptr<PublicProvider> locationProvider)
       : locationProvider_(std::move(locationProvider)) {}
 
   std::optional<lumora::search::Point> getLocation() override {
@@ -21,10 +24,10 @@ class WrapperLocationProvider final : public lumora::search::LocationProvider {
   }
   std::optional<lumora::search::LonLatBBox> getViewport() override { return std::nullopt; }
 
-  const std::shared_ptr<LocationProvider>& locationProvider() const { return locationProvider_; }
+  const std::shared_ptr<PublicProvider>& locationProvider() const { return locationProvider_; }
 
  private:
-  std::shared_ptr<LocationProvider> locationProvider_;
+  std::shared_ptr<PublicProvider> locationProvider_;
 };
 
 }  // namespace LumoraSearch

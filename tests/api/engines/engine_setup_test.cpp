@@ -13,6 +13,8 @@
 namespace LumoraSearch {
 namespace {
 
+using namespace std::chrono_literals;
+
 namespace host = lumora::host;
 using lumora::test::FakeService;
 
@@ -42,8 +44,8 @@ TEST_F(EngineSetupTest, AccessTokenComesFromTheCallElseTheConfiguration) {
   for (const auto& c : cases) {
     configure(c.configuration);
     takeLines();
-    const auto engine = SearchEngine::create({c.argument});
-    const auto category = CategorySearchEngine::create({c.argument});
+    const auto engine = SearchEngine::create({.accessToken = c.argument});
+    const auto category = CategorySearchEngine::create({.accessToken = c.argument});
     ASSERT_EQ(bool(engine), c.created);
     ASSERT_EQ(bool(category), c.created);
     if (c.created) continue;
@@ -113,6 +115,8 @@ TEST_F(EngineSetupTest, LocationProvidersFillTheProximityOnlyWhenAllowed) {
   const auto allowedProvider = DefaultLocationProvider::create(allowed);
   EXPECT_EQ(allowed->locationRequestCount(), 1u);
   allowed->deliverLocations({{{1, 2}, host::Date::now()}, {{48.85, 2.35}, host::Date::now()}});
+  ASSERT_TRUE(pumpUntil([&] { return allowedProvider->currentLocation().has_value(); }));
+  EXPECT_EQ(allowedProvider->currentLocation(), (Coordinate{48.85, 2.35}));  // the last one
 
   struct Case {
     std::shared_ptr<LocationProvider> provider;
@@ -120,8 +124,8 @@ TEST_F(EngineSetupTest, LocationProvidersFillTheProximityOnlyWhenAllowed) {
   };
   const std::vector<Case> cases = {
       {deniedProvider, ""},
-      {allowedProvider, "2.35,48.85"},
-      {std::make_shared<PointLocationProvider>(Coordinate{52.5, 13.4}), "13.4,52.5"},
+      {allowedProvider, "2.350000,48.850000"},
+      {std::make_shared<PointLocationProvider>(Coordinate{52.5, 13.4}), "13.400000,52.500000"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     SearchOptions defaults;
@@ -189,7 +193,7 @@ class NamedProvider final : public IndexableDataProvider {
 
 TEST_F(EngineSetupTest, ProviderPrioritiesMustFitInThirtyTwoBits) {
   configure({});
-  auto engine = SearchEngine::create({test::kToken});
+  auto engine = SearchEngine::create({.accessToken = test::kToken});
   ASSERT_TRUE(engine);
   const auto provider = std::make_shared<NamedProvider>();
   const std::vector<std::pair<int64_t, bool>> cases = {

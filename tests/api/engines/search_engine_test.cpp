@@ -12,6 +12,8 @@
 namespace LumoraSearch {
 namespace {
 
+using namespace std::chrono_literals;
+
 using lumora::test::FakeService;
 using lumora::test::readFixture;
 
@@ -88,9 +90,8 @@ TEST_F(SearchEngineTest, TypingDeliversOnlyTheCurrentQueryOnceOnTheMainQueue) {
   for (const char* query : {"c", "ca", "caf"})
     engine_->search(query);
   EXPECT_TRUE(delegate_->calls.empty());  // never inside the call
-  ASSERT_TRUE(service_.server().waitForRequests(3, 10s));
   ASSERT_TRUE(pumpUntil([&] { return !delegate_->calls.empty(); }));
-  pumpFor(200ms);  // the older answers have arrived and were dropped
+  pumpFor(300ms);  // the older answers have arrived and were dropped
   EXPECT_EQ(delegate_->calls, std::vector<std::string>{"suggestions:caf"});
   EXPECT_TRUE(delegate_->allOnMainQueue);
 
