@@ -80,7 +80,8 @@ class SearchEngineTest : public test::EngineTest {
     return nullptr;
   }
 
-  FakeService service_{{{"/search/v1/suggest/", 200, test::kSuggestAnswer},
+  FakeService service_{{{"/search/v1/suggest/fail", 500, "{}"},
+                        {"/search/v1/suggest/", 200, test::kSuggestAnswer},
                         {"/search/v1/retrieve", 200, readFixture("omni_retrieve.json")}}};
   std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>(mainQueue_);
   std::shared_ptr<SearchEngine> engine_;
@@ -184,24 +185,17 @@ TEST_F(SearchEngineTest, ErrorAnswersKeepTheLastSuggestionsAndAnswersAfterTheEng
   engine_->search("cafe");
   ASSERT_TRUE(pumpUntil([&] { return delegate_->calls.size() == 1; }));
   const auto before = engine_->suggestions();
+  const auto infoBefore = engine_->responseInfo()->coreResponse();
 
-  // The selected result's retrieve fails: the selection cannot resolve.
-  FakeService failing({{"/", 500, "{}"}});
-  lumora::host::UserDefaults::standard()->set(kBaseUrlKey, failing.baseUrl());
-  SearchOptions defaults;
-  defaults.defaultDebounce = 0;
-  auto second = SearchEngine::create({test::kToken, nullptr, defaults, true});
-  ASSERT_TRUE(second);
-  (*second)->setDelegate(delegate_);
-  (*second)->search("cafe");
+  engine_->search("fail");
   ASSERT_TRUE(pumpUntil([&] { return delegate_->calls.size() == 2; }));
   EXPECT_EQ(delegate_->calls.back(),
             "error:" + std::to_string(SearchError(SearchError::Generic{500, "", ""}).errorCode()));
-  EXPECT_TRUE((*second)->suggestions().empty());
   EXPECT_EQ(engine_->suggestions(), before);
+  EXPECT_EQ(engine_->responseInfo()->coreResponse(), infoBefore);
 
-  (*second)->search("cafe again");
-  second->reset();
+  engine_->search("cafe again");
+  engine_.reset();
   pumpFor(300ms);
   EXPECT_EQ(delegate_->calls.size(), 2u);
 }
