@@ -1,0 +1,242 @@
+#include "api/engines/search_engine.hpp"
+
+#include "api/logging/logger.hpp"
+#include "api/values/core_backed_suggestion.hpp"
+#include "platform/host/main_queue.hpp"
+
+namespace LumoraSearch {
+
+using lumora::common::makeUnexpected;
+
+namespace {
+
+// "POI", "category", "query", or "address(street, place)".
+std::string describe(const SearchSuggestType& type) {
+  switch (type.kind()) {
+    case SearchSuggestType::Case::POI:
+      return "POI";
+    case SearchSuggestType::Case::category:
+      return "category";
+    case SearchSuggestType::Case::query:
+      return "query";
+    case SearchSuggestType::Case::address:
+      break;
+  }
+  std::string text = "address(";
+  for (const auto& subtype : *type.addressSubtypes()) {
+    if (text.back() != '(') text += ", ";
+    text += rawValue(subtype);
+  }
+  return text + ")";
+}
+
+}  // namespace
+
+lumora::common::Expected<std::shared_ptr<SearchEngine>, AccessTokenNotFound> SearchEngine::create(
+    EngineSetup setup) {
+  auto token = resolveAccessToken(setup.accessToken);
+  if (!token) return makeUnexpected(token.error());
+  return std::shared_ptr<SearchEngine>(new SearchEngine(*token, std::move(setup)));
+}
+
+void SearchEngine::setQuery(std::string query) {
+  queryValue_ = std::move(query);
+  startSearch(std::nullopt);
+}
+
+void SearchEngine::search(std::string query, std::optional<SearchOptions> options) {
+  if (!delegate()) {
+    Logger::questra().warning("Search not started: the search engine has no delegate");
+    return;
+  }
+  reportActivity("search-engine-forward-geocoding-suggestions");
+  queryValue_ = std::move(query);
+  startSearch(options);
+}
+
+void SearchEngine::startSearch(const std::optional<SearchOptions>& options) {
+  engine_->search(queryValue_, {}, coreOptions(options), [weak = weak_from_this()](auto response) {
+    if (const auto self = weak.lock()) self->processResponse(response, nullptr);
+  });
+}
+
+std::optional<SearchResponse> SearchEngine::acceptResponse(
+    const std::shared_ptr<const CoreSearchResponseProtocol>& response) {
+  if (!response) {
+    notifyError(SearchError::ResponseProcessingFailed{});
+    return std::nullopt;
+  }
+  if (response->request().query != queryValue_) return std::nullopt;
+  return SearchResponse(response);
+}
+
+void SearchEngine::processResponse(
+    const std::shared_ptr<const CoreSearchResponseProtocol>& response,
+    std::shared_ptr<const SearchSuggestion> suggestion) {
+  const auto accepted = acceptResponse(response);
+  if (!accepted) return;
+  const auto coreResults = response->results();
+  if (!coreResults) {
+    notifyError(coreResults.error());
+    return;
+  }
+  std::vector<std::shared_ptr<SearchResult>> results;
+  auto suggestions = makeSuggestions(*coreResults, *accepted, results);
+  responseInfo_.emplace(response, std::move(suggestion));
+  suggestions_ = std::move(suggestions);
+  if (const auto receiver = delegate()) receiver->suggestionsUpdated(suggestions_, *this);
+}
+
+void SearchEngine::notifyError(const SearchError& error) {
+  if (const auto receiver = delegate()) receiver->searchErrorHappened(error, *this);
+}
+
+void SearchEngine::select(const std::shared_ptr<SearchSuggestion>& suggestion) {
+  reportActivity("search-engine-forward-geocoding-selection");
+  const auto* provider = dynamic_cast<const CoreResponseProvider*>(suggestion.get());
+  const bool isCategory = dynamic_cast<const SearchCategorySuggestion*>(suggestion.get());
+  if (provider && !isCategory) {
+    engine_->onSelected(provider->originalResponse().coreResponse->request(),
+                        provider->originalResponse().coreResult);
+  }
+  if (isCategory || dynamic_cast<const SearchQuerySuggestion*>(suggestion.get())) {
+    retrieve(suggestion);
+  } else if (auto result = std::dynamic_pointer_cast<SearchResultSuggestion>(suggestion)) {
+    resolveResult(result);
+  }
+}
+
+void SearchEngine::retrieve(const std::shared_ptr<SearchSuggestion>& suggestion) {
+  const auto* provider = dynamic_cast<const CoreResponseProvider*>(suggestion.get());
+  if (!provider) return;
+  engine_->retrieve(provider->originalResponse().coreResponse->request(),
+                    provider->originalResponse().coreResult,
+                    [weak = weak_from_this(), suggestion](auto response) {
+                      if (const auto self = weak.lock())
+                        self->processResponse(response, suggestion);
+                    });
+}
+
+// The registered providers' resolvers come with the records; until then the
+// engine resolves the service's own results and nothing else.
+void SearchEngine::resolveResult(const std::shared_ptr<SearchResultSuggestion>& suggestion) {
+  if (suggestion->dataLayerIdentifier() != providerIdentifier) {
+    notifyResolution(makeUnexpected(SearchError(SearchError::DataResolverNotFound{suggestion})));
+    return;
+  }
+  resolve(suggestion, [weak = weak_from_this(), suggestion](std::shared_ptr<SearchResult> result) {
+    lumora::host::MainQueue::get()->async([weak, suggestion, result] {
+      const auto self = weak.lock();
+      if (!self) return;
+      if (result) {
+        self->notifyResolution(result);
+        return;
+      }
+      Logger::questra().info("Failed to resolve result " + suggestion->id() + " in resolver " +
+                             providerIdentifier);
+      self->notifyResolution(
+          makeUnexpected(SearchError(SearchError::ResultResolutionFailed{suggestion})));
+    });
+  });
+}
+
+void SearchEngine::notifyResolution(
+    lumora::common::Expected<std::shared_ptr<SearchResult>, SearchError> value) {
+  const auto receiver = delegate();
+  if (!receiver) return;
+  if (value) {
+    receiver->resultResolved(*value, *this);
+  } else {
+    receiver->searchErrorHappened(value.error(), *this);
+  }
+}
+
+void SearchEngine::resolve(const std::shared_ptr<SearchResultSuggestion>& suggestion,
+                           std::function<void(std::shared_ptr<SearchResult>)> completion) {
+  if (auto pending = std::dynamic_pointer_cast<SearchResultSuggestionImpl>(suggestion)) {
+    engine_->retrieve(
+        pending->originalResponse().coreResponse->request(), pending->originalResponse().coreResult,
+        [self = shared_from_this(), completion = std::move(completion)](auto response) {
+          completion(self->firstResult(response));
+        });
+  } else {
+    completion(std::dynamic_pointer_cast<SearchResult>(suggestion));
+  }
+}
+
+std::shared_ptr<SearchResult> SearchEngine::firstResult(
+    const std::shared_ptr<const CoreSearchResponseProtocol>& response) {
+  if (!response) {
+    notifyError(SearchError::ResponseProcessingFailed{});
+    return nullptr;
+  }
+  const auto coreResults = response->results();
+  if (!coreResults) return nullptr;
+  std::vector<std::shared_ptr<SearchResult>> results;
+  makeSuggestions(*coreResults, SearchResponse(response), results);
+  return results.empty() ? nullptr : results.front();
+}
+
+void SearchEngine::select(const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions) {
+  std::optional<lumora::search::RequestOptions> request;
+  CoreResults kept;
+  for (const auto& suggestion : suggestions) {
+    const auto* provider = dynamic_cast<const CoreResponseProvider*>(suggestion.get());
+    const auto& action =
+        provider ? provider->originalResponse().coreResult->action() : std::nullopt;
+    if (!action || !action->multiRetrievable) {
+      Logger::questra().warning("Unsupported suggestion: " + suggestion->name() +
+                                " of type: " + describe(suggestion->suggestionType()));
+      continue;
+    }
+    if (!request) request = provider->originalResponse().coreResponse->request();
+    kept.push_back(provider->originalResponse().coreResult);
+  }
+  if (kept.empty()) return;
+  engine_->retrieveBucket(*request, kept, [self = shared_from_this()](auto response) {
+    self->processBatchResponse(response);
+  });
+}
+
+void SearchEngine::processBatchResponse(
+    const std::shared_ptr<const CoreSearchResponseProtocol>& response) {
+  if (!response) {
+    notifyError(SearchError::ResponseProcessingFailed{});
+    return;
+  }
+  const auto coreResults = response->results();
+  if (!coreResults) {
+    notifyError(coreResults.error());
+    return;
+  }
+  std::vector<std::shared_ptr<SearchResult>> results;
+  makeSuggestions(*coreResults, SearchResponse(response), results);
+  if (const auto receiver = delegate()) receiver->resultsResolved(results, *this);
+}
+
+void SearchEngine::reverseGeocoding(const ReverseGeocodingOptions& options,
+                                    ReverseCompletion completion) {
+  reportActivity("search-engine-reverse-geocoding");
+  engine_->reverseGeocoding(options.toCore(), [weak = weak_from_this(), options,
+                                               completion = std::move(completion)](auto response) {
+    if (!weak.lock()) return;
+    if (!response) {
+      completion(makeUnexpected(SearchError(SearchError::ResponseProcessingFailed{})));
+      return;
+    }
+    const auto coreResults = response->results();
+    if (!coreResults) {
+      completion(makeUnexpected(SearchError(
+          SearchError::ReverseGeocodingFailed{coreResults.error().toPlatformError(), options})));
+      return;
+    }
+    std::vector<std::shared_ptr<SearchResult>> results;
+    for (const auto& coreResult : *coreResults) {
+      if (auto result = ServerSearchResult::make({response, coreResult}))
+        results.push_back(std::move(result));
+    }
+    completion(std::move(results));
+  });
+}
+
+}  // namespace LumoraSearch

@@ -1,0 +1,91 @@
+// The delegate-driven public engine: the application types queries, hears
+// suggestion lists through its delegate, selects suggestions and resolves
+// them into results. State lives on the main queue; every core answer
+// reaches it there.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/engines/abstract_search_engine.hpp"
+#include "api/values/core_backed_suggestion.hpp"
+#include "api/values/reverse_geocoding_options.hpp"
+#include "api/values/search_response_info.hpp"
+
+namespace LumoraSearch {
+
+class SearchEngine;
+
+class SearchEngineDelegate {
+ public:
+  virtual ~SearchEngineDelegate() = default;
+  virtual void suggestionsUpdated(const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions,
+                                  SearchEngine& searchEngine) = 0;
+  virtual void offlineResultsUpdated(const std::vector<std::shared_ptr<SearchResult>>&,
+                                     const std::vector<std::shared_ptr<SearchSuggestion>>&,
+                                     SearchEngine&) {}
+  virtual void resultResolved(const std::shared_ptr<SearchResult>& result,
+                              SearchEngine& searchEngine) = 0;
+  virtual void resultsResolved(const std::vector<std::shared_ptr<SearchResult>>&, SearchEngine&) {}
+  virtual void searchErrorHappened(const SearchError& searchError, SearchEngine& searchEngine) = 0;
+};
+
+class SearchEngine final : public AbstractSearchEngine,
+                           public std::enable_shared_from_this<SearchEngine> {
+ public:
+  using ReverseCompletion = std::function<void(
+      lumora::common::Expected<std::vector<std::shared_ptr<SearchResult>>, SearchError>)>;
+
+  static constexpr const char* providerIdentifier = kServerDataProvider;
+
+  // Fails, with the message logged, when no token is given or stored.
+  static lumora::common::Expected<std::shared_ptr<SearchEngine>, AccessTokenNotFound> create(
+      EngineSetup setup = {});
+
+  std::shared_ptr<SearchEngineDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(std::weak_ptr<SearchEngineDelegate> delegate) {
+    delegate_ = std::move(delegate);
+  }
+  const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions() const { return suggestions_; }
+  const std::optional<SearchResponseInfo>& responseInfo() const { return responseInfo_; }
+  const std::string& query() const { return queryValue_; }
+  // Starts a search with the default options; no delegate needed.
+  void setQuery(std::string query);
+
+  // Without a delegate nothing starts and a warning is logged.
+  void search(std::string query, std::optional<SearchOptions> options = std::nullopt);
+  void select(const std::shared_ptr<SearchSuggestion>& suggestion);
+  void select(const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions);
+  void reverseGeocoding(const ReverseGeocodingOptions& options, ReverseCompletion completion);
+
+  // As the resolver of the service's own results.
+  void resolve(const std::shared_ptr<SearchResultSuggestion>& suggestion,
+               std::function<void(std::shared_ptr<SearchResult>)> completion);
+
+ private:
+  SearchEngine(const std::string& accessToken, EngineSetup setup)
+      : AbstractSearchEngine(accessToken, std::move(setup), "LumoraSearch.SearchEngine") {}
+
+  void startSearch(const std::optional<SearchOptions>& options);
+  std::optional<SearchResponse> acceptResponse(
+      const std::shared_ptr<const CoreSearchResponseProtocol>& response);
+  void processResponse(const std::shared_ptr<const CoreSearchResponseProtocol>& response,
+                       std::shared_ptr<const SearchSuggestion> suggestion);
+  void processBatchResponse(const std::shared_ptr<const CoreSearchResponseProtocol>& response);
+  std::shared_ptr<SearchResult> firstResult(
+      const std::shared_ptr<const CoreSearchResponseProtocol>& response);
+  void retrieve(const std::shared_ptr<SearchSuggestion>& suggestion);
+  void resolveResult(const std::shared_ptr<SearchResultSuggestion>& suggestion);
+  void notifyResolution(lumora::common::Expected<std::shared_ptr<SearchResult>, SearchError> value);
+  void notifyError(const SearchError& error);
+
+  std::weak_ptr<SearchEngineDelegate> delegate_;
+  std::vector<std::shared_ptr<SearchSuggestion>> suggestions_;
+  std::optional<SearchResponseInfo> responseInfo_;
+  std::string queryValue_;
+};
+
+}  // namespace LumoraSearch

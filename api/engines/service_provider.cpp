@@ -1,0 +1,55 @@
+#include "api/engines/service_provider.hpp"
+
+#include "api/engines/core_engine_link.hpp"
+#include "api/logging/logger.hpp"
+#include "core/engine/search_engine.hpp"
+#include "platform/common/url_policy.hpp"
+#include "platform/host/bundle_configuration.hpp"
+#include "platform/host/user_defaults.hpp"
+
+namespace LumoraSearch {
+
+namespace {
+
+std::optional<std::string> configurationText(const char* key) {
+  const auto configuration = lumora::host::BundleConfiguration::main();
+  return configuration ? configuration->string(key) : std::nullopt;
+}
+
+}  // namespace
+
+ServiceProvider& ServiceProvider::shared() {
+  static ServiceProvider provider;
+  return provider;
+}
+
+std::optional<std::string> ServiceProvider::customBaseURL() {
+  return configurationText(kBaseUrlKey);
+}
+
+std::optional<std::string> ServiceProvider::getStoredAccessToken() const {
+  if (auto token = configurationText(kAccessTokenKey)) return token;
+  return configurationText(kLegacyAccessTokenKey);
+}
+
+std::optional<std::string> ServiceProvider::baseUrl() {
+  auto url = customBaseURL();
+  if (!url) url = lumora::host::UserDefaults::standard()->string(kBaseUrlKey);
+  if (url && !lumora::common::isAllowedServiceUrl(*url)) {
+    Logger::questra().warning(
+        "Ignoring the configured base URL: it is neither https nor http to this machine");
+    return std::nullopt;
+  }
+  return url;
+}
+
+std::shared_ptr<CoreSearchEngineProtocol> ServiceProvider::createEngine(
+    lumora::search::ApiType apiType, const std::string& accessToken,
+    std::shared_ptr<lumora::search::LocationProvider> locationProvider) const {
+  lumora::search::EngineOptions options{accessToken, baseUrl(), apiType, kEngineUserAgent,
+                                        std::nullopt};
+  return makeCoreSearchEngine(std::make_shared<lumora::search::SearchEngine>(
+      std::move(options), std::move(locationProvider)));
+}
+
+}  // namespace LumoraSearch

@@ -1,0 +1,43 @@
+// What every public engine shares: the stored access token, the base URL of
+// the web service and the making of core engines with the library's fixed
+// options.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "api/values/core_search_engine_protocol.hpp"
+#include "model/location_provider.hpp"
+#include "model/options.hpp"
+
+namespace LumoraSearch {
+
+inline constexpr const char* kAccessTokenKey = "LRAAccessToken";
+inline constexpr const char* kLegacyAccessTokenKey = "TQRLumoraAccessToken";
+inline constexpr const char* kBaseUrlKey = "LumoraAPIBaseURL";
+inline constexpr const char* kEngineUserAgent = "questra-ios/1.0.0-rc.8";
+
+class ServiceProvider {
+ public:
+  static ServiceProvider& shared();
+
+  // The configuration's base URL text, unchecked.
+  static std::optional<std::string> customBaseURL();
+
+  // The first of the two configuration keys that holds a text.
+  std::optional<std::string> getStoredAccessToken() const;
+
+  std::shared_ptr<CoreSearchEngineProtocol> createEngine(
+      lumora::search::ApiType apiType, const std::string& accessToken,
+      std::shared_ptr<lumora::search::LocationProvider> locationProvider) const;
+
+  // The configuration's URL, else the user defaults' one; a URL that is not
+  // https (or http to this machine) is dropped with a warning.
+  static std::optional<std::string> baseUrl();
+
+ private:
+  ServiceProvider() = default;
+};
+
+}  // namespace LumoraSearch

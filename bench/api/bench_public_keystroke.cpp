@@ -1,0 +1,104 @@
+// One keystroke through the public search engine (answer delivered to the
+// delegate on the main queue) against the same keystroke through the core
+// engine alone, both against a loopback service giving ten results.
+#include <benchmark/benchmark.h>
+
+#include <future>
+#include <nlohmann/json.hpp>
+
+#include "api/engines/search_engine.hpp"
+#include "api/engines/service_provider.hpp"
+#include "core/engine/search_engine.hpp"
+#include "platform/host/bundle_configuration.hpp"
+#include "tests/support/fake_service.hpp"
+
+namespace {
+
+using lumora::test::LoopbackServer;
+
+// The fixture's first suggestion, ten times under distinct ids.
+std::string tenResultAnswer() {
+  auto fixture = nlohmann::json::parse(lumora::test::readFixture("omni_suggest.json"));
+  auto suggestion = fixture["suggestions"][0];
+  fixture["suggestions"] = nlohmann::json::array();
+  for (int i = 0; i < 10; ++i) {
+    suggestion["internal_id"] = "poi." + std::to_string(i);
+    suggestion["feature_name"] = "Cafe Blue " + std::to_string(i);
+    fixture["suggestions"].push_back(suggestion);
+  }
+  return fixture.dump();
+}
+
+LoopbackServer makeServer() {
+  return LoopbackServer(
+      [answer = tenResultAnswer()](const httplib::Request&, httplib::Response& response) {
+        response.set_content(answer, "application/json");
+      },
+      LoopbackServer::Connections::KeepAlive);
+}
+
+const std::string kQueries[] = {"c", "ca", "caf", "cafe"};
+
+class Waiter final : public LumoraSearch::SearchEngineDelegate {
+ public:
+  void suggestionsUpdated(const std::vector<std::shared_ptr<LumoraSearch::SearchSuggestion>>& list,
+                          LumoraSearch::SearchEngine&) override {
+    done->set_value(list.size());
+  }
+  void resultResolved(const std::shared_ptr<LumoraSearch::SearchResult>&,
+                      LumoraSearch::SearchEngine&) override {}
+  void searchErrorHappened(const LumoraSearch::SearchError&, LumoraSearch::SearchEngine&) override {
+    done->set_value(0);
+  }
+  std::promise<size_t>* done = nullptr;
+};
+
+void BM_PublicKeystroke(benchmark::State& state) {
+  LoopbackServer server = makeServer();
+  lumora::host::PropertyListDictionary configuration;
+  configuration.set(LumoraSearch::kBaseUrlKey, server.url(""));
+  lumora::host::BundleConfiguration::setMain(
+      std::make_shared<lumora::host::BundleConfiguration>(std::move(configuration)));
+  LumoraSearch::SearchOptions defaults;
+  defaults.defaultDebounce = 0;
+  defaults.proximity = LumoraSearch::Coordinate{52.5, 13.4};
+  auto engine = LumoraSearch::SearchEngine::create({"token", nullptr, defaults, true});
+  if (!engine) {
+    state.SkipWithError("no engine");
+    return;
+  }
+  auto waiter = std::make_shared<Waiter>();
+  (*engine)->setDelegate(waiter);
+  size_t keystroke = 0;
+  for (auto _ : state) {
+    std::promise<size_t> done;
+    waiter->done = &done;
+    (*engine)->search(kQueries[keystroke++ % 4]);
+    if (done.get_future().get() == 0) state.SkipWithError("search failed");
+  }
+  lumora::host::BundleConfiguration::setMain(nullptr);
+}
+BENCHMARK(BM_PublicKeystroke)->UseRealTime();
+
+void BM_CoreKeystroke(benchmark::State& state) {
+  LoopbackServer server = makeServer();
+  lumora::search::SearchEngine engine({"token", server.url(""), lumora::search::ApiType::Omni,
+                                       "questra-ios/1.0.0-rc.8", std::nullopt},
+                                      nullptr);
+  lumora::search::SearchOptions options;
+  options.requestDebounce = 0;
+  options.proximity = lumora::search::Point{13.4, 52.5};
+  size_t keystroke = 0;
+  for (auto _ : state) {
+    std::promise<size_t> done;
+    engine.search(kQueries[keystroke++ % 4], {}, options, [&](lumora::search::SearchResponse r) {
+      done.set_value(r.results ? r.results->size() : 0);
+    });
+    if (done.get_future().get() == 0) state.SkipWithError("search failed");
+  }
+}
+BENCHMARK(BM_CoreKeystroke)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

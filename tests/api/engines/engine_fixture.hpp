@@ -1,0 +1,119 @@
+// A loopback web service, a pumped main queue standing in for the
+// application's, an empty configuration and user defaults in a temporary
+// folder, and a capture of every public log line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/logging/logger.hpp"
+#include "platform/host/bundle_configuration.hpp"
+#include "platform/host/main_queue.hpp"
+#include "platform/host/pumped_queue.hpp"
+#include "platform/host/user_defaults.hpp"
+#include "tests/support/fake_service.hpp"
+
+namespace LumoraSearch::test {
+
+using namespace std::chrono_literals;
+
+// Two full results, a result without a center, and a category.
+inline constexpr const char* kSuggestAnswer = R"({"suggestions": [
+  {"feature_name": "Cafe Blue", "internal_id": "poi.101", "result_type": ["poi"],
+   "coordinates": [13.4, 52.5],
+   "action": {"endpoint": "retrieve", "path": "poi.101", "multi_retrievable": true}},
+  {"feature_name": "Louvre", "internal_id": "poi.202", "result_type": ["poi"],
+   "action": {"endpoint": "retrieve", "path": "poi.202", "multi_retrievable": true}},
+  {"feature_name": "Cafes", "internal_id": "cat.cafe", "result_type": ["category"],
+   "action": {"endpoint": "retrieve", "path": "cat.cafe"}}
+], "response_uuid": "uuid-suggest"})";
+
+inline constexpr const char* kToken = "tk.secret-token-77";
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousQueue_ = lumora::host::MainQueue::replace(mainQueue_);
+    lumora::host::BundleConfiguration::setMain(nullptr);
+    folder_ = std::filesystem::temp_directory_path() /
+              ("lumora-engines-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    previousDefaults_ = lumora::host::UserDefaults::standard();
+    lumora::host::UserDefaults::replaceStandard(
+        std::make_shared<lumora::host::UserDefaults>(folder_ / "defaults.plist"));
+    previousLevel_ = Logger::questra().level();
+    Logger::questra().setLevel(LoggerLevel::debug);
+    previousSink_ = Logger::questra().setSink([this](const std::string& line) {
+      std::lock_guard lock(linesMutex_);
+      lines_.push_back(line);
+    });
+  }
+
+  void TearDown() override {
+    // Answers still on the way find the engines gone.
+    pumpFor(50ms);
+    Logger::questra().setSink(previousSink_);
+    Logger::questra().setLevel(previousLevel_);
+    for (const auto& line : lines())
+      EXPECT_EQ(line.find(kToken), std::string::npos) << line;
+    lumora::host::UserDefaults::replaceStandard(previousDefaults_);
+    lumora::host::BundleConfiguration::setMain(nullptr);
+    lumora::host::MainQueue::replace(previousQueue_);
+    std::filesystem::remove_all(folder_);
+  }
+
+  void configure(lumora::host::PropertyListDictionary values) {
+    lumora::host::BundleConfiguration::setMain(
+        std::make_shared<lumora::host::BundleConfiguration>(std::move(values)));
+  }
+
+  // Pumps the main queue until `done` or ten seconds pass.
+  bool pumpUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      if (mainQueue_->drain() == 0) std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+  void pumpFor(std::chrono::milliseconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+      if (mainQueue_->drain() == 0) std::this_thread::sleep_for(1ms);
+    }
+  }
+
+  std::vector<std::string> lines() {
+    std::lock_guard lock(linesMutex_);
+    return lines_;
+  }
+  std::vector<std::string> takeLines() {
+    std::lock_guard lock(linesMutex_);
+    return std::exchange(lines_, {});
+  }
+
+  std::shared_ptr<lumora::host::PumpedQueue> mainQueue_ =
+      std::make_shared<lumora::host::PumpedQueue>("main");
+
+ private:
+  std::shared_ptr<lumora::host::DispatchQueue> previousQueue_;
+  std::shared_ptr<lumora::host::UserDefaults> previousDefaults_;
+  std::filesystem::path folder_;
+  LoggerLevel previousLevel_ = LoggerLevel::warning;
+  Logger::Sink previousSink_;
+  std::mutex linesMutex_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace LumoraSearch::test

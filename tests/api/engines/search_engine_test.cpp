@@ -1,0 +1,204 @@
+// The public search engine through the real core against a loopback service:
+// typing, selecting and resolving, batch selection, and the rule that every
+// answer reaches the delegate on the main queue, in order, once.
+#include "api/engines/search_engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include "api/engines/service_provider.hpp"
+#include "api/values/core_backed_suggestion.hpp"
+#include "tests/api/engines/engine_fixture.hpp"
+
+namespace LumoraSearch {
+namespace {
+
+using namespace std::chrono_literals;
+
+using lumora::test::FakeService;
+using lumora::test::readFixture;
+
+// Records each delegate call with the queue it ran on.
+class RecordingDelegate final : public SearchEngineDelegate {
+ public:
+  explicit RecordingDelegate(std::shared_ptr<lumora::host::PumpedQueue> mainQueue)
+      : mainQueue_(std::move(mainQueue)) {}
+
+  void suggestionsUpdated(const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions,
+                          SearchEngine& engine) override {
+    record("suggestions:" + engine.responseInfo()->coreResponse()->request().query);
+    lastSuggestions = suggestions;
+  }
+  void resultResolved(const std::shared_ptr<SearchResult>& result, SearchEngine&) override {
+    record("resolved:" + result->name());
+    lastResult = result;
+  }
+  void resultsResolved(const std::vector<std::shared_ptr<SearchResult>>& results,
+                       SearchEngine&) override {
+    std::string names;
+    for (const auto& result : results)
+      names += result->name() + ";";
+    record("batch:" + names);
+  }
+  void searchErrorHappened(const SearchError& error, SearchEngine&) override {
+    record("error:" + std::to_string(error.errorCode()));
+  }
+
+  std::vector<std::string> calls;
+  bool allOnMainQueue = true;
+  std::vector<std::shared_ptr<SearchSuggestion>> lastSuggestions;
+  std::shared_ptr<SearchResult> lastResult;
+
+ private:
+  void record(std::string call) {
+    allOnMainQueue = allOnMainQueue && mainQueue_->isCurrent();
+    calls.push_back(std::move(call));
+  }
+  std::shared_ptr<lumora::host::PumpedQueue> mainQueue_;
+};
+
+class SearchEngineTest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    configure({});
+    lumora::host::UserDefaults::standard()->set(kBaseUrlKey, service_.baseUrl());
+    SearchOptions defaults;
+    defaults.defaultDebounce = 0;
+    auto created = SearchEngine::create({test::kToken, nullptr, defaults, true});
+    ASSERT_TRUE(created);
+    engine_ = *created;
+    engine_->setDelegate(delegate_);
+  }
+  void TearDown() override {
+    engine_.reset();
+    EngineTest::TearDown();
+  }
+
+  std::shared_ptr<SearchSuggestion> suggestionNamed(const std::string& name) const {
+    for (const auto& suggestion : engine_->suggestions())
+      if (suggestion->name() == name) return suggestion;
+    return nullptr;
+  }
+
+  FakeService service_{{{"/search/v1/suggest/fail", 500, "{}"},
+                        {"/search/v1/suggest/", 200, test::kSuggestAnswer},
+                        {"/search/v1/retrieve", 200, readFixture("omni_retrieve.json")}}};
+  std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>(mainQueue_);
+  std::shared_ptr<SearchEngine> engine_;
+};
+
+TEST_F(SearchEngineTest, TypingDeliversOnlyTheCurrentQueryOnceOnTheMainQueue) {
+  for (const char* query : {"c", "ca", "caf"})
+    engine_->search(query);
+  EXPECT_TRUE(delegate_->calls.empty());  // never inside the call
+  ASSERT_TRUE(pumpUntil([&] { return !delegate_->calls.empty(); }));
+  pumpFor(300ms);  // the older answers have arrived and were dropped
+  EXPECT_EQ(delegate_->calls, std::vector<std::string>{"suggestions:caf"});
+  EXPECT_TRUE(delegate_->allOnMainQueue);
+
+  std::vector<std::string> names;
+  for (const auto& suggestion : engine_->suggestions())
+    names.push_back(suggestion->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Cafe Blue", "Louvre", "Cafes"}));
+  EXPECT_EQ(engine_->responseInfo()->suggestion(), nullptr);
+  EXPECT_EQ(engine_->query(), "caf");
+
+  // Two searches in a row: two answers, in order.
+  engine_->search("blue");
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->calls.size() == 2; }));
+  engine_->search("cafe");
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->calls.size() == 3; }));
+  pumpFor(100ms);
+  EXPECT_EQ(delegate_->calls,
+            (std::vector<std::string>{"suggestions:caf", "suggestions:blue", "suggestions:cafe"}));
+}
+
+TEST_F(SearchEngineTest, SelectingResolvesResultsAndRetrievesCategories) {
+  engine_->search("cafe");
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->calls.size() == 1; }));
+
+  // A full result resolves to itself, after select returns.
+  engine_->select(suggestionNamed("Cafe Blue"));
+  EXPECT_EQ(delegate_->calls.size(), 1u);
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->calls.size() == 2; }));
+  EXPECT_EQ(delegate_->calls.back(), "resolved:Cafe Blue");
+  EXPECT_EQ(delegate_->lastResult->coordinate(), (Coordinate{52.5, 13.4}));
+
+  // A result without a center is retrieved by its action.
+  engine_->select(suggestionNamed("Louvre"));
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->calls.size() == 3; }));
+  EXPECT_EQ(delegate_->calls.back(), "resolved:Louvre");
+  EXPECT_EQ(delegate_->lastResult->coordinate(), (Coordinate{48.85, 2.35}));
+  bool retrieved = false;
+  for (const auto& request : service_.server().received())
+    retrieved = retrieved || request.path == "/search/v1/retrieve/poi.202";
+  EXPECT_TRUE(retrieved);
+
+  // A category brings a new list whose response info names it.
+  const auto category = suggestionNamed("Cafes");
+  engine_->select(category);
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->calls.size() == 4; }));
+  EXPECT_EQ(delegate_->calls.back(), "suggestions:cafe");
+  EXPECT_EQ(engine_->responseInfo()->suggestion(), category);
+  ASSERT_EQ(engine_->suggestions().size(), 1u);
+  EXPECT_EQ(engine_->suggestions()[0]->name(), "Louvre");
+  pumpFor(100ms);
+  EXPECT_EQ(delegate_->calls.size(), 4u);
+  EXPECT_TRUE(delegate_->allOnMainQueue);
+}
+
+TEST_F(SearchEngineTest, BatchSelectionSkipsWhatCannotBeRetrievedTogether) {
+  engine_->search("cafe");
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->calls.size() == 1; }));
+  takeLines();
+  engine_->select(std::vector{suggestionNamed("Cafes"), suggestionNamed("Louvre")});
+  EXPECT_EQ(takeLines(),
+            std::vector<std::string>{
+                "warning:default >>> Unsupported suggestion: Cafes of type: category"});
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->calls.size() == 2; }));
+  EXPECT_EQ(delegate_->calls.back(), "batch:Louvre;");
+
+  // Nothing retrievable: no request, no call.
+  const auto requests = service_.server().received().size();
+  engine_->select(std::vector{suggestionNamed("Cafes")});
+  pumpFor(100ms);
+  EXPECT_EQ(service_.server().received().size(), requests);
+  EXPECT_EQ(delegate_->calls.size(), 2u);
+}
+
+TEST_F(SearchEngineTest, WithoutADelegateNothingStartsButTheQueryPropertyStillSearches) {
+  engine_->setDelegate({});
+  takeLines();
+  engine_->search("cafe");
+  pumpFor(100ms);
+  EXPECT_TRUE(service_.server().received().empty());
+  EXPECT_EQ(takeLines(), std::vector<std::string>{
+                             "warning:default >>> Search not started: the search engine has no "
+                             "delegate"});
+
+  engine_->setQuery("cafe");
+  ASSERT_TRUE(pumpUntil([&] { return engine_->suggestions().size() == 3; }));
+  EXPECT_TRUE(delegate_->calls.empty());
+}
+
+TEST_F(SearchEngineTest, ErrorAnswersKeepTheLastSuggestionsAndAnswersAfterTheEngineAreDropped) {
+  engine_->search("cafe");
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->calls.size() == 1; }));
+  const auto before = engine_->suggestions();
+  const auto infoBefore = engine_->responseInfo()->coreResponse();
+
+  engine_->search("fail");
+  ASSERT_TRUE(pumpUntil([&] { return delegate_->calls.size() == 2; }));
+  EXPECT_EQ(delegate_->calls.back(),
+            "error:" + std::to_string(SearchError(SearchError::Generic{500, "", ""}).errorCode()));
+  EXPECT_EQ(engine_->suggestions(), before);
+  EXPECT_EQ(engine_->responseInfo()->coreResponse(), infoBefore);
+
+  engine_->search("cafe again");
+  engine_.reset();
+  pumpFor(300ms);
+  EXPECT_EQ(delegate_->calls.size(), 2u);
+}
+
+}  // namespace
+}  // namespace LumoraSearch
