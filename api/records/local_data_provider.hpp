@@ -101,10 +101,15 @@ class LocalDataProvider final : public IndexableDataProvider {
     std::lock_guard lock(mutex_);
     loadInitialDataIfNeeded();
     recordsMap_.insert_or_assign(record.id(), record);
-    Logger::questra().debug(
-        describeNewRecord(record.id(), std::string("LocalDataProvider<") + Record::kTypeName + ">",
-                          record.dump()),
-        LogCategory::userRecords);
+    // The dump encodes the record: only when the line is wanted.
+    if (Logger::questra().level(LogCategory::userRecords) <= LoggerLevel::debug &&
+        Logger::questra().level() != LoggerLevel::disabled) {
+      Logger::questra().debug(
+          describeNewRecord(record.id(),
+                            std::string("LocalDataProvider<") + Record::kTypeName + ">",
+                            record.dump()),
+          LogCategory::userRecords);
+    }
     for (const auto& interactor : providerInteractors_)
       interactor->add(record);
     notifyAndSave();
