@@ -258,6 +258,19 @@ TEST_F(LocalDataProviderTest, NotificationsAreCoalescedAndPostedOnTheMainQueue) 
   EXPECT_EQ(heard.count, 2);
 }
 
+TEST_F(LocalDataProviderTest, AddsAreLoggedAtDebugWithTheWholeRecord) {
+  HistoryProvider provider;
+  test::LogCapture log(LoggerLevel::debug);
+  provider.add(historyRecord(1));
+  provider.update(historyRecord(1));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.lines().front().starts_with(
+      "debug:user-records >>> New record [id='poi.1'] in LocalDataProvider<HistoryRecord>. "
+      "Whole record: "));
+  EXPECT_NE(log.lines().front().find("\n  query: \"caf\""), std::string::npos)
+      << log.lines().front();
+}
+
 TEST_F(LocalDataProviderTest, ResolvesByIdBeforeReturning) {
   const auto converted = test::convert(test::coreResponse({test::fullCoreResult(4)}));
   const auto suggestion =
