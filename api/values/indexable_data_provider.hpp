@@ -1,14 +1,32 @@
-// What the public errors need of a registered data provider: its identifier.
+// A data layer that engines link to a core user-record layer: it answers for
+// one data-layer identifier, resolves its own suggestions, and accepts the
+// interactor through which it pushes its records.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "api/values/records_provider_interactor.hpp"
+#include "api/values/search_suggestion.hpp"
 
 namespace LumoraSearch {
 
-class IndexableDataProvider {
+class IndexableDataResolver {
  public:
-  virtual ~IndexableDataProvider() = default;
+  virtual ~IndexableDataResolver() = default;
+  // The data-layer identifier this resolver answers for; fixed per type.
   virtual std::string providerIdentifier() const = 0;
+  // The completion is called once, with the full result or with none.
+  using ResolveCompletion = std::function<void(std::shared_ptr<const SearchResult>)>;
+  virtual void resolve(const SearchResultSuggestion& suggestion, ResolveCompletion completion) = 0;
+};
+
+class IndexableDataProvider : public IndexableDataResolver {
+ public:
+  virtual void registerProviderInteractor(
+      std::shared_ptr<RecordsProviderInteractor> interactor) = 0;
 };
 
 }  // namespace LumoraSearch

@@ -261,6 +261,8 @@ TEST(SearchErrorTest, CodesAndTexts) {
       std::dynamic_pointer_cast<const SearchResultSuggestion>(result.suggestions.front());
   struct Provider final : IndexableDataProvider {
     std::string providerIdentifier() const override { return "my.provider"; }
+    void resolve(const SearchResultSuggestion&, ResolveCompletion) override {}
+    void registerProviderInteractor(std::shared_ptr<RecordsProviderInteractor>) override {}
   };
   struct Case {
     SearchError error;

@@ -1,0 +1,80 @@
+// One value with a stored form, kept in one binary property-list file in
+// Application Support; record providers keep their list of records in it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "api/records/record_file.hpp"
+#include "platform/common/expected.hpp"
+#include "platform/host/platform_error.hpp"
+#include "platform/host/property_list_decoder.hpp"
+#include "platform/host/property_list_encoder.hpp"
+#include "platform/host/url.hpp"
+
+namespace LumoraSearch {
+
+// The folder of record files, created (0700) when missing.
+lumora::common::Expected<lumora::host::Url, lumora::host::PlatformError>
+recordsApplicationSupportDirectory();
+// The file `filename` in that folder; nothing (and a log line) when the
+// folder cannot be reached.
+std::optional<lumora::host::Url> recordFileUrl(const std::string& filename);
+// Logs a value that could not be encoded; the previous file stays.
+void logRecordEncodingFailure(const std::string& storedTypeName);
+
+template <typename Value>
+class CodablePersistentService {
+ public:
+  // Nothing when the Application Support folder cannot be reached.
+  static std::optional<CodablePersistentService> create(const std::string& filename,
+                                                        std::string storedTypeName) {
+    auto url = recordFileUrl(filename);
+    if (!url) return std::nullopt;
+    return CodablePersistentService(RecordFile(std::move(*url), std::move(storedTypeName)));
+  }
+
+  static lumora::common::Expected<lumora::host::Url, lumora::host::PlatformError>
+  applicationSupportDirectory() {
+    return recordsApplicationSupportDirectory();
+  }
+
+  const lumora::host::Url& fileURL() const { return file_.url(); }
+  const RecordFile& file() const { return file_; }
+
+  // Nothing when there is no file or it cannot be read (logged, set aside).
+  std::optional<Value> loadData() {
+    auto bytes = file_.read();
+    if (!bytes) return std::nullopt;
+    if (!*bytes) {
+      file_.failedToRead(bytes->error());
+      return std::nullopt;
+    }
+    auto decoded = lumora::host::PropertyListDecoder::decode<Value>(**bytes);
+    if (!decoded) {
+      file_.failedToRead(decoded.error().description());
+      return std::nullopt;
+    }
+    return std::move(*decoded);
+  }
+
+  // True when the file was written.
+  bool saveData(const Value& value) {
+    auto bytes = lumora::host::PropertyListEncoder::encode(value);
+    if (!bytes) {
+      logRecordEncodingFailure(file_.storedTypeName());
+      return false;
+    }
+    return file_.write(*bytes);
+  }
+
+  void clear() { file_.remove(); }
+
+ private:
+  explicit CodablePersistentService(RecordFile file) : file_(std::move(file)) {}
+
+  RecordFile file_;
+};
+
+}  // namespace LumoraSearch

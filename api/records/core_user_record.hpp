@@ -1,0 +1,15 @@
+// A record as the core user-record layers index it: centre always present,
+// address part by part, index words from the extra words and three address
+// parts, matching every type filter.
+#pragma once
+
+#include "api/values/address.hpp"
+#include "api/values/indexable_record.hpp"
+#include "model/user_record.hpp"
+
+namespace LumoraSearch {
+
+lumora::search::UserRecord toCoreUserRecord(const IndexableRecord& record);
+lumora::search::SearchAddress toCoreAddress(const Address& address);
+
+}  // namespace LumoraSearch

@@ -1,0 +1,128 @@
+// Helpers of the record tests: realistic favorite and history records, a
+// core layer that records the edits it takes (or fails them), and a fixture
+// with its own Application Support folder and a main queue the test pumps.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "api/records/favorite_record.hpp"
+#include "api/records/history_record.hpp"
+#include "api/values/core_user_records_layer_protocol.hpp"
+#include "platform/host/file_manager.hpp"
+#include "platform/host/main_queue.hpp"
+#include "platform/host/pumped_queue.hpp"
+#include "tests/api/values/log_capture.hpp"
+#include "tests/platform/host/host_test_support.hpp"
+
+namespace LumoraSearch::test {
+
+inline Address berlinAddress(const std::string& houseNumber) {
+  Address address;
+  address.houseNumber = houseNumber;
+  address.street = "Unter den Linden";
+  address.postcode = "10117";
+  address.place = "Berlin";
+  address.region = "Berlin";
+  address.country = "Germany";
+  return address;
+}
+
+inline SearchResultMetadata cafeMetadata() {
+  SearchResultMetadata metadata;
+  metadata.data = {{"iso_3166_1", "DE"}, {"phone", "+49 30 1234567"}};
+  metadata.phone = "+49 30 1234567";
+  metadata.website = lumora::host::Url::fromString("https://example.com/cafe");
+  metadata.reviewCount = 42;
+  metadata.averageRating = 4.5;
+  return metadata;
+}
+
+// A history entry with every field a search result gives it.
+inline HistoryRecord historyRecord(size_t index, std::string id = {}) {
+  if (id.empty()) id = "poi." + std::to_string(index);
+  const double shift = static_cast<double>(index % 1000) * 1e-4;
+  return HistoryRecord(
+      std::move(id), "Caf\u00e9 " + std::to_string(index), "Cafe", static_cast<int64_t>(index),
+      SearchResultAccuracy::rooftop, Coordinate{52.52 + shift, 13.4 - shift},
+      lumora::host::Date::fromSecondsSince1970(1'765'000'000 + static_cast<int64_t>(index)),
+      HistoryRecord::HistoryType::result, SearchResultType::POI(),
+      berlinAddress(std::to_string(index)), cafeMetadata(),
+      std::vector<std::string>{"cafe", "food"}, SearchRequestOptions("caf", Coordinate{52.5, 13.4}),
+      std::vector<RoutablePoint>{{{52.521, 13.401}, "entrance"}});
+}
+
+inline FavoriteRecord favoriteRecord(const std::string& id, const std::string& name) {
+  return FavoriteRecord(id, name, std::nullopt, Coordinate{48.85, 2.35}, berlinAddress("1"),
+                        Dovu::cafe, 3, SearchResultAccuracy::point,
+                        std::vector<std::string>{"cafe"}, std::nullopt, SearchResultType::POI(),
+                        SearchRequestOptions("fav", std::nullopt), std::nullopt);
+}
+
+// The edits a core layer took, one line each; `failWith` makes every edit
+// fail with that text.
+class RecordingLayer final : public CoreUserRecordsLayerProtocol {
+ public:
+  explicit RecordingLayer(std::string failWith = {}) : failWith_(std::move(failWith)) {}
+
+  const std::string& name() const override { return name_; }
+  void upsert(lumora::search::UserRecord record) override {
+    take("upsert " + record.id);
+    records.push_back(std::move(record));
+  }
+  void upsertMulti(std::vector<lumora::search::UserRecord> many) override {
+    std::string line = "upsertMulti";
+    for (const auto& record : many)
+      line += " " + record.id;
+    take(line);
+  }
+  void remove(std::string id) override { take("remove " + id); }
+  void removeMulti(std::vector<std::string> ids) override {
+    std::string line = "removeMulti";
+    for (const auto& id : ids)
+      line += " " + id;
+    take(line);
+  }
+  void clear() override { take("clear"); }
+
+  std::vector<std::string> calls;
+  std::vector<lumora::search::UserRecord> records;
+
+ private:
+  void take(std::string call) {
+    if (!failWith_.empty()) throw std::runtime_error(failWith_);
+    calls.push_back(std::move(call));
+  }
+
+  std::string name_ = "layer";
+  std::string failWith_;
+};
+
+// Application Support is a fresh temporary folder; the main queue runs only
+// when the test drains it.
+class RecordsFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lumora::host::FileManager::replaceDefault(
+        std::make_shared<lumora::host::FileManager>(folder()));
+    previousMainQueue_ = lumora::host::MainQueue::replace(mainQueue_);
+  }
+  void TearDown() override {
+    mainQueue_->drain();
+    lumora::host::MainQueue::replace(previousMainQueue_);
+    lumora::host::FileManager::replaceDefault(nullptr);
+  }
+
+  std::filesystem::path folder() const { return temp_.path() / "support"; }
+
+  lumora::host::test::TempFolder temp_;
+  std::shared_ptr<lumora::host::PumpedQueue> mainQueue_ =
+      std::make_shared<lumora::host::PumpedQueue>("main");
+  std::shared_ptr<lumora::host::DispatchQueue> previousMainQueue_;
+};
+
+}  // namespace LumoraSearch::test
