@@ -189,6 +189,8 @@ TEST_F(EngineSetupTest, CategorySearchCompletesOnceOnTheGivenQueue) {
 class NamedProvider final : public IndexableDataProvider {
  public:
   std::string providerIdentifier() const override { return "custom.provider"; }
+  void resolve(const SearchResultSuggestion&, ResolveCompletion) override {}
+  void registerProviderInteractor(std::shared_ptr<RecordsProviderInteractor>) override {}
 };
 
 TEST_F(EngineSetupTest, ProviderPrioritiesMustFitInThirtyTwoBits) {

@@ -116,8 +116,12 @@ TEST(TextEquivalenceTest, AgreesWithIcu) {
       SCOPED_TRACE(a + " / " + b);
       const bool valid = icu::UnicodeString::fromUTF8(a).indexOf(char16_t{0xfffd}) < 0 &&
                          icu::UnicodeString::fromUTF8(b).indexOf(char16_t{0xfffd}) < 0;
-      if (valid) EXPECT_EQ(textEqual(a, b), icuCanonicallyEqual(a, b));
-      if (textEqual(a, b)) EXPECT_EQ(textHash(a), textHash(b));
+      if (valid) {
+        EXPECT_EQ(textEqual(a, b), icuCanonicallyEqual(a, b));
+      }
+      if (textEqual(a, b)) {
+        EXPECT_EQ(textHash(a), textHash(b));
+      }
     }
   }
   EXPECT_FALSE(textEqual("\xff", "\xfe\xff"));
