@@ -5,9 +5,9 @@
 #include <map>
 #include <unordered_map>
 
-#include "tools/demo_region/address_key_rules.hpp"
 #include "tools/demo_region/generated_addresses.hpp"
 #include "tools/demo_region/tile_grid.hpp"
+#include "tools/engine_keys/engine_key_rules.hpp"
 #include "tools/index_writer/boundary_tile_writer.hpp"
 
 namespace demoregion {
@@ -221,7 +221,7 @@ testsupport::Bytes AddressTile(const TileCoord& tile, const std::string& country
                (box.maxX - box.minX) / kCells,
                (box.maxY - box.minY) / kCells};
   spec.points = std::move(points);
-  spec.keys = EngineAddressKeyRules();
+  spec.keys = enginekeys::EngineAddressKeyRules();
   testsupport::ContainerWriter out;
   testsupport::AddAddressTile(out, spec);
   return out.Build();

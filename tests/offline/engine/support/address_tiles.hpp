@@ -7,11 +7,7 @@
 #include <vector>
 
 #include "offline/engine/context/search_context_addr.hpp"
-#include "offline/engine/language/delimiters.hpp"
-#include "offline/engine/language/street_keys.hpp"
-#include "text/search_key.hpp"
-#include "text/tokenize.hpp"
-#include "text/utf.hpp"
+#include "tools/engine_keys/engine_key_rules.hpp"
 #include "tools/index_writer/address_tile_writer.hpp"
 #include "tools/index_writer/boundary_tile_writer.hpp"
 #include "tools/index_writer/temp_file.hpp"
@@ -20,34 +16,6 @@ namespace enginetest {
 
 using testsupport::AddressPoint;
 using testsupport::XY;
-
-inline search::SettingsHandle BuiltinHandle() {
-  return vobr::util::CompressMetaInfo::GetCountryCodeSettings("", search::GetBuiltinSettings());
-}
-
-inline std::vector<std::u32string> Words(const std::u32string& text) {
-  std::vector<std::u32string> words;
-  strings::detail::forEachWord(text, search::Delimiters(),
-                               [&](size_t b, size_t e) { words.push_back(text.substr(b, e - b)); });
-  return words;
-}
-
-inline std::u32string Normalized(const std::string& text) {
-  return strings::NormalizeAndSimplify(strings::toUtf32(text));
-}
-
-inline testsupport::AddressKeyRules EngineKeyRules() {
-  return {[](const std::string& street) {
-            return Words(search::GetStreetNameAsKey(BuiltinHandle(), Normalized(street)));
-          },
-          [](const std::string& houseNumber) {
-            std::u32string key;
-            for (const auto& w : Words(Normalized(houseNumber)))
-              key += w;
-            return key;
-          },
-          [](const std::string& postcode) { return Words(Normalized(postcode)); }};
-}
 
 inline testsupport::MetaSpec TileMeta() {
   return {50.0, 10.0, 51.0, 11.0, 0.01, 20, 20, {}, "DE"};
@@ -76,7 +44,7 @@ inline testsupport::AddressTileSpec AddressTile(std::vector<AddressPoint> points
   spec.meta = TileMeta();
   spec.grid = {4, 4, 10.0, 50.0, 0.25, 0.25};
   spec.points = std::move(points);
-  spec.keys = EngineKeyRules();
+  spec.keys = enginekeys::EngineAddressKeyRules();
   return spec;
 }
 

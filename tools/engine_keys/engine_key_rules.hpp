@@ -1,4 +1,10 @@
-#include "tools/demo_region/address_key_rules.hpp"
+// The trie keys the offline engine looks addresses up by, computed with the
+// engine's own language rules, so that written address tiles answer its
+// queries. Tests, benchmarks, fuzz seeds and the demo region share them.
+#pragma once
+
+#include <string>
+#include <vector>
 
 #include "offline/engine/language/delimiters.hpp"
 #include "offline/engine/language/settings.hpp"
@@ -7,24 +13,24 @@
 #include "text/search_key.hpp"
 #include "text/tokenize.hpp"
 #include "text/utf.hpp"
+#include "tools/index_writer/address_tile_writer.hpp"
 
-namespace demoregion {
-namespace {
+namespace enginekeys {
 
-std::vector<std::u32string> Words(const std::u32string& text) {
+inline std::vector<std::u32string> Words(const std::u32string& text) {
   std::vector<std::u32string> words;
   strings::detail::forEachWord(text, search::Delimiters(),
                                [&](size_t b, size_t e) { words.push_back(text.substr(b, e - b)); });
   return words;
 }
 
-std::u32string Normalized(const std::string& text) {
+inline std::u32string Normalized(const std::string& text) {
   return strings::NormalizeAndSimplify(strings::toUtf32(text));
 }
 
-}  // namespace
-
-testsupport::AddressKeyRules EngineAddressKeyRules() {
+// Street words as street keys, house numbers without delimiters, postcode
+// words.
+inline testsupport::AddressKeyRules EngineAddressKeyRules() {
   const auto settings =
       vobr::util::CompressMetaInfo::GetCountryCodeSettings("", search::GetBuiltinSettings());
   return {[settings](const std::string& street) {
@@ -39,4 +45,4 @@ testsupport::AddressKeyRules EngineAddressKeyRules() {
           [](const std::string& postcode) { return Words(Normalized(postcode)); }};
 }
 
-}  // namespace demoregion
+}  // namespace enginekeys
