@@ -32,13 +32,7 @@ class BaseSetT : public WithPlacesSet {
 
   std::string DebugPrint() const override { return "Size = " + std::to_string(ids.size()) + "\n"; }
   std::shared_ptr<FinalSet> MakeCopy(idset::VectorWithErrors& values) const override {
-    auto copy = std::make_shared<T>(tokenIndex, addrContext);
-    copy->ids.values = std::move(values.values);
-    copy->ids.sorted = true;
-    copy->loaded = true;
-    values.values.clear();
-    values.sorted = true;
-    return copy;
+    return Loaded(std::make_shared<T>(tokenIndex, addrContext), values);
   }
   const SearchContextAddr& Ctx() const { return addrContext; }
 

@@ -23,13 +23,8 @@ class PretenderSet : public T {
     return key;
   }
   std::shared_ptr<FinalSet> MakeCopy(idset::VectorWithErrors& values) const override {
-    auto copy = std::make_shared<PretenderSet>(this->tokenIndex, this->Ctx(), resultType);
-    copy->ids.values = std::move(values.values);
-    copy->ids.sorted = true;
-    copy->loaded = true;
-    values.values.clear();
-    values.sorted = true;
-    return copy;
+    return this->Loaded(std::make_shared<PretenderSet>(this->tokenIndex, this->Ctx(), resultType),
+                        values);
   }
 
   Type resultType;

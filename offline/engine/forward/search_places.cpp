@@ -28,13 +28,7 @@ class PlaceSet : public FinalSet {
     loaded = true;
   }
   std::shared_ptr<FinalSet> MakeCopy(idset::VectorWithErrors& values) const override {
-    auto copy = std::make_shared<PlaceSet>(tokenIndex, m_places);
-    copy->ids.values = std::move(values.values);
-    copy->ids.sorted = true;
-    copy->loaded = true;
-    values.values.clear();
-    values.sorted = true;
-    return copy;
+    return Loaded(std::make_shared<PlaceSet>(tokenIndex, m_places), values);
   }
   Type GetResultType() const override { return Type::Place; }
   const AdmBoundariesContext& Ctx() const { return m_places; }

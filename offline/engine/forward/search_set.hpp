@@ -73,6 +73,19 @@ class FinalSet : public SearchSet {
   virtual Type GetResultType() const = 0;
 
   idset::VectorWithErrors ids;
+
+ protected:
+  // Gives `copy` the values (taken over, leaving them empty) as its loaded ids.
+  template <typename Set>
+  static std::shared_ptr<FinalSet> Loaded(std::shared_ptr<Set> copy,
+                                          idset::VectorWithErrors& values) {
+    copy->ids.values = std::move(values.values);
+    copy->ids.sorted = true;
+    copy->loaded = true;
+    values.values.clear();
+    values.sorted = true;
+    return copy;
+  }
 };
 
 class WithPlacesSet : public FinalSet {
