@@ -121,9 +121,9 @@ TEST(WorkerRegistry, OverlappingQueriesRunOneTaskAtATimeAndTheOlderIsOvertaken) 
 
 TEST(WorkerRegistry, ManyQueriesWhileWorkersComeAndGo) {
   Search search;
-  std::atomic<bool> stop{false};
+  // All 200 changes happen, however fast the queries finish.
   std::thread churn([&] {
-    for (int i = 0; i < 200 && !stop; ++i) {
+    for (int i = 0; i < 200; ++i) {
       const Worker* worker = search.AddRegion(std::make_unique<ScriptedWorker>(std::to_string(i)));
       if (i % 2) search.RemoveWorker(worker);
     }
@@ -139,7 +139,6 @@ TEST(WorkerRegistry, ManyQueriesWhileWorkersComeAndGo) {
   }
   for (auto& thread : queries)
     thread.join();
-  stop = true;
   churn.join();
   EXPECT_EQ(search.WorkerCount(), 100u);
 }
