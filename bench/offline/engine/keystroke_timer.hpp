@@ -1,6 +1,7 @@
-// Times each query of a typing script and reports the 50th and 95th
-// percentile of one keystroke as benchmark counters, in microseconds, and the
-// results a keystroke found on average.
+// Times each query of a typing script and reports percentiles of one
+// keystroke (10th to 99th, and the slowest) as benchmark counters, in
+// microseconds, and the results a keystroke found on average. The
+// percentiles draw the latency distribution of the performance page.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -34,8 +35,9 @@ void RunTypingScript(benchmark::State& state, const std::vector<std::string>& sc
     std::nth_element(micros.begin(), at, micros.end());
     return *at;
   };
-  state.counters["p50_us"] = percentile(0.50);
-  state.counters["p95_us"] = percentile(0.95);
+  for (const int p : {10, 25, 50, 75, 90, 95, 99})
+    state.counters["p" + std::to_string(p) + "_us"] = percentile(p / 100.0);
+  state.counters["max_us"] = *std::max_element(micros.begin(), micros.end());
   state.counters["keystrokes"] = static_cast<double>(script.size());
   state.counters["results"] = static_cast<double>(results) / static_cast<double>(micros.size());
 }
