@@ -1,6 +1,7 @@
 // What every public engine holds: its core engine for one access token and
 // API family, the location provider and its core wrapper, the default search
-// options, the activity reporter, and the data providers registered on it.
+// options, the activity reporter, the offline manager, and the data providers
+// registered on it.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "api/engines/location_provider.hpp"
+#include "api/engines/search_offline_manager.hpp"
 #include "api/engines/wrapper_location_provider.hpp"
 #include "api/values/core_search_engine_protocol.hpp"
 #include "api/values/core_user_activity_reporter_protocol.hpp"
@@ -53,6 +55,10 @@ class AbstractSearchEngine {
     defaultSearchOptions_ = std::move(options);
   }
   lumora::search::ApiType engineApi() const { return engineApi_; }
+  // Starts with the library's default tile store, configured with the
+  // engine's token; the core gets a store only through it or the offline
+  // mode switch.
+  const std::shared_ptr<SearchOfflineManager>& offlineManager() const { return offlineManager_; }
   const std::vector<std::shared_ptr<const IndexableDataProvider>>& dataLayerProviders() const {
     return dataLayerProviders_;
   }
@@ -94,6 +100,7 @@ class AbstractSearchEngine {
   std::shared_ptr<LocationProvider> locationProvider_;
   std::shared_ptr<WrapperLocationProvider> locationProviderWrapper_;
   std::shared_ptr<CoreUserActivityReporterProtocol> userActivityReporter_;
+  std::shared_ptr<SearchOfflineManager> offlineManager_;
   SearchOptions defaultSearchOptions_;
   std::vector<std::shared_ptr<const IndexableDataProvider>> dataLayerProviders_;
 };

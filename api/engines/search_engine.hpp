@@ -1,9 +1,11 @@
 // The delegate-driven public engine: the application types queries, hears
 // suggestion lists through its delegate, selects suggestions and resolves
-// them into results. State lives on the main queue; every core answer
-// reaches it there.
+// them into results, online or over the regions of its offline manager's
+// tile store. State lives on the main queue; every core answer reaches it
+// there.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,6 +43,9 @@ class SearchEngine final : public AbstractSearchEngine,
 
   static constexpr const char* providerIdentifier = kServerDataProvider;
 
+  // Which core path forward search and reverse geocoding take.
+  enum class OfflineMode { enabled, disabled };
+
   // Fails, with the message logged, when no token is given or stored.
   static lumora::common::Expected<std::shared_ptr<SearchEngine>, AccessTokenNotFound> create(
       EngineSetup setup = {});
@@ -52,6 +57,7 @@ class SearchEngine final : public AbstractSearchEngine,
   const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions() const { return suggestions_; }
   const std::optional<SearchResponseInfo>& responseInfo() const { return responseInfo_; }
   const std::string& query() const { return queryValue_; }
+  OfflineMode offlineMode() const { return offlineMode_; }
   // Starts a search with the default options; no delegate needed.
   void setQuery(std::string query);
 
@@ -60,6 +66,12 @@ class SearchEngine final : public AbstractSearchEngine,
   void select(const std::shared_ptr<SearchSuggestion>& suggestion);
   void select(const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions);
   void reverseGeocoding(const ReverseGeocodingOptions& options, ReverseCompletion completion);
+
+  // `disabled` applies at once and completes before returning. `enabled`
+  // hands the offline manager's tile store to the core and applies once the
+  // core has taken in its regions, unless a later switch came first; the
+  // completion then runs on the main queue, even when the engine is gone.
+  void setOfflineMode(OfflineMode mode, std::function<void()> completion = {});
 
   // As the resolver of the service's own results.
   void resolve(const std::shared_ptr<SearchResultSuggestion>& suggestion,
@@ -86,6 +98,8 @@ class SearchEngine final : public AbstractSearchEngine,
   std::vector<std::shared_ptr<SearchSuggestion>> suggestions_;
   std::optional<SearchResponseInfo> responseInfo_;
   std::string queryValue_;
+  OfflineMode offlineMode_ = OfflineMode::disabled;
+  uint64_t offlineModeSwitches_ = 0;
 };
 
 }  // namespace LumoraSearch
