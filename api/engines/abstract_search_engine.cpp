@@ -56,6 +56,8 @@ AbstractSearchEngine::AbstractSearchEngine(const std::string& accessToken, Engin
   userActivityReporter_ = userActivityReporter({accessToken, kEngineUserAgent, std::nullopt});
   engine_ =
       ServiceProvider::shared().createEngine(engineApi_, accessToken, locationProviderWrapper_);
+  offlineManager_ = std::make_shared<SearchOfflineManager>(
+      engine_, std::make_shared<SearchTileStore>(accessToken));
   Logger::questra().info(std::string("Init ") + typeName + " for API v." + apiName(engineApi_));
 }
 

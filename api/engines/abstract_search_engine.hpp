@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/engines/location_provider.hpp"
+#include "api/engines/search_offline_manager.hpp"
 #include "api/engines/wrapper_location_provider.hpp"
 #include "api/values/core_search_engine_protocol.hpp"
 #include "api/values/core_user_activity_reporter_protocol.hpp"
@@ -48,6 +49,10 @@ class AbstractSearchEngine {
 
   bool supportOmni() const { return supportOmni_; }
   const std::shared_ptr<LocationProvider>& locationProvider() const { return locationProvider_; }
+  // Starts with the library's default tile store, configured with the
+  // engine's token; the core gets a store only through it or the offline
+  // mode switch.
+  const std::shared_ptr<SearchOfflineManager>& offlineManager() const { return offlineManager_; }
   const SearchOptions& defaultSearchOptions() const { return defaultSearchOptions_; }
   void setDefaultSearchOptions(SearchOptions options) {
     defaultSearchOptions_ = std::move(options);
@@ -94,6 +99,7 @@ class AbstractSearchEngine {
   std::shared_ptr<LocationProvider> locationProvider_;
   std::shared_ptr<WrapperLocationProvider> locationProviderWrapper_;
   std::shared_ptr<CoreUserActivityReporterProtocol> userActivityReporter_;
+  std::shared_ptr<SearchOfflineManager> offlineManager_;
   SearchOptions defaultSearchOptions_;
   std::vector<std::shared_ptr<const IndexableDataProvider>> dataLayerProviders_;
 };

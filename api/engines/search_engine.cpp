@@ -49,15 +49,40 @@ void SearchEngine::search(std::string query, std::optional<SearchOptions> option
     Logger::questra().warning("Search not started: the search engine has no delegate");
     return;
   }
-  reportActivity("search-engine-forward-geocoding-suggestions");
+  reportActivity(offlineMode_ == OfflineMode::enabled
+                     ? "offline-search-engine-forward-geocoding"
+                     : "search-engine-forward-geocoding-suggestions");
   queryValue_ = std::move(query);
   startSearch(options);
 }
 
 void SearchEngine::startSearch(const std::optional<SearchOptions>& options) {
-  engine_->search(queryValue_, {}, coreOptions(options), [weak = weak_from_this()](auto response) {
+  auto callback = [weak = weak_from_this()](auto response) {
     if (const auto self = weak.lock()) self->processResponse(response, nullptr);
-  });
+  };
+  if (offlineMode_ == OfflineMode::enabled) {
+    engine_->searchOffline(queryValue_, {}, coreOptions(options), std::move(callback));
+  } else {
+    engine_->search(queryValue_, {}, coreOptions(options), std::move(callback));
+  }
+}
+
+void SearchEngine::setOfflineMode(OfflineMode mode, std::function<void()> completion) {
+  const uint64_t switchNumber = ++offlineModeSwitches_;
+  if (mode == OfflineMode::disabled) {
+    offlineMode_ = OfflineMode::disabled;
+    if (completion) completion();
+    return;
+  }
+  engine_->setTileStore(
+      offlineManager()->tileStore()->commonTileStore(),
+      [weak = weak_from_this(), switchNumber, completion = std::move(completion)] {
+        // A switch made meanwhile is the application's last word.
+        const auto self = weak.lock();
+        if (self && self->offlineModeSwitches_ == switchNumber)
+          self->offlineMode_ = OfflineMode::enabled;
+        if (completion) completion();
+      });
 }
 
 std::optional<SearchResponse> SearchEngine::acceptResponse(
@@ -84,7 +109,13 @@ void SearchEngine::processResponse(
   auto suggestions = makeSuggestions(*coreResults, *accepted, results);
   responseInfo_.emplace(response, std::move(suggestion));
   suggestions_ = std::move(suggestions);
-  if (const auto receiver = delegate()) receiver->suggestionsUpdated(suggestions_, *this);
+  const auto receiver = delegate();
+  if (!receiver) return;
+  if (offlineMode_ == OfflineMode::enabled) {
+    receiver->offlineResultsUpdated(results, suggestions_, *this);
+  } else {
+    receiver->suggestionsUpdated(suggestions_, *this);
+  }
 }
 
 void SearchEngine::notifyError(const SearchError& error) {
@@ -216,9 +247,11 @@ void SearchEngine::processBatchResponse(
 
 void SearchEngine::reverseGeocoding(const ReverseGeocodingOptions& options,
                                     ReverseCompletion completion) {
-  reportActivity("search-engine-reverse-geocoding");
-  engine_->reverseGeocoding(options.toCore(), [weak = weak_from_this(), options,
-                                               completion = std::move(completion)](auto response) {
+  const bool offline = offlineMode_ == OfflineMode::enabled;
+  reportActivity(offline ? "offline-search-engine-reverse-geocoding"
+                         : "search-engine-reverse-geocoding");
+  auto callback = [weak = weak_from_this(), options,
+                   completion = std::move(completion)](auto response) {
     if (!weak.lock()) return;
     if (!response) {
       completion(makeUnexpected(SearchError(SearchError::ResponseProcessingFailed{})));
@@ -236,7 +269,12 @@ void SearchEngine::reverseGeocoding(const ReverseGeocodingOptions& options,
         results.push_back(std::move(result));
     }
     completion(std::move(results));
-  });
+  };
+  if (offline) {
+    engine_->reverseGeocodingOffline(options.toCore(), std::move(callback));
+  } else {
+    engine_->reverseGeocoding(options.toCore(), std::move(callback));
+  }
 }
 
 }  // namespace LumoraSearch

@@ -1,9 +1,11 @@
 // The delegate-driven public engine: the application types queries, hears
 // suggestion lists through its delegate, selects suggestions and resolves
-// them into results. State lives on the main queue; every core answer
-// reaches it there.
+// them into results, online or over the regions of its offline manager's
+// tile store. State lives on the main queue; every core answer reaches it
+// there.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +38,9 @@ class SearchEngineDelegate {
 class SearchEngine final : public AbstractSearchEngine,
                            public std::enable_shared_from_this<SearchEngine> {
  public:
+  // Which core path forward search and reverse geocoding take.
+  enum class OfflineMode { enabled, disabled };
+
   using ReverseCompletion = std::function<void(
       lumora::common::Expected<std::vector<std::shared_ptr<SearchResult>>, SearchError>)>;
 
@@ -52,8 +57,15 @@ class SearchEngine final : public AbstractSearchEngine,
   const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions() const { return suggestions_; }
   const std::optional<SearchResponseInfo>& responseInfo() const { return responseInfo_; }
   const std::string& query() const { return queryValue_; }
+  OfflineMode offlineMode() const { return offlineMode_; }
   // Starts a search with the default options; no delegate needed.
   void setQuery(std::string query);
+
+  // `disabled` applies at once and completes before returning. `enabled`
+  // hands the offline manager's tile store to the core and applies once the
+  // core has taken in its regions, unless a later switch came first; the
+  // completion then runs on the main queue, even when the engine is gone.
+  void setOfflineMode(OfflineMode mode, std::function<void()> completion = {});
 
   // Without a delegate nothing starts and a warning is logged.
   void search(std::string query, std::optional<SearchOptions> options = std::nullopt);
@@ -86,6 +98,8 @@ class SearchEngine final : public AbstractSearchEngine,
   std::vector<std::shared_ptr<SearchSuggestion>> suggestions_;
   std::optional<SearchResponseInfo> responseInfo_;
   std::string queryValue_;
+  OfflineMode offlineMode_ = OfflineMode::disabled;
+  uint64_t offlineModeSwitches_ = 0;
 };
 
 }  // namespace LumoraSearch

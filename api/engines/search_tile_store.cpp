@@ -1,5 +1,6 @@
 #include "api/engines/search_tile_store.hpp"
 
+#include "api/engines/service_provider.hpp"
 #include "core/online/search_online.hpp"
 #include "platform/host/main_queue.hpp"
 
@@ -22,6 +23,18 @@ SearchTileStore::SearchTileStore(std::shared_ptr<CommonTileStore> commonTileStor
 
 SearchTileStore::SearchTileStore(const std::string& accessToken, const std::filesystem::path& path)
     : SearchTileStore(CommonTileStore::createForPath(path), accessToken) {}
+
+SearchTileStore::Created SearchTileStore::create() {
+  const auto token = ServiceProvider::shared().getStoredAccessToken();
+  if (!token) return common::makeUnexpected(AccessTokenNotFound{});
+  return std::make_shared<SearchTileStore>(*token);
+}
+
+SearchTileStore::Created SearchTileStore::create(std::shared_ptr<CommonTileStore> commonTileStore) {
+  const auto token = ServiceProvider::shared().getStoredAccessToken();
+  if (!token) return common::makeUnexpected(AccessTokenNotFound{});
+  return std::make_shared<SearchTileStore>(std::move(commonTileStore), *token);
+}
 
 void SearchTileStore::configure(CommonTileStore& tileStore, const std::string& accessToken) {
   tileStore.setOption(common::bindings::TileStoreOptions::LumoraAPIURL,

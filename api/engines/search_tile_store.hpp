@@ -24,8 +24,9 @@ class SearchTileStore {
   using ProgressCallback = std::function<void(const lumora::common::TileRegionLoadProgress&)>;
   using RegionCompletion = std::function<void(RegionResult)>;
 
-  // The failure of the initialisers that look for the stored token.
+  // The failure of the factories that look for the stored token.
   struct AccessTokenNotFound {};
+  using Created = lumora::common::Expected<std::shared_ptr<SearchTileStore>, AccessTokenNotFound>;
 
   // The service's default endpoint, the same for every store.
   static const std::string& defaultEndPoint();
@@ -35,6 +36,10 @@ class SearchTileStore {
   SearchTileStore(std::shared_ptr<CommonTileStore> commonTileStore, const std::string& accessToken);
   // The store kept in `path`.
   SearchTileStore(const std::string& accessToken, const std::filesystem::path& path);
+  // As the first two with the stored access token of the service provider;
+  // without one nothing is made.
+  static Created create();
+  static Created create(std::shared_ptr<CommonTileStore> commonTileStore);
   virtual ~SearchTileStore() = default;
   SearchTileStore(const SearchTileStore&) = delete;
   SearchTileStore& operator=(const SearchTileStore&) = delete;

@@ -14,9 +14,8 @@
 #include "api/engines/core_engine_link.hpp"
 #include "api/engines/search_offline_manager.hpp"
 #include "api/engines/tile_region_load_options_builder.hpp"
-#include "platform/common/bindings/region_package.hpp"
-#include "platform/common/bindings/tile_store_layout.hpp"
 #include "platform/host/main_queue.hpp"
+#include "tests/api/engines/region_package.hpp"
 #include "tests/offline/engine/front/front_fixture.hpp"
 #include "tests/support/loopback_server.hpp"
 
@@ -29,34 +28,17 @@ namespace core = lumora::search;
 using common::TileRegionLoadProgress;
 using Case = TileRegionError::Case;
 
-const common::TileVariant kPlaces{2, "places", "1"};
-
 std::string text(const std::vector<uint8_t>& bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
-// A region package: the list and its tiles, by file name.
-struct Package {
-  std::vector<std::pair<std::string, std::string>> files;
-  std::string list;
-
+struct Package : test::RegionPackage {
   static Package fixtureRegion(std::string addressTileBytes = {}) {
     Package package;
     package.add({5, 0, 0}, text(core::fixture::BoundaryTile()));
     package.add({6, 0, 1}, addressTileBytes.empty() ? text(core::fixture::AddressTile())
                                                     : std::move(addressTileBytes));
     return package;
-  }
-  void add(common::TileCoord coord, std::string bytes) {
-    const auto name = common::bindings::tileFileName(kPlaces, coord);
-    list += name + "\n";
-    files.emplace_back(name, std::move(bytes));
-  }
-  void writeTo(const std::filesystem::path& folder) const {
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / common::bindings::kRegionPackageList, std::ios::binary) << list;
-    for (const auto& [name, bytes] : files)
-      std::ofstream(folder / name, std::ios::binary) << bytes;
   }
 };
 
@@ -244,11 +226,8 @@ TEST_F(OfflineRegionTest, ACorruptTileLoadsAndTheCoreReportsAnIndexError) {
 TEST_F(OfflineRegionTest, AURLPackageLoadsOverHttpAndCancelsMidDownload) {
   const auto package = Package::fixtureRegion();
   lumora::test::LoopbackServer server([&](const auto& request, auto& response) {
-    if (request.path == "/pkg/tiles.list") return response.set_content(package.list, "text/plain");
-    for (const auto& [name, bytes] : package.files) {
-      if (request.path == "/pkg/" + name)
-        return response.set_content(bytes, "application/octet-stream");
-    }
+    if (const auto* bytes = package.find("/pkg", request.path))
+      return response.set_content(*bytes, "application/octet-stream");
     response.status = 404;
   });
 
