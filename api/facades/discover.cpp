@@ -14,10 +14,7 @@ namespace {
 
 // The fields every discover search sets; the caller adds where to look.
 SearchOptions baseOptions(const Options& options) {
-  SearchOptions searchOptions(std::nullopt, std::vector{options.language.languageCode()},
-                              options.limit);
-  searchOptions.ignoreIndexableRecords = false;
-  return searchOptions;
+  return SearchOptions(std::nullopt, std::vector{options.language.languageCode()}, options.limit);
 }
 
 }  // namespace

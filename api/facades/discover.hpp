@@ -1,7 +1,6 @@
 // The discover facade: finds the places of one category inside an area of
-// the map, near a coordinate or along a route, and answers each search with
-// a list of places on the main queue. The application's favorites and
-// history that match the category come back among them.
+// the map, near a coordinate or along a route, through a category engine of
+// its own, and answers each search with a list of places on the main queue.
 #pragma once
 
 #include <functional>
