@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "api/engines/service_provider.hpp"
 #include "tests/api/facades/discover_fixture.hpp"
@@ -153,9 +154,12 @@ TEST_F(DiscoverTest, FailuresAndEmptyAnswersReachTheCompletionUnchanged) {
   const Discover::Options options;
   const Coordinate point{40.7, -73.9};
 
-  // No places is a success with an empty list.
+  // No places is a success with an empty list; a search made on another
+  // thread still answers on the main queue.
   auto answer = answerOf([&](auto completion) {
-    discover_->search(Query::Category::atm(), point, options, completion);
+    std::thread([&] {
+      discover_->search(Query::Category::atm(), point, options, completion);
+    }).join();
   });
   ASSERT_TRUE(answer);
   EXPECT_TRUE(answer->empty());
