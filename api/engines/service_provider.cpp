@@ -18,6 +18,10 @@ std::optional<std::string> configurationText(const char* key) {
 
 }  // namespace
 
+ServiceProvider::ServiceProvider()
+    : localFavoritesProvider_(std::make_shared<FavoritesProvider>()),
+      localHistoryProvider_(std::make_shared<HistoryProvider>()) {}
+
 ServiceProvider& ServiceProvider::shared() {
   static ServiceProvider provider;
   return provider;
