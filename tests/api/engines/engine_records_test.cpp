@@ -146,6 +146,7 @@ class EngineRecordsTest : public test::EngineTest {
        {"/search/v1/suggest/blue", 200, kNoSuggestions},
        {"/search/v1/suggest/", 200, test::kSuggestAnswer},
        {"/search/v1/retrieve", 200, lumora::test::readFixture("omni_retrieve.json")},
+       {"/search/v1/category/nothing", 200, categoryAnswer(0)},
        {"/search/v1/category/", 200, categoryAnswer(3)}}};
   std::shared_ptr<test::RecordingDelegate> delegate_ =
       std::make_shared<test::RecordingDelegate>(mainQueue_);
@@ -304,6 +305,25 @@ TEST_F(EngineRecordsTest, CategoryEngineResolvesThroughItsProvidersOnlyAndKeepsT
   queue->drain();
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(names, (std::vector<std::string>{"Own 1", "Own 3"}));
+
+  // Nothing to resolve: an empty list, still on the queue and once.
+  names = {"-"};
+  engine->search("nothing", std::nullopt, queue, [&](auto answer) {
+    ++calls;
+    EXPECT_TRUE(queue->isCurrent());
+    ASSERT_TRUE(answer);
+    names.clear();
+    for (const auto& result : *answer)
+      names.push_back(result->name());
+  });
+  ASSERT_TRUE(pumpUntil([&] {
+    queue->drain();
+    return calls > 1;
+  }));
+  pumpFor(100ms);
+  queue->drain();
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(names.empty());
 }
 
 TEST_F(EngineRecordsTest, WithoutApplicationSupportRecordsLiveInMemory) {
