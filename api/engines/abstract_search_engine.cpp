@@ -5,6 +5,7 @@
 #include "api/engines/core_engine_link.hpp"
 #include "api/engines/service_provider.hpp"
 #include "api/logging/logger.hpp"
+#include "api/records/records_provider_interactor_native_core.hpp"
 #include "platform/host/dispatch_group.hpp"
 #include "platform/host/main_queue.hpp"
 
@@ -27,6 +28,10 @@ std::string apiName(lumora::search::ApiType apiType) {
   }
 }
 
+ServiceProvider& holderOf(const EngineSetup& setup) {
+  return setup.serviceProvider ? *setup.serviceProvider : ServiceProvider::shared();
+}
+
 }  // namespace
 
 std::string missingAccessTokenMessage() {
@@ -37,9 +42,9 @@ std::string missingAccessTokenMessage() {
 }
 
 lumora::common::Expected<std::string, AccessTokenNotFound> AbstractSearchEngine::resolveAccessToken(
-    const std::optional<std::string>& accessToken) {
-  if (accessToken) return *accessToken;
-  if (auto stored = ServiceProvider::shared().getStoredAccessToken()) return *stored;
+    const EngineSetup& setup) {
+  if (setup.accessToken) return *setup.accessToken;
+  if (auto stored = holderOf(setup).getStoredAccessToken()) return *stored;
   Logger::questra().error(missingAccessTokenMessage());
   return lumora::common::makeUnexpected(AccessTokenNotFound{missingAccessTokenMessage()});
 }
@@ -54,16 +59,34 @@ AbstractSearchEngine::AbstractSearchEngine(const std::string& accessToken, Engin
   if (locationProvider_)
     locationProviderWrapper_ = std::make_shared<WrapperLocationProvider>(locationProvider_);
   userActivityReporter_ = userActivityReporter({accessToken, kEngineUserAgent, std::nullopt});
-  engine_ =
-      ServiceProvider::shared().createEngine(engineApi_, accessToken, locationProviderWrapper_);
+  ServiceProvider& holder = holderOf(setup);
+  engine_ = holder.createEngine(engineApi_, accessToken, locationProviderWrapper_);
   offlineManager_ = std::make_shared<SearchOfflineManager>(
       engine_, std::make_shared<SearchTileStore>(accessToken));
   Logger::questra().info(std::string("Init ") + typeName + " for API v." + apiName(engineApi_));
+
+  // History below favorites: a place in both shows as the favorite.
+  const std::shared_ptr<IndexableDataProvider> builtIn[] = {holder.localHistoryProvider(),
+                                                            holder.localFavoritesProvider()};
+  for (int32_t i = 0; i < 2; ++i) {
+    auto interactor =
+        linkProvider(builtIn[i], static_cast<int32_t>(kInternalProvidersBasePriority) + i);
+    builtIn[i]->registerProviderInteractor(std::move(interactor));
+  }
 }
 
-lumora::common::Expected<std::shared_ptr<CoreUserRecordsLayerProtocol>, SearchError>
-AbstractSearchEngine::registerDataProvider(
-    std::shared_ptr<const IndexableDataProvider> dataProvider, int64_t priority) {
+std::shared_ptr<RecordsProviderInteractor> AbstractSearchEngine::linkProvider(
+    std::shared_ptr<IndexableDataProvider> dataProvider, int32_t priority) {
+  auto name = dataProvider->providerIdentifier();
+  auto layer = createUserLayer(name, priority);
+  engine_->addUserLayer(layer);
+  dataLayerProviders_.push_back(std::move(dataProvider));
+  return std::make_shared<RecordsProviderInteractorNativeCore>(std::move(name), std::move(layer));
+}
+
+lumora::common::Expected<std::shared_ptr<RecordsProviderInteractor>, SearchError>
+AbstractSearchEngine::registerDataProvider(std::shared_ptr<IndexableDataProvider> dataProvider,
+                                           int64_t priority) {
   if (priority < std::numeric_limits<int32_t>::min() ||
       priority > std::numeric_limits<int32_t>::max()) {
     lumora::host::PlatformError reason{
@@ -73,28 +96,63 @@ AbstractSearchEngine::registerDataProvider(
     return lumora::common::makeUnexpected(
         SearchError(SearchError::FailedToRegisterDataProvider{reason, std::move(dataProvider)}));
   }
-  auto layer = createUserLayer(dataProvider->providerIdentifier(), static_cast<int32_t>(priority));
-  engine_->addUserLayer(layer);
-  dataLayerProviders_.push_back(std::move(dataProvider));
-  return layer;
+  return linkProvider(std::move(dataProvider), static_cast<int32_t>(priority));
+}
+
+std::vector<std::shared_ptr<IndexableDataResolver>> AbstractSearchEngine::dataResolvers() {
+  return {dataLayerProviders_.begin(), dataLayerProviders_.end()};
+}
+
+std::shared_ptr<IndexableDataResolver> AbstractSearchEngine::resolverFor(
+    const SearchResultSuggestion& suggestion) {
+  for (auto& resolver : dataResolvers()) {
+    if (resolver->providerIdentifier() == suggestion.dataLayerIdentifier()) return resolver;
+  }
+  return nullptr;
+}
+
+void AbstractSearchEngine::finishResolution(std::shared_ptr<SearchResult> result,
+                                            std::shared_ptr<SearchResultSuggestion> suggestion,
+                                            const std::string& resolverIdentifier,
+                                            std::function<void(Resolution)> completion) {
+  lumora::host::MainQueue::get()->async([result = std::move(result),
+                                         suggestion = std::move(suggestion), resolverIdentifier,
+                                         completion = std::move(completion)] {
+    if (result) {
+      completion(result);
+      return;
+    }
+    Logger::questra().info("Failed to resolve result " + suggestion->id() + " in resolver " +
+                           resolverIdentifier);
+    completion(lumora::common::makeUnexpected(
+        SearchError(SearchError::ResultResolutionFailed{suggestion})));
+  });
 }
 
 void AbstractSearchEngine::resolve(
     const std::vector<std::shared_ptr<SearchResultSuggestion>>& suggestions,
     std::shared_ptr<lumora::host::DispatchQueue> completionQueue,
-    std::function<void(std::vector<std::shared_ptr<SearchResult>>)> completion) const {
+    std::function<void(std::vector<std::shared_ptr<SearchResult>>)> completion) {
   auto collector =
       lumora::host::DispatchQueue::makeSerial("com.lumora.search.category.resolvedResults");
   auto slots = std::make_shared<std::vector<std::shared_ptr<SearchResult>>>(suggestions.size());
   lumora::host::DispatchGroup group;
-  for (size_t k = 0; k < suggestions.size(); ++k) {
-    auto result = std::dynamic_pointer_cast<SearchResult>(suggestions[k]);
-    if (!result) continue;
-    group.enter();
-    collector->async([slots, k, result, group] {
+  const auto store = [collector, slots, group](size_t k, std::shared_ptr<SearchResult> result) {
+    collector->async([slots, k, result = std::move(result), group] {
       (*slots)[k] = result;
       group.leave();
     });
+  };
+  for (size_t k = 0; k < suggestions.size(); ++k) {
+    if (auto resolver = resolverFor(*suggestions[k])) {
+      group.enter();
+      resolver->resolve(suggestions[k], [store, k](std::shared_ptr<SearchResult> result) {
+        store(k, std::move(result));
+      });
+    } else if (auto result = std::dynamic_pointer_cast<SearchResult>(suggestions[k])) {
+      group.enter();
+      store(k, std::move(result));
+    }
   }
   group.notify(lumora::host::MainQueue::get(),
                [slots, completionQueue, completion = std::move(completion)] {

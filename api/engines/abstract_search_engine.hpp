@@ -1,6 +1,9 @@
 // What every public engine holds: its core engine for one access token and
 // API family, the location provider and its core wrapper, the default search
-// options, the activity reporter, and the data providers registered on it.
+// options, the activity reporter, and the data providers linked to core
+// user-record layers of its own: the shared history and favorites providers
+// from creation on, then each registered one. It finds the resolver of a
+// data layer and resolves suggestions one by one or in a batch.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include "api/engines/wrapper_location_provider.hpp"
 #include "api/values/core_search_engine_protocol.hpp"
 #include "api/values/core_user_activity_reporter_protocol.hpp"
+#include "api/values/indexable_data_provider.hpp"
 #include "api/values/search_error.hpp"
 #include "api/values/search_options.hpp"
 #include "api/values/search_response.hpp"
@@ -21,6 +25,8 @@
 #include "platform/host/dispatch_queue.hpp"
 
 namespace LumoraSearch {
+
+class ServiceProvider;
 
 // Why an engine was not created; the message is also logged.
 struct AccessTokenNotFound {
@@ -37,6 +43,9 @@ struct EngineSetup {
   std::shared_ptr<LocationProvider> locationProvider = nullptr;
   SearchOptions defaultSearchOptions = SearchOptions();
   bool supportOmni = false;
+  // Where the record providers, the stored token and core engines come
+  // from; none means `ServiceProvider::shared()`.
+  std::shared_ptr<ServiceProvider> serviceProvider = nullptr;
 };
 
 class AbstractSearchEngine {
@@ -58,20 +67,27 @@ class AbstractSearchEngine {
     defaultSearchOptions_ = std::move(options);
   }
   lumora::search::ApiType engineApi() const { return engineApi_; }
-  const std::vector<std::shared_ptr<const IndexableDataProvider>>& dataLayerProviders() const {
+  // History, favorites, then each registered provider, in that order.
+  const std::vector<std::shared_ptr<IndexableDataProvider>>& dataLayerProviders() const {
     return dataLayerProviders_;
   }
+  // Who may resolve a suggestion, asked in order: the linked providers.
+  virtual std::vector<std::shared_ptr<IndexableDataResolver>> dataResolvers();
 
-  // A core layer named by the provider, at the priority; the priority must
-  // fit in 32 bits. The caller hands the layer to the provider itself.
-  lumora::common::Expected<std::shared_ptr<CoreUserRecordsLayerProtocol>, SearchError>
-  registerDataProvider(std::shared_ptr<const IndexableDataProvider> dataProvider, int64_t priority);
+  // A core layer named by the provider's identifier, at the priority, and
+  // the interactor over it. The provider is not told: the caller hands it
+  // the interactor. A priority outside 32 bits changes nothing and fails
+  // with "priority out of range".
+  lumora::common::Expected<std::shared_ptr<RecordsProviderInteractor>, SearchError>
+  registerDataProvider(std::shared_ptr<IndexableDataProvider> dataProvider, int64_t priority);
 
-  // Resolves each suggestion that is itself a result, in order, and posts
-  // the list to `completionQueue` by way of the main queue.
+  // Each suggestion by the first resolver of its data layer, else itself
+  // when it is a result, else left out; the results keep the suggestions'
+  // order and reach `completionQueue` by way of the main queue once every
+  // resolver has answered.
   void resolve(const std::vector<std::shared_ptr<SearchResultSuggestion>>& suggestions,
                std::shared_ptr<lumora::host::DispatchQueue> completionQueue,
-               std::function<void(std::vector<std::shared_ptr<SearchResult>>)> completion) const;
+               std::function<void(std::vector<std::shared_ptr<SearchResult>>)> completion);
 
   // Turns each core result into a suggestion (or nothing), in answer order;
   // full server results are also appended to `results`.
@@ -80,12 +96,23 @@ class AbstractSearchEngine {
       std::vector<std::shared_ptr<SearchResult>>& results);
 
  protected:
+  using Resolution = lumora::common::Expected<std::shared_ptr<SearchResult>, SearchError>;
+
   // The token of the setup, else the stored one; none fails with the
   // logged message.
   static lumora::common::Expected<std::string, AccessTokenNotFound> resolveAccessToken(
-      const std::optional<std::string>& accessToken);
+      const EngineSetup& setup);
 
   AbstractSearchEngine(const std::string& accessToken, EngineSetup setup, const char* typeName);
+
+  // The first resolver whose identifier is the suggestion's data layer.
+  std::shared_ptr<IndexableDataResolver> resolverFor(const SearchResultSuggestion& suggestion);
+
+  // On the main queue: the result, or resultResolutionFailed (logged).
+  static void finishResolution(std::shared_ptr<SearchResult> result,
+                               std::shared_ptr<SearchResultSuggestion> suggestion,
+                               const std::string& resolverIdentifier,
+                               std::function<void(Resolution)> completion);
 
   // Options given completed by the defaults, validated for the API family.
   lumora::search::SearchOptions coreOptions(const std::optional<SearchOptions>& options) const;
@@ -94,6 +121,11 @@ class AbstractSearchEngine {
   std::shared_ptr<CoreSearchEngineProtocol> engine_;
 
  private:
+  // A new core layer for the provider, added to the core engine; the
+  // provider joins the list.
+  std::shared_ptr<RecordsProviderInteractor> linkProvider(
+      std::shared_ptr<IndexableDataProvider> dataProvider, int32_t priority);
+
   lumora::search::ApiType engineApi_;
   bool supportOmni_;
   std::shared_ptr<LocationProvider> locationProvider_;
@@ -101,7 +133,7 @@ class AbstractSearchEngine {
   std::shared_ptr<CoreUserActivityReporterProtocol> userActivityReporter_;
   std::shared_ptr<SearchOfflineManager> offlineManager_;
   SearchOptions defaultSearchOptions_;
-  std::vector<std::shared_ptr<const IndexableDataProvider>> dataLayerProviders_;
+  std::vector<std::shared_ptr<IndexableDataProvider>> dataLayerProviders_;
 };
 
 }  // namespace LumoraSearch

@@ -6,7 +6,7 @@ using lumora::common::makeUnexpected;
 
 lumora::common::Expected<std::shared_ptr<CategorySearchEngine>, AccessTokenNotFound>
 CategorySearchEngine::create(EngineSetup setup) {
-  auto token = resolveAccessToken(setup.accessToken);
+  auto token = resolveAccessToken(setup);
   if (!token) return makeUnexpected(token.error());
   return std::shared_ptr<CategorySearchEngine>(new CategorySearchEngine(*token, std::move(setup)));
 }
@@ -32,7 +32,7 @@ void CategorySearchEngine::search(std::string categoryName, std::optional<Search
 
 void CategorySearchEngine::processResponse(
     const std::shared_ptr<const CoreSearchResponseProtocol>& response,
-    std::shared_ptr<lumora::host::DispatchQueue> completionQueue, Completion completion) const {
+    std::shared_ptr<lumora::host::DispatchQueue> completionQueue, Completion completion) {
   const auto coreResults =
       response ? response->results()
                : lumora::common::Expected<CoreResults, SearchError>(

@@ -33,7 +33,7 @@ class CategorySearchEngine final : public AbstractSearchEngine,
 
   void processResponse(const std::shared_ptr<const CoreSearchResponseProtocol>& response,
                        std::shared_ptr<lumora::host::DispatchQueue> completionQueue,
-                       Completion completion) const;
+                       Completion completion);
 };
 
 }  // namespace LumoraSearch

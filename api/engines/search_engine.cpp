@@ -34,7 +34,7 @@ std::string describe(const SearchSuggestType& type) {
 
 lumora::common::Expected<std::shared_ptr<SearchEngine>, AccessTokenNotFound> SearchEngine::create(
     EngineSetup setup) {
-  auto token = resolveAccessToken(setup.accessToken);
+  auto token = resolveAccessToken(setup);
   if (!token) return makeUnexpected(token.error());
   return std::shared_ptr<SearchEngine>(new SearchEngine(*token, std::move(setup)));
 }
@@ -148,31 +148,29 @@ void SearchEngine::retrieve(const std::shared_ptr<SearchSuggestion>& suggestion)
                     });
 }
 
-// The registered providers' resolvers come with the records; until then the
-// engine resolves the service's own results and nothing else.
 void SearchEngine::resolveResult(const std::shared_ptr<SearchResultSuggestion>& suggestion) {
-  if (suggestion->dataLayerIdentifier() != providerIdentifier) {
+  const auto resolver = resolverFor(*suggestion);
+  if (!resolver) {
     notifyResolution(makeUnexpected(SearchError(SearchError::DataResolverNotFound{suggestion})));
     return;
   }
-  resolve(suggestion, [weak = weak_from_this(), suggestion](std::shared_ptr<SearchResult> result) {
-    lumora::host::MainQueue::get()->async([weak, suggestion, result] {
-      const auto self = weak.lock();
-      if (!self) return;
-      if (result) {
-        self->notifyResolution(result);
-        return;
-      }
-      Logger::questra().info("Failed to resolve result " + suggestion->id() + " in resolver " +
-                             providerIdentifier);
-      self->notifyResolution(
-          makeUnexpected(SearchError(SearchError::ResultResolutionFailed{suggestion})));
-    });
+  resolver->resolve(suggestion, [weak = weak_from_this(), suggestion,
+                                 resolverIdentifier = resolver->providerIdentifier()](
+                                    std::shared_ptr<SearchResult> result) {
+    finishResolution(std::move(result), suggestion, resolverIdentifier,
+                     [weak](Resolution resolution) {
+                       if (const auto self = weak.lock()) self->notifyResolution(resolution);
+                     });
   });
 }
 
-void SearchEngine::notifyResolution(
-    lumora::common::Expected<std::shared_ptr<SearchResult>, SearchError> value) {
+std::vector<std::shared_ptr<IndexableDataResolver>> SearchEngine::dataResolvers() {
+  auto resolvers = AbstractSearchEngine::dataResolvers();
+  resolvers.push_back(shared_from_this());
+  return resolvers;
+}
+
+void SearchEngine::notifyResolution(Resolution value) {
   const auto receiver = delegate();
   if (!receiver) return;
   if (value) {
@@ -183,7 +181,7 @@ void SearchEngine::notifyResolution(
 }
 
 void SearchEngine::resolve(const std::shared_ptr<SearchResultSuggestion>& suggestion,
-                           std::function<void(std::shared_ptr<SearchResult>)> completion) {
+                           ResolveCompletion completion) {
   if (auto pending = std::dynamic_pointer_cast<SearchResultSuggestionImpl>(suggestion)) {
     engine_->retrieve(
         pending->originalResponse().coreResponse->request(), pending->originalResponse().coreResult,

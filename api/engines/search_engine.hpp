@@ -36,6 +36,7 @@ class SearchEngineDelegate {
 };
 
 class SearchEngine final : public AbstractSearchEngine,
+                           public IndexableDataResolver,
                            public std::enable_shared_from_this<SearchEngine> {
  public:
   // Which core path forward search and reverse geocoding take.
@@ -43,8 +44,6 @@ class SearchEngine final : public AbstractSearchEngine,
 
   using ReverseCompletion = std::function<void(
       lumora::common::Expected<std::vector<std::shared_ptr<SearchResult>>, SearchError>)>;
-
-  static constexpr const char* providerIdentifier = kServerDataProvider;
 
   // Fails, with the message logged, when no token is given or stored.
   static lumora::common::Expected<std::shared_ptr<SearchEngine>, AccessTokenNotFound> create(
@@ -73,9 +72,14 @@ class SearchEngine final : public AbstractSearchEngine,
   void select(const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions);
   void reverseGeocoding(const ReverseGeocodingOptions& options, ReverseCompletion completion);
 
-  // As the resolver of the service's own results.
+  // The linked providers, then the engine itself for the service's own
+  // results.
+  std::vector<std::shared_ptr<IndexableDataResolver>> dataResolvers() override;
+
+  // As the resolver of the service's own results: "LumoraServerAPIDataProvider".
+  std::string providerIdentifier() const override { return kServerDataProvider; }
   void resolve(const std::shared_ptr<SearchResultSuggestion>& suggestion,
-               std::function<void(std::shared_ptr<SearchResult>)> completion);
+               ResolveCompletion completion) override;
 
  private:
   SearchEngine(const std::string& accessToken, EngineSetup setup)
@@ -91,7 +95,7 @@ class SearchEngine final : public AbstractSearchEngine,
       const std::shared_ptr<const CoreSearchResponseProtocol>& response);
   void retrieve(const std::shared_ptr<SearchSuggestion>& suggestion);
   void resolveResult(const std::shared_ptr<SearchResultSuggestion>& suggestion);
-  void notifyResolution(lumora::common::Expected<std::shared_ptr<SearchResult>, SearchError> value);
+  void notifyResolution(Resolution value);
   void notifyError(const SearchError& error);
 
   std::weak_ptr<SearchEngineDelegate> delegate_;

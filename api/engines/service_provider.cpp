@@ -18,9 +18,16 @@ std::optional<std::string> configurationText(const char* key) {
 
 }  // namespace
 
+ServiceProvider::ServiceProvider()
+    : localFavoritesProvider_(std::make_shared<FavoritesProvider>()),
+      localHistoryProvider_(std::make_shared<HistoryProvider>()) {}
+
+// Never destroyed: its providers hold every engine's core layers, which must
+// not be torn down among the other statics at exit. Each change is already
+// saved when it is made.
 ServiceProvider& ServiceProvider::shared() {
-  static ServiceProvider provider;
-  return provider;
+  static ServiceProvider* const provider = new ServiceProvider();
+  return *provider;
 }
 
 std::optional<std::string> ServiceProvider::customBaseURL() {

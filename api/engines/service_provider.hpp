@@ -1,12 +1,15 @@
-// What every public engine shares: the stored access token, the base URL of
-// the web service and the making of core engines with the library's fixed
-// options.
+// What every public engine shares: the application's favorites and history
+// providers, the stored access token, the base URL of the web service and
+// the making of core engines with the library's fixed options.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "api/records/favorite_record.hpp"
+#include "api/records/history_record.hpp"
+#include "api/records/local_data_provider.hpp"
 #include "api/values/core_search_engine_protocol.hpp"
 #include "model/location_provider.hpp"
 #include "model/options.hpp"
@@ -18,9 +21,27 @@ inline constexpr const char* kLegacyAccessTokenKey = "TQRLumoraAccessToken";
 inline constexpr const char* kBaseUrlKey = "LumoraAPIBaseURL";
 inline constexpr const char* kEngineUserAgent = "questra-ios/1.0.0-rc.8";
 
+using FavoritesProvider = LocalDataProvider<FavoriteRecord>;
+using HistoryProvider = LocalDataProvider<HistoryRecord>;
+
 class ServiceProvider {
  public:
+  // The holder engines use unless told otherwise; made on first use.
   static ServiceProvider& shared();
+
+  // A holder of its own, with providers over the record files of the
+  // Application Support folder of the moment; without that folder the
+  // providers keep their records in memory (logged).
+  ServiceProvider();
+  ServiceProvider(const ServiceProvider&) = delete;
+  ServiceProvider& operator=(const ServiceProvider&) = delete;
+
+  const std::shared_ptr<FavoritesProvider>& localFavoritesProvider() const {
+    return localFavoritesProvider_;
+  }
+  const std::shared_ptr<HistoryProvider>& localHistoryProvider() const {
+    return localHistoryProvider_;
+  }
 
   // The configuration's base URL text, unchecked.
   static std::optional<std::string> customBaseURL();
@@ -37,7 +58,8 @@ class ServiceProvider {
   static std::optional<std::string> baseUrl();
 
  private:
-  ServiceProvider() = default;
+  std::shared_ptr<FavoritesProvider> localFavoritesProvider_;
+  std::shared_ptr<HistoryProvider> localHistoryProvider_;
 };
 
 }  // namespace LumoraSearch

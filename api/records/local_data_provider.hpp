@@ -86,12 +86,13 @@ class LocalDataProvider final : public IndexableDataProvider {
   }
 
   // The completion runs before the call returns, on the calling thread.
-  void resolve(const SearchResultSuggestion& suggestion, ResolveCompletion completion) override {
-    std::shared_ptr<const SearchResult> result;
+  void resolve(const std::shared_ptr<SearchResultSuggestion>& suggestion,
+               ResolveCompletion completion) override {
+    std::shared_ptr<SearchResult> result;
     {
       std::lock_guard lock(mutex_);
       loadInitialDataIfNeeded();
-      if (auto found = recordsMap_.find(suggestion.id()); found != recordsMap_.end())
+      if (auto found = recordsMap_.find(suggestion->id()); found != recordsMap_.end())
         result = std::make_shared<Record>(found->second);
     }
     completion(std::move(result));

@@ -18,9 +18,11 @@ class IndexableDataResolver {
   virtual ~IndexableDataResolver() = default;
   // The data-layer identifier this resolver answers for; fixed per type.
   virtual std::string providerIdentifier() const = 0;
-  // The completion is called once, with the full result or with none.
-  using ResolveCompletion = std::function<void(std::shared_ptr<const SearchResult>)>;
-  virtual void resolve(const SearchResultSuggestion& suggestion, ResolveCompletion completion) = 0;
+  // The completion is called once, on any thread, with the full result or
+  // with none.
+  using ResolveCompletion = std::function<void(std::shared_ptr<SearchResult>)>;
+  virtual void resolve(const std::shared_ptr<SearchResultSuggestion>& suggestion,
+                       ResolveCompletion completion) = 0;
 };
 
 class IndexableDataProvider : public IndexableDataResolver {

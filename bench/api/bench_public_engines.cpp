@@ -1,17 +1,28 @@
-// The public layer's engines and record providers. History add: one record
-// added to a provider that already holds N realistic history records, which
-// re-encodes them all and rewrites the record file atomically.
+// The public layer's engines and record providers.
+// History add: one record added to a provider that already holds N realistic
+// history records, which re-encodes them all and rewrites the record file
+// atomically.
+// Engine start with history: at the application's launch, the shared holder
+// is made and the first engine created, until the engine's core history
+// layer holds every one of the N records of the history file.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <future>
 #include <memory>
 
+#include "api/engines/search_engine.hpp"
+#include "api/engines/service_provider.hpp"
 #include "api/records/history_record.hpp"
 #include "api/records/local_data_provider.hpp"
+#include "core/engine/shared_scheduler.hpp"
+#include "platform/host/bundle_configuration.hpp"
 #include "platform/host/file_manager.hpp"
 #include "platform/host/main_queue.hpp"
 #include "platform/host/pumped_queue.hpp"
+#include "tests/support/loopback_server.hpp"
 
 namespace {
 
@@ -71,6 +82,98 @@ void BM_HistoryAdd(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_HistoryAdd)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Waits for the user-record placeholders of one search.
+class RecordsProbe final : public LumoraSearch::SearchEngineDelegate {
+ public:
+  void suggestionsUpdated(const std::vector<std::shared_ptr<LumoraSearch::SearchSuggestion>>& list,
+                          LumoraSearch::SearchEngine&) override {
+    std::vector<std::string> ids;
+    for (const auto& suggestion : list)
+      ids.push_back(suggestion->id());
+    done.set_value(std::move(ids));
+  }
+  void resultResolved(const std::shared_ptr<LumoraSearch::SearchResult>&,
+                      LumoraSearch::SearchEngine&) override {}
+  void searchErrorHappened(const LumoraSearch::SearchError&, LumoraSearch::SearchEngine&) override {
+    done.set_value({});
+  }
+  std::promise<std::vector<std::string>> done;
+};
+
+// Whether a search of `engine` finds the first and the last stored record by
+// name.
+bool historyLayerIsWhole(LumoraSearch::SearchEngine& engine, size_t count) {
+  for (const size_t index : {size_t{0}, count - 1}) {
+    auto probe = std::make_shared<RecordsProbe>();
+    engine.setDelegate(probe);
+    engine.search("Caf\u00e9 " + std::to_string(index));
+    const auto ids = probe->done.get_future().get();
+    if (std::find(ids.begin(), ids.end(), "poi." + std::to_string(index)) == ids.end())
+      return false;
+  }
+  return true;
+}
+
+void BM_EngineStartWithHistory(benchmark::State& state) {
+  char pattern[] = "/tmp/lumora-bench-XXXXXX";
+  const std::filesystem::path folder = ::mkdtemp(pattern);
+  lumora::host::FileManager::replaceDefault(std::make_shared<lumora::host::FileManager>(folder));
+  const auto count = static_cast<size_t>(state.range(0));
+  {
+    // The history file of an earlier run.
+    LumoraSearch::HistoryProvider earlier;
+    LumoraSearch::HistoryProvider::RecordsMap records;
+    for (size_t i = 0; i + 1 < count; ++i)
+      records.emplace("poi." + std::to_string(i), historyRecord(i));
+    earlier.setRecordsMap(std::move(records));
+    earlier.add(historyRecord(count - 1));
+  }
+  // The service answers no suggestions: what a search finds is the layer's.
+  lumora::test::LoopbackServer server(
+      [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"suggestions": [], "response_uuid": "none"})", "application/json");
+      },
+      lumora::test::LoopbackServer::Connections::KeepAlive);
+  lumora::host::PropertyListDictionary configuration;
+  configuration.set(LumoraSearch::kBaseUrlKey, server.url(""));
+  lumora::host::BundleConfiguration::setMain(
+      std::make_shared<lumora::host::BundleConfiguration>(std::move(configuration)));
+  LumoraSearch::SearchOptions defaults;
+  defaults.defaultDebounce = 0;
+
+  bool whole = true;
+  for (auto _ : state) {
+    auto holder = std::make_shared<LumoraSearch::ServiceProvider>();
+    auto engine = LumoraSearch::SearchEngine::create({"token", nullptr, defaults, true, holder});
+    if (!engine) {
+      state.SkipWithError("no engine");
+      break;
+    }
+    // Layer edits run in order on the core's scheduler: once a task posted
+    // now has run, every record is in the layer.
+    std::promise<void> applied;
+    lumora::search::sharedScheduler()->schedule([&applied] { applied.set_value(); });
+    applied.get_future().wait();
+
+    state.PauseTiming();
+    whole = whole && historyLayerIsWhole(**engine, count);
+    engine->reset();
+    holder.reset();
+    state.ResumeTiming();
+  }
+  if (!whole) state.SkipWithError("the history layer misses records");
+  state.counters["file_bytes"] =
+      static_cast<double>(std::filesystem::file_size(folder / "historyrecords.bplist"));
+  lumora::host::BundleConfiguration::setMain(nullptr);
+  lumora::host::FileManager::replaceDefault(nullptr);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_EngineStartWithHistory)
+    ->Arg(10000)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,9 @@
 // engine alone, both against a loopback service giving ten results.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <future>
 #include <nlohmann/json.hpp>
 
@@ -10,6 +13,7 @@
 #include "api/engines/service_provider.hpp"
 #include "core/engine/search_engine.hpp"
 #include "platform/host/bundle_configuration.hpp"
+#include "platform/host/file_manager.hpp"
 #include "tests/support/fake_service.hpp"
 
 namespace {
@@ -62,7 +66,14 @@ void BM_PublicKeystroke(benchmark::State& state) {
   LumoraSearch::SearchOptions defaults;
   defaults.defaultDebounce = 0;
   defaults.proximity = LumoraSearch::Coordinate{52.5, 13.4};
-  auto engine = LumoraSearch::SearchEngine::create({"token", nullptr, defaults, true});
+  // Record providers of its own, over an empty Application Support folder.
+  char pattern[] = "/tmp/lumora-bench-XXXXXX";
+  const std::filesystem::path folder = ::mkdtemp(pattern);
+  lumora::host::FileManager::replaceDefault(std::make_shared<lumora::host::FileManager>(folder));
+  auto engine = LumoraSearch::SearchEngine::create(
+      {"token", nullptr, defaults, true, std::make_shared<LumoraSearch::ServiceProvider>()});
+  lumora::host::FileManager::replaceDefault(nullptr);
+  std::filesystem::remove_all(folder);
   if (!engine) {
     state.SkipWithError("no engine");
     return;

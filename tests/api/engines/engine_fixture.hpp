@@ -1,6 +1,6 @@
 // A loopback web service, a pumped main queue standing in for the
-// application's, an empty configuration and user defaults in a temporary
-// folder, and a capture of every public log line.
+// application's, an empty configuration, user defaults and Application
+// Support in a temporary folder, and a capture of every public log line.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 
 #include "api/logging/logger.hpp"
 #include "platform/host/bundle_configuration.hpp"
+#include "platform/host/file_manager.hpp"
 #include "platform/host/main_queue.hpp"
 #include "platform/host/pumped_queue.hpp"
 #include "platform/host/user_defaults.hpp"
@@ -49,6 +50,8 @@ class EngineTest : public ::testing::Test {
               ("lumora-engines-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
+    lumora::host::FileManager::replaceDefault(
+        std::make_shared<lumora::host::FileManager>(applicationSupport()));
     previousDefaults_ = lumora::host::UserDefaults::standard();
     lumora::host::UserDefaults::replaceStandard(
         std::make_shared<lumora::host::UserDefaults>(folder_ / "defaults.plist"));
@@ -70,8 +73,13 @@ class EngineTest : public ::testing::Test {
     lumora::host::UserDefaults::replaceStandard(previousDefaults_);
     lumora::host::BundleConfiguration::setMain(nullptr);
     lumora::host::MainQueue::replace(previousQueue_);
+    lumora::host::FileManager::replaceDefault(nullptr);
     std::filesystem::remove_all(folder_);
   }
+
+  // Where record files go; the record providers of a holder made during the
+  // test use it.
+  std::filesystem::path applicationSupport() const { return folder_ / "support"; }
 
   void configure(lumora::host::PropertyListDictionary values) {
     lumora::host::BundleConfiguration::setMain(

@@ -189,8 +189,11 @@ TEST_F(EngineSetupTest, CategorySearchCompletesOnceOnTheGivenQueue) {
 class NamedProvider final : public IndexableDataProvider {
  public:
   std::string providerIdentifier() const override { return "custom.provider"; }
-  void resolve(const SearchResultSuggestion&, ResolveCompletion) override {}
-  void registerProviderInteractor(std::shared_ptr<RecordsProviderInteractor>) override {}
+  void resolve(const std::shared_ptr<SearchResultSuggestion>&, ResolveCompletion) override {}
+  void registerProviderInteractor(std::shared_ptr<RecordsProviderInteractor>) override {
+    ++registrations;
+  }
+  int registrations = 0;
 };
 
 TEST_F(EngineSetupTest, ProviderPrioritiesMustFitInThirtyTwoBits) {
@@ -202,17 +205,23 @@ TEST_F(EngineSetupTest, ProviderPrioritiesMustFitInThirtyTwoBits) {
       {2147483647, true}, {-2147483648LL, true}, {2147483648LL, false}, {-2147483649LL, false}};
   size_t registered = 0;
   for (const auto& [priority, accepted] : cases) {
-    const auto layer = (*engine)->registerDataProvider(provider, priority);
-    ASSERT_EQ(bool(layer), accepted) << priority;
+    const auto interactor = (*engine)->registerDataProvider(provider, priority);
+    ASSERT_EQ(bool(interactor), accepted) << priority;
     registered += accepted;
-    EXPECT_EQ((*engine)->dataLayerProviders().size(), registered);
-    if (accepted) continue;
+    // After the shared history and favorites providers.
+    EXPECT_EQ((*engine)->dataLayerProviders().size(), 2 + registered);
+    if (accepted) {
+      EXPECT_EQ((*interactor)->providerIdentifier(), "custom.provider");
+      continue;
+    }
     const auto* failure =
-        std::get_if<SearchError::FailedToRegisterDataProvider>(&layer.error().value());
+        std::get_if<SearchError::FailedToRegisterDataProvider>(&interactor.error().value());
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->reason.localizedDescription(), "priority out of range");
     EXPECT_EQ(failure->dataProvider, provider);
   }
+  // The caller hands the interactor on itself.
+  EXPECT_EQ(provider->registrations, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "api/engines/service_provider.hpp"
 #include "api/values/core_backed_suggestion.hpp"
 #include "tests/api/engines/engine_fixture.hpp"
+#include "tests/api/engines/recording_delegate.hpp"
 
 namespace LumoraSearch {
 namespace {
@@ -16,45 +17,6 @@ using namespace std::chrono_literals;
 
 using lumora::test::FakeService;
 using lumora::test::readFixture;
-
-// Records each delegate call with the queue it ran on.
-class RecordingDelegate final : public SearchEngineDelegate {
- public:
-  explicit RecordingDelegate(std::shared_ptr<lumora::host::PumpedQueue> mainQueue)
-      : mainQueue_(std::move(mainQueue)) {}
-
-  void suggestionsUpdated(const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions,
-                          SearchEngine& engine) override {
-    record("suggestions:" + engine.responseInfo()->coreResponse()->request().query);
-    lastSuggestions = suggestions;
-  }
-  void resultResolved(const std::shared_ptr<SearchResult>& result, SearchEngine&) override {
-    record("resolved:" + result->name());
-    lastResult = result;
-  }
-  void resultsResolved(const std::vector<std::shared_ptr<SearchResult>>& results,
-                       SearchEngine&) override {
-    std::string names;
-    for (const auto& result : results)
-      names += result->name() + ";";
-    record("batch:" + names);
-  }
-  void searchErrorHappened(const SearchError& error, SearchEngine&) override {
-    record("error:" + std::to_string(error.errorCode()));
-  }
-
-  std::vector<std::string> calls;
-  bool allOnMainQueue = true;
-  std::vector<std::shared_ptr<SearchSuggestion>> lastSuggestions;
-  std::shared_ptr<SearchResult> lastResult;
-
- private:
-  void record(std::string call) {
-    allOnMainQueue = allOnMainQueue && mainQueue_->isCurrent();
-    calls.push_back(std::move(call));
-  }
-  std::shared_ptr<lumora::host::PumpedQueue> mainQueue_;
-};
 
 class SearchEngineTest : public test::EngineTest {
  protected:
@@ -83,7 +45,8 @@ class SearchEngineTest : public test::EngineTest {
   FakeService service_{{{"/search/v1/suggest/fail", 500, "{}"},
                         {"/search/v1/suggest/", 200, test::kSuggestAnswer},
                         {"/search/v1/retrieve", 200, readFixture("omni_retrieve.json")}}};
-  std::shared_ptr<RecordingDelegate> delegate_ = std::make_shared<RecordingDelegate>(mainQueue_);
+  std::shared_ptr<test::RecordingDelegate> delegate_ =
+      std::make_shared<test::RecordingDelegate>(mainQueue_);
   std::shared_ptr<SearchEngine> engine_;
 };
 

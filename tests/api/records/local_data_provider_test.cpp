@@ -274,13 +274,13 @@ TEST_F(LocalDataProviderTest, AddsAreLoggedAtDebugWithTheWholeRecord) {
 TEST_F(LocalDataProviderTest, ResolvesByIdBeforeReturning) {
   const auto converted = test::convert(test::coreResponse({test::fullCoreResult(4)}));
   const auto suggestion =
-      std::dynamic_pointer_cast<const SearchResultSuggestion>(converted.suggestions.front());
+      std::dynamic_pointer_cast<SearchResultSuggestion>(converted.suggestions.front());
   ASSERT_TRUE(suggestion);
   HistoryProvider provider;
   for (const bool present : {false, true}) {
     if (present) provider.add(historyRecord(4));
     bool called = false;
-    provider.resolve(*suggestion, [&](std::shared_ptr<const SearchResult> result) {
+    provider.resolve(suggestion, [&](std::shared_ptr<SearchResult> result) {
       called = true;
       EXPECT_EQ(result != nullptr, present);
       if (result) {

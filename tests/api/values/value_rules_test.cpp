@@ -261,7 +261,7 @@ TEST(SearchErrorTest, CodesAndTexts) {
       std::dynamic_pointer_cast<const SearchResultSuggestion>(result.suggestions.front());
   struct Provider final : IndexableDataProvider {
     std::string providerIdentifier() const override { return "my.provider"; }
-    void resolve(const SearchResultSuggestion&, ResolveCompletion) override {}
+    void resolve(const std::shared_ptr<SearchResultSuggestion>&, ResolveCompletion) override {}
     void registerProviderInteractor(std::shared_ptr<RecordsProviderInteractor>) override {}
   };
   struct Case {
