@@ -59,7 +59,9 @@ int main(int argc, char** argv) {
                                         : sample::runScriptedSession(session, *output);
   if (!ran)
     return fail(options->onlineBaseUrl
-                    ? "search against " + *options->onlineBaseUrl + " failed: " + ran.error()
+                    ? "search against " + *options->onlineBaseUrl + " failed: " + ran.error() +
+                          " (no answer, or one that could not be read: is the service running "
+                          "there?)"
                     : "offline search failed: " + ran.error());
   return 0;
 }

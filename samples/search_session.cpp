@@ -12,7 +12,8 @@ using LumoraSearch::SearchSuggestion;
 std::string describe(const SearchError& error) {
   const auto info = error.errorUserInfo();
   const auto found = info.find("NSLocalizedDescription");
-  return found == info.end() ? "search error " + std::to_string(error.errorCode()) : found->second;
+  const auto code = " (error " + std::to_string(error.errorCode()) + ")";
+  return found == info.end() ? "search error" + code : found->second + code;
 }
 
 // Keeps the answer the session waits for; runs on the main queue, which is
