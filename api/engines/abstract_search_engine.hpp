@@ -1,7 +1,6 @@
 // What every public engine holds: its core engine for one access token and
 // API family, the location provider and its core wrapper, the default search
-// options, the activity reporter, the offline manager, and the data providers
-// registered on it.
+// options, the activity reporter, and the data providers registered on it.
 #pragma once
 
 #include <cstdint>
@@ -50,15 +49,15 @@ class AbstractSearchEngine {
 
   bool supportOmni() const { return supportOmni_; }
   const std::shared_ptr<LocationProvider>& locationProvider() const { return locationProvider_; }
+  // Starts with the library's default tile store, configured with the
+  // engine's token; the core gets a store only through it or the offline
+  // mode switch.
+  const std::shared_ptr<SearchOfflineManager>& offlineManager() const { return offlineManager_; }
   const SearchOptions& defaultSearchOptions() const { return defaultSearchOptions_; }
   void setDefaultSearchOptions(SearchOptions options) {
     defaultSearchOptions_ = std::move(options);
   }
   lumora::search::ApiType engineApi() const { return engineApi_; }
-  // Starts with the library's default tile store, configured with the
-  // engine's token; the core gets a store only through it or the offline
-  // mode switch.
-  const std::shared_ptr<SearchOfflineManager>& offlineManager() const { return offlineManager_; }
   const std::vector<std::shared_ptr<const IndexableDataProvider>>& dataLayerProviders() const {
     return dataLayerProviders_;
   }

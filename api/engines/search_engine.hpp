@@ -38,13 +38,13 @@ class SearchEngineDelegate {
 class SearchEngine final : public AbstractSearchEngine,
                            public std::enable_shared_from_this<SearchEngine> {
  public:
+  // Which core path forward search and reverse geocoding take.
+  enum class OfflineMode { enabled, disabled };
+
   using ReverseCompletion = std::function<void(
       lumora::common::Expected<std::vector<std::shared_ptr<SearchResult>>, SearchError>)>;
 
   static constexpr const char* providerIdentifier = kServerDataProvider;
-
-  // Which core path forward search and reverse geocoding take.
-  enum class OfflineMode { enabled, disabled };
 
   // Fails, with the message logged, when no token is given or stored.
   static lumora::common::Expected<std::shared_ptr<SearchEngine>, AccessTokenNotFound> create(
@@ -61,17 +61,17 @@ class SearchEngine final : public AbstractSearchEngine,
   // Starts a search with the default options; no delegate needed.
   void setQuery(std::string query);
 
-  // Without a delegate nothing starts and a warning is logged.
-  void search(std::string query, std::optional<SearchOptions> options = std::nullopt);
-  void select(const std::shared_ptr<SearchSuggestion>& suggestion);
-  void select(const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions);
-  void reverseGeocoding(const ReverseGeocodingOptions& options, ReverseCompletion completion);
-
   // `disabled` applies at once and completes before returning. `enabled`
   // hands the offline manager's tile store to the core and applies once the
   // core has taken in its regions, unless a later switch came first; the
   // completion then runs on the main queue, even when the engine is gone.
   void setOfflineMode(OfflineMode mode, std::function<void()> completion = {});
+
+  // Without a delegate nothing starts and a warning is logged.
+  void search(std::string query, std::optional<SearchOptions> options = std::nullopt);
+  void select(const std::shared_ptr<SearchSuggestion>& suggestion);
+  void select(const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions);
+  void reverseGeocoding(const ReverseGeocodingOptions& options, ReverseCompletion completion);
 
   // As the resolver of the service's own results.
   void resolve(const std::shared_ptr<SearchResultSuggestion>& suggestion,
