@@ -10,11 +10,15 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "api/records/history_record.hpp"
+#include "api/records/local_data_provider.hpp"
 #include "platform/common/bindings/region_package.hpp"
 #include "platform/common/bindings/tile_store_layout.hpp"
 #include "platform/common/util.hpp"
+#include "platform/host/file_manager.hpp"
 #include "tests/support/fake_service.hpp"
 #include "tests/support/fixture_region.hpp"
 
@@ -78,7 +82,7 @@ class LumoraSampleTest : public ::testing::Test {
   }
   ~LumoraSampleTest() override { fs::remove_all(folder_); }
 
-  // Runs the sample with a home, data and cache folder of its own, `input`
+  // Runs the sample with a home, data, cache and config folder of its own, `input`
   // on its standard input and `token` (when not empty) in its environment.
   SampleRun run(const std::string& arguments, const std::string& input = "",
                 const std::string& token = "") {
@@ -86,7 +90,8 @@ class LumoraSampleTest : public ::testing::Test {
     const auto home = folder_ / "home";
     const std::string command =
         "env -u LUMORA_ACCESS_TOKEN HOME='" + home.string() + "' XDG_DATA_HOME='" +
-        (home / "data").string() + "' XDG_CACHE_HOME='" + (home / "cache").string() + "' " +
+        (home / "data").string() + "' XDG_CACHE_HOME='" + (home / "cache").string() +
+        "' XDG_CONFIG_HOME='" + (home / "config").string() + "' " +
         (token.empty() ? "" : "LUMORA_ACCESS_TOKEN='" + token + "' ") + "'" +
         LUMORA_SAMPLE_PROGRAM + "' " + arguments + " <'" + (folder_ / "input").string() + "' >'" +
         (folder_ / "out").string() + "' 2>'" + (folder_ / "err").string() + "'";
@@ -150,6 +155,44 @@ TEST_F(LumoraSampleTest, JsonOutputIsOneObjectALine) {
   EXPECT_EQ(keystroke["suggestions"][0]["name"], "London");
   EXPECT_EQ(keystroke["suggestions"][0]["address"], "Westshire, Freedonia");
   EXPECT_EQ(keystroke["suggestions"][0]["coordinate"].size(), 2u);
+}
+
+TEST_F(LumoraSampleTest, TheHistoryFileIsShownNewestFirst) {
+  using namespace LumoraSearch;
+  {
+    // Written by the library's own history provider into the sample's
+    // Application Support.
+    const auto previous = lumora::host::FileManager::defaultManager();
+    lumora::host::FileManager::replaceDefault(
+        std::make_shared<lumora::host::FileManager>(folder_ / "home" / "data" / "LumoraSearch"));
+    LocalDataProvider<HistoryRecord> history;
+    for (const auto& [id, name, seconds] :
+         {std::tuple{"h1", "Old Town", 1'700'000'000}, {"h2", "Lindau", 1'800'000'000}}) {
+      Address address;
+      address.region = "Westshire";
+      history.add(HistoryRecord(
+          id, name, std::nullopt, std::nullopt, std::nullopt, Coordinate{50.5, 10.5},
+          lumora::host::Date::fromSecondsSince1970(seconds), HistoryRecord::HistoryType::result,
+          SearchResultType::address({SearchAddressType::place}), address, std::nullopt,
+          std::nullopt, SearchRequestOptions(name, std::nullopt), std::nullopt));
+    }
+    lumora::host::FileManager::replaceDefault(previous);
+  }
+  const auto ran = run(regionArgument() + " --interactive", "lond\n:1\n");
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  const auto newer =
+      ran.out.find("   2027-01-15T08:00:00Z  Lindau — Westshire  [address (place)]\n");
+  const auto older =
+      ran.out.find("   2023-11-14T22:13:20Z  Old Town — Westshire  [address (place)]\n");
+  EXPECT_NE(
+      ran.out.find("\nhistory file " +
+                   (folder_ / "home" / "data" / "LumoraSearch" / "historyrecords.bplist").string() +
+                   ": "),
+      std::string::npos)
+      << ran.out;
+  ASSERT_NE(newer, std::string::npos) << ran.out;
+  ASSERT_NE(older, std::string::npos) << ran.out;
+  EXPECT_LT(newer, older);
 }
 
 TEST_F(LumoraSampleTest, OnlineSearchPrintsTheServiceSuggestions) {
