@@ -1,5 +1,6 @@
 #include "samples/engine_setup.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -34,6 +35,50 @@ lumora::common::Expected<std::shared_ptr<SearchEngine>, std::string> createEngin
   auto engine = SearchEngine::create(std::move(setup));
   if (!engine) return makeUnexpected(engine.error().message);
   return *engine;
+}
+
+// Loads the package into the engine's offline tile store, tile progress on stderr.
+lumora::common::Expected<void, std::string> loadRegionPackage(SearchSession& session,
+                                                              const std::filesystem::path& region) {
+  lumora::common::TileRegionLoadOptions options;
+  options.source = region.string();
+  options.networkRestriction = lumora::common::NetworkRestriction::DisallowAll;
+  // Progress and the completion come on the tile store's threads, perhaps
+  // after this function gave up waiting.
+  struct Load {
+    std::mutex mutex;
+    std::optional<LumoraSearch::SearchTileStore::RegionResult> result;
+    std::atomic<bool> showedProgress{false};
+  };
+  const auto load = std::make_shared<Load>();
+  const auto cancelable = session.engine().offlineManager()->tileStore()->loadTileRegion(
+      kRegionId, options,
+      [load](const lumora::common::TileRegionLoadProgress& progress) {
+        load->showedProgress = true;
+        std::fprintf(stderr, "\rloading the region: %llu/%llu tiles",
+                     static_cast<unsigned long long>(progress.completedTileCount),
+                     static_cast<unsigned long long>(progress.requiredTileCount));
+      },
+      [load](LumoraSearch::SearchTileStore::RegionResult result) {
+        std::lock_guard lock(load->mutex);
+        load->result = std::move(result);
+      });
+  const bool answered = session.pumpUntil(
+      [&] {
+        std::lock_guard lock(load->mutex);
+        return load->result.has_value();
+      },
+      kLoadLimit);
+  if (load->showedProgress) std::fputc('\n', stderr);
+  if (!answered) {
+    cancelable->cancel();
+    return makeUnexpected("the region in " + region.string() + " did not load within " +
+                          std::to_string(kLoadLimit.count()) + " s");
+  }
+  if (!*load->result)
+    return makeUnexpected("the region in " + region.string() +
+                          " did not load: " + load->result->error().message);
+  return {};
 }
 
 }  // namespace
@@ -71,42 +116,7 @@ lumora::common::Expected<void, std::string> attachOfflineEngine(SearchSession& s
   if (!engine) return makeUnexpected(engine.error());
   session.attach(std::move(*engine));
 
-  lumora::common::TileRegionLoadOptions options;
-  options.source = region.string();
-  options.networkRestriction = lumora::common::NetworkRestriction::DisallowAll;
-  // Progress and the completion come on the tile store's threads, perhaps
-  // after this function gave up waiting.
-  struct Load {
-    std::mutex mutex;
-    std::optional<LumoraSearch::SearchTileStore::RegionResult> result;
-  };
-  const auto load = std::make_shared<Load>();
-  const auto cancelable = session.engine().offlineManager()->tileStore()->loadTileRegion(
-      kRegionId, options,
-      [](const lumora::common::TileRegionLoadProgress& progress) {
-        std::fprintf(stderr, "\rloading the region: %llu/%llu tiles",
-                     static_cast<unsigned long long>(progress.completedTileCount),
-                     static_cast<unsigned long long>(progress.requiredTileCount));
-      },
-      [load](LumoraSearch::SearchTileStore::RegionResult result) {
-        std::lock_guard lock(load->mutex);
-        load->result = std::move(result);
-      });
-  const bool answered = session.pumpUntil(
-      [&] {
-        std::lock_guard lock(load->mutex);
-        return load->result.has_value();
-      },
-      kLoadLimit);
-  std::fputc('\n', stderr);
-  if (!answered) {
-    cancelable->cancel();
-    return makeUnexpected("the region in " + region.string() + " did not load within " +
-                          std::to_string(kLoadLimit.count()) + " s");
-  }
-  if (!*load->result)
-    return makeUnexpected("the region in " + region.string() +
-                          " did not load: " + load->result->error().message);
+  if (auto loaded = loadRegionPackage(session, region); !loaded) return loaded;
 
   const auto offline = std::make_shared<bool>(false);
   session.engine().setOfflineMode(SearchEngine::OfflineMode::enabled,

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/common/cleanup_manager.hpp"
 #include "platform/host/main_queue.hpp"
 #include "samples/engine_setup.hpp"
 #include "samples/sample_options.hpp"
@@ -19,6 +20,38 @@ namespace {
 int fail(const std::string& message) {
   std::fprintf(stderr, "lumora_sample: %s\n", message.c_str());
   return 1;
+}
+
+// Runs the session; the engine is gone when this returns.
+int runSample(const sample::SampleOptions& options, const sample::Environment& getenv) {
+  // The sample is the application: its main thread runs the main queue.
+  auto mainQueue = lumora::host::MainQueue::useHostDrain();
+  if (!mainQueue) return fail("the main queue already runs");
+  const auto output =
+      options.json ? sample::makeJsonOutput(std::cout) : sample::makeTextOutput(std::cout);
+  sample::SearchSession session(mainQueue);
+
+  const auto attached = options.onlineBaseUrl
+                            ? sample::attachOnlineEngine(session, *options.onlineBaseUrl, getenv)
+                            : sample::attachOfflineEngine(session, options.region, getenv);
+  if (!attached) return fail(attached.error());
+  if (options.onlineBaseUrl)
+    output->started("online", *options.onlineBaseUrl);
+  else
+    output->started("offline", options.region.string());
+
+  if (options.interactive && !options.json && ::isatty(STDIN_FILENO))
+    std::fputs("Type a query and press Enter; :N selects suggestion N; an empty line ends.\n",
+               stderr);
+  const auto ran = options.interactive ? sample::runInteractiveSession(session, *output, std::cin)
+                                       : sample::runScriptedSession(session, *output);
+  if (!ran)
+    return fail(options.onlineBaseUrl
+                    ? "search against " + *options.onlineBaseUrl + " failed: " + ran.error() +
+                          " (no answer, or one that could not be read: is the service running "
+                          "there?)"
+                    : "offline search failed: " + ran.error());
+  return 0;
 }
 
 }  // namespace
@@ -36,32 +69,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // The sample is the application: its main thread runs the main queue.
-  auto mainQueue = lumora::host::MainQueue::useHostDrain();
-  if (!mainQueue) return fail("the main queue already runs");
-  const auto output =
-      options->json ? sample::makeJsonOutput(std::cout) : sample::makeTextOutput(std::cout);
-  sample::SearchSession session(mainQueue);
-
-  const auto attached = options->onlineBaseUrl
-                            ? sample::attachOnlineEngine(session, *options->onlineBaseUrl, getenv)
-                            : sample::attachOfflineEngine(session, options->region, getenv);
-  if (!attached) return fail(attached.error());
-  if (options->onlineBaseUrl)
-    output->started("online", *options->onlineBaseUrl);
-  else
-    output->started("offline", options->region.string());
-
-  if (options->interactive && !options->json && ::isatty(STDIN_FILENO))
-    std::fputs("Type a query and press Enter; :N selects suggestion N; an empty line ends.\n",
-               stderr);
-  const auto ran = options->interactive ? sample::runInteractiveSession(session, *output, std::cin)
-                                        : sample::runScriptedSession(session, *output);
-  if (!ran)
-    return fail(options->onlineBaseUrl
-                    ? "search against " + *options->onlineBaseUrl + " failed: " + ran.error() +
-                          " (no answer, or one that could not be read: is the service running "
-                          "there?)"
-                    : "offline search failed: " + ran.error());
-  return 0;
+  const int code = runSample(*options, getenv);
+  // As an application does before it goes: library threads stop before the
+  // process tears down what they use.
+  lumora::common::CleanupManager::cleanup();
+  return code;
 }

@@ -83,13 +83,14 @@ class LumoraSampleTest : public ::testing::Test {
   ~LumoraSampleTest() override { fs::remove_all(folder_); }
 
   // Runs the sample with a home, data, cache and config folder of its own, `input`
-  // on its standard input and `token` (when not empty) in its environment.
+  // on its standard input and `token` (when not empty) in its environment;
+  // a run that hangs is ended after two minutes (exit code 124).
   SampleRun run(const std::string& arguments, const std::string& input = "",
                 const std::string& token = "") {
     std::ofstream(folder_ / "input") << input;
     const auto home = folder_ / "home";
     const std::string command =
-        "env -u LUMORA_ACCESS_TOKEN HOME='" + home.string() + "' XDG_DATA_HOME='" +
+        "timeout 120 env -u LUMORA_ACCESS_TOKEN HOME='" + home.string() + "' XDG_DATA_HOME='" +
         (home / "data").string() + "' XDG_CACHE_HOME='" + (home / "cache").string() +
         "' XDG_CONFIG_HOME='" + (home / "config").string() + "' " +
         (token.empty() ? "" : "LUMORA_ACCESS_TOKEN='" + token + "' ") + "'" +
@@ -218,7 +219,12 @@ TEST_F(LumoraSampleTest, WhatIsMissingOrWrongEndsWithAMessageAndAFailure) {
     std::string message;
     bool started = false;  // failed after the first output line
   };
+  // A list that names a file the layout does not make.
+  fs::create_directories(folder_ / "broken");
+  std::ofstream(folder_ / "broken" / bindings::kRegionPackageList) << "../outside.tile\n";
   const std::vector<Case> cases{
+      {"--region '" + (folder_ / "broken").string() + "'", "", 1,
+       "lumora_sample: the region in " + (folder_ / "broken").string() + " did not load: "},
       {"--region '" + (folder_ / "nowhere").string() + "'", "", 1,
        "lumora_sample: no region package in " + (folder_ / "nowhere").string()},
       {"", "", 1,
