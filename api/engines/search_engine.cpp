@@ -23,7 +23,9 @@ std::string describe(const SearchSuggestType& type) {
       break;
   }
   std::string text = "address(";
-  for (const auto& subtype : *type.addressSubtypes()) {
+  // Kept in a local: a range over a member of the returned temporary would dangle.
+  const auto subtypes = type.addressSubtypes().value_or(std::vector<SearchAddressType>{});
+  for (const auto& subtype : subtypes) {
     if (text.back() != '(') text += ", ";
     text += rawValue(subtype);
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,10 +31,11 @@ class DemoRegionTest : public ::testing::Test {
 
   // The tool's exit code; its output goes to `log`.
   int RunTool(const std::filesystem::path& package, const std::string& countries,
-              const std::string& cities) {
-    const auto command = "'" + std::string(LUMORA_DEMO_REGION_TOOL) + "' '" + package.string() +
-                         "' '" + store.string() + "' " + countries + " " + cities + " >'" +
-                         log.string() + "' 2>&1";
+              const std::string& cities, const std::string& flags = "") {
+    const auto output = flags.empty() ? store : regionPackage;
+    const auto command = "'" + std::string(LUMORA_DEMO_REGION_TOOL) + "' " + flags + " '" +
+                         package.string() + "' '" + output.string() + "' " + countries + " " +
+                         cities + " >'" + log.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -62,6 +64,7 @@ class DemoRegionTest : public ::testing::Test {
       std::filesystem::temp_directory_path() / ("lumora-demo-" + common::util::generateUUID());
   std::filesystem::path store = folder / "store";
   std::filesystem::path log = folder / "log";
+  std::filesystem::path regionPackage = folder / "package";
   SearchEngine engine{{"token", "http://127.0.0.1:9", ApiType::Omni, {}, {}}, nullptr};
 };
 
@@ -129,6 +132,33 @@ TEST_F(DemoRegionTest, GeneratedAddressesAnswerForwardAndReverseInTheirCity) {
       Ask([&](SearchCallback done) { engine.reverseGeocodingOffline(options, done); });
   ASSERT_TRUE(berlin.results.hasValue());
   EXPECT_TRUE(berlin.results->empty());
+}
+
+TEST_F(DemoRegionTest, AsARegionPackageTheRegionLoadsIntoAStoreWithItsTiles) {
+  ASSERT_EQ(RunTool(kPackage, "FR,DE", "Paris", "--package"), 0) << Log();
+  EXPECT_FALSE(std::filesystem::exists(store));
+  std::promise<bool> loaded;
+  std::atomic<uint64_t> tiles{0};
+  common::TileRegionLoadOptions options;
+  options.source = regionPackage.string();
+  common::bindings::TileStore::createForPath(store)->loadTileRegion(
+      "demo", options, [&](const auto& progress) { tiles = progress.requiredTileCount; },
+      [&](auto region) { loaded.set_value(region.hasValue()); });
+  auto future = loaded.get_future();
+  ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+  ASSERT_TRUE(future.get());
+  // A boundary tile and the address tiles around Paris.
+  EXPECT_GE(tiles.load(), 2u);
+  Attach();
+
+  const auto answer = Forward("versail");
+  ASSERT_TRUE(answer.results.hasValue());
+  ASSERT_FALSE(answer.results->empty());
+  EXPECT_EQ(answer.results->front().descrAddress, "Yvelines, Île-de-France, France");
+  const auto street = Forward("Rue Victor Hugo 12 Paris");
+  ASSERT_TRUE(street.results.hasValue());
+  ASSERT_FALSE(street.results->empty());
+  EXPECT_EQ(street.results->front().names, std::vector<std::string>{"12 Rue Victor Hugo"});
 }
 
 TEST_F(DemoRegionTest, MissingPackageFailsAndWritesNothing) {

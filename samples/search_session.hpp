@@ -1,0 +1,53 @@
+// One public search engine driven as an application drives it: this thread
+// pumps the main queue, where the engine lives and its delegate hears the
+// answers, and each keystroke is waited for and timed.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "api/engines/search_engine.hpp"
+#include "platform/common/expected.hpp"
+#include "platform/host/pumped_queue.hpp"
+#include "samples/sample_output.hpp"
+
+namespace sample {
+
+class SearchSession {
+ public:
+  // How long one answer may take before the session gives up.
+  static constexpr std::chrono::seconds kAnswerLimit{30};
+
+  explicit SearchSession(std::shared_ptr<lumora::host::PumpedQueue> mainQueue);
+  ~SearchSession();
+  SearchSession(const SearchSession&) = delete;
+  SearchSession& operator=(const SearchSession&) = delete;
+
+  // The engine to drive; the session becomes its delegate.
+  void attach(std::shared_ptr<LumoraSearch::SearchEngine> engine);
+  LumoraSearch::SearchEngine& engine() { return *engine_; }
+
+  // Runs main-queue tasks until `done` holds or `limit` passes; false then.
+  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kAnswerLimit);
+
+  // Types `query` (the whole text typed so far) and waits for its suggestions.
+  lumora::common::Expected<Keystroke, std::string> type(const std::string& query);
+  // Selects a suggestion and waits for the result it resolves to.
+  lumora::common::Expected<std::shared_ptr<LumoraSearch::SearchResult>, std::string> select(
+      const std::shared_ptr<LumoraSearch::SearchSuggestion>& suggestion);
+
+ private:
+  class Delegate;
+
+  std::shared_ptr<lumora::host::PumpedQueue> mainQueue_;
+  std::shared_ptr<Delegate> delegate_;
+  std::shared_ptr<LumoraSearch::SearchEngine> engine_;
+};
+
+// The error's description as the platform shows it.
+std::string describe(const LumoraSearch::SearchError& error);
+
+}  // namespace sample
