@@ -74,12 +74,12 @@ class AbstractSearchEngine {
       const CoreResults& coreResults, const SearchResponse& response,
       std::vector<std::shared_ptr<SearchResult>>& results);
 
- protected:
-  // The token of the setup, else the stored one; none fails with the
-  // logged message.
+  // The token given, else the stored one; none fails with the logged
+  // message. The task facades find theirs the same way.
   static lumora::common::Expected<std::string, AccessTokenNotFound> resolveAccessToken(
       const std::optional<std::string>& accessToken);
 
+ protected:
   AbstractSearchEngine(const std::string& accessToken, EngineSetup setup, const char* typeName);
 
   // Options given completed by the defaults, validated for the API family.

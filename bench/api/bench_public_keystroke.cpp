@@ -1,6 +1,8 @@
 // One keystroke through the public search engine (answer delivered to the
-// delegate on the main queue) against the same keystroke through the core
-// engine alone, both against a loopback service giving ten results.
+// delegate on the main queue) and through the place-autocomplete facade
+// (answer delivered to the completion on the main queue) against the same
+// keystroke through the core engine alone, all against a loopback service
+// giving ten results.
 #include <benchmark/benchmark.h>
 
 #include <future>
@@ -8,6 +10,7 @@
 
 #include "api/engines/search_engine.hpp"
 #include "api/engines/service_provider.hpp"
+#include "api/facades/place_autocomplete.hpp"
 #include "core/engine/search_engine.hpp"
 #include "platform/host/bundle_configuration.hpp"
 #include "tests/support/fake_service.hpp"
@@ -98,6 +101,58 @@ void BM_CoreKeystroke(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CoreKeystroke)->UseRealTime();
+
+// The facade asks with a fixed debounce of 300 ms; the core baseline below
+// asks the same with the same options.
+void BM_AutocompleteKeystroke(benchmark::State& state) {
+  LoopbackServer server = makeServer();
+  lumora::host::PropertyListDictionary configuration;
+  configuration.set(LumoraSearch::kBaseUrlKey, server.url(""));
+  lumora::host::BundleConfiguration::setMain(
+      std::make_shared<lumora::host::BundleConfiguration>(std::move(configuration)));
+  auto autocomplete = LumoraSearch::PlaceAutocomplete::Facade::create("token");
+  if (!autocomplete) {
+    state.SkipWithError("no facade");
+    return;
+  }
+  const LumoraSearch::PlaceAutocomplete::Options options;
+  const LumoraSearch::Coordinate proximity{52.5, 13.4};
+  size_t keystroke = 0;
+  for (auto _ : state) {
+    std::promise<size_t> done;
+    (*autocomplete)
+        ->suggestions(
+            kQueries[keystroke++ % 4], std::nullopt, proximity, options,
+            [&](auto suggestions) { done.set_value(suggestions ? suggestions->size() : 0); });
+    if (done.get_future().get() == 0) state.SkipWithError("search failed");
+  }
+  lumora::host::BundleConfiguration::setMain(nullptr);
+}
+BENCHMARK(BM_AutocompleteKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The core alone with the options the facade sends.
+void BM_CoreKeystrokeAutocompleteOptions(benchmark::State& state) {
+  LoopbackServer server = makeServer();
+  lumora::search::SearchEngine engine({"token", server.url(""), lumora::search::ApiType::Omni,
+                                       "questra-ios/1.0.0-rc.8", std::nullopt},
+                                      nullptr);
+  const LumoraSearch::PlaceAutocomplete::Options publicOptions;
+  const LumoraSearch::Coordinate proximity{52.5, 13.4};
+  const auto options =
+      LumoraSearch::SearchOptions({}, std::vector{publicOptions.language.languageCode()}, 10,
+                                  std::nullopt, proximity, std::nullopt, proximity, std::nullopt,
+                                  std::nullopt, publicOptions.filterTypes(), true)
+          .toCore();
+  size_t keystroke = 0;
+  for (auto _ : state) {
+    std::promise<size_t> done;
+    engine.search(kQueries[keystroke++ % 4], {}, options, [&](lumora::search::SearchResponse r) {
+      done.set_value(r.results ? r.results->size() : 0);
+    });
+    if (done.get_future().get() == 0) state.SkipWithError("search failed");
+  }
+}
+BENCHMARK(BM_CoreKeystrokeAutocompleteOptions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
