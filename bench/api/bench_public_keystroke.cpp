@@ -5,6 +5,8 @@
 // giving ten results.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <nlohmann/json.hpp>
 
@@ -32,9 +34,17 @@ std::string tenResultAnswer() {
   return fixture.dump();
 }
 
-LoopbackServer makeServer() {
+int64_t nowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// `arrived`, when given, takes the time each request reaches the service.
+LoopbackServer makeServer(std::atomic<int64_t>* arrived = nullptr) {
   return LoopbackServer(
-      [answer = tenResultAnswer()](const httplib::Request&, httplib::Response& response) {
+      [answer = tenResultAnswer(), arrived](const httplib::Request&, httplib::Response& response) {
+        if (arrived) arrived->store(nowNs());
         response.set_content(answer, "application/json");
       },
       LoopbackServer::Connections::KeepAlive);
@@ -102,10 +112,28 @@ void BM_CoreKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_CoreKeystroke)->UseRealTime();
 
-// The facade asks with a fixed debounce of 300 ms; the core baseline below
-// asks the same with the same options.
+// Each keystroke timed from the call (argument 0), or from the request's
+// arrival at the service (argument 1), to the answer. The facade always asks
+// with a debounce of 300 ms, which lies between the two; so that the waits do
+// not count, the number of keystrokes is fixed.
+template <typename Keystroke>
+void timeKeystrokes(benchmark::State& state, const std::atomic<int64_t>& arrived,
+                    Keystroke keystroke) {
+  const bool fromArrival = state.range(0) == 1;
+  size_t count = 0;
+  for (auto _ : state) {
+    const int64_t start = nowNs();
+    std::promise<size_t> done;
+    keystroke(kQueries[count++ % 4], done);
+    if (done.get_future().get() == 0) state.SkipWithError("search failed");
+    state.SetIterationTime(static_cast<double>(nowNs() - (fromArrival ? arrived.load() : start)) *
+                           1e-9);
+  }
+}
+
 void BM_AutocompleteKeystroke(benchmark::State& state) {
-  LoopbackServer server = makeServer();
+  std::atomic<int64_t> arrived{0};
+  LoopbackServer server = makeServer(&arrived);
   lumora::host::PropertyListDictionary configuration;
   configuration.set(LumoraSearch::kBaseUrlKey, server.url(""));
   lumora::host::BundleConfiguration::setMain(
@@ -117,22 +145,25 @@ void BM_AutocompleteKeystroke(benchmark::State& state) {
   }
   const LumoraSearch::PlaceAutocomplete::Options options;
   const LumoraSearch::Coordinate proximity{52.5, 13.4};
-  size_t keystroke = 0;
-  for (auto _ : state) {
-    std::promise<size_t> done;
-    (*autocomplete)
-        ->suggestions(
-            kQueries[keystroke++ % 4], std::nullopt, proximity, options,
-            [&](auto suggestions) { done.set_value(suggestions ? suggestions->size() : 0); });
-    if (done.get_future().get() == 0) state.SkipWithError("search failed");
-  }
+  timeKeystrokes(state, arrived, [&](const std::string& query, std::promise<size_t>& done) {
+    (*autocomplete)->suggestions(query, std::nullopt, proximity, options, [&](auto suggestions) {
+      done.set_value(suggestions ? suggestions->size() : 0);
+    });
+  });
   lumora::host::BundleConfiguration::setMain(nullptr);
 }
-BENCHMARK(BM_AutocompleteKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AutocompleteKeystroke)
+    ->ArgName("fromRequestArrival")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(30)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 
 // The core alone with the options the facade sends.
 void BM_CoreKeystrokeAutocompleteOptions(benchmark::State& state) {
-  LoopbackServer server = makeServer();
+  std::atomic<int64_t> arrived{0};
+  LoopbackServer server = makeServer(&arrived);
   lumora::search::SearchEngine engine({"token", server.url(""), lumora::search::ApiType::Omni,
                                        "questra-ios/1.0.0-rc.8", std::nullopt},
                                       nullptr);
@@ -143,16 +174,19 @@ void BM_CoreKeystrokeAutocompleteOptions(benchmark::State& state) {
                                   std::nullopt, proximity, std::nullopt, proximity, std::nullopt,
                                   std::nullopt, publicOptions.filterTypes(), true)
           .toCore();
-  size_t keystroke = 0;
-  for (auto _ : state) {
-    std::promise<size_t> done;
-    engine.search(kQueries[keystroke++ % 4], {}, options, [&](lumora::search::SearchResponse r) {
-      done.set_value(r.results ? r.results->size() : 0);
+  timeKeystrokes(state, arrived, [&](const std::string& query, std::promise<size_t>& done) {
+    engine.search(query, {}, options, [&](lumora::search::SearchResponse response) {
+      done.set_value(response.results ? response.results->size() : 0);
     });
-    if (done.get_future().get() == 0) state.SkipWithError("search failed");
-  }
+  });
 }
-BENCHMARK(BM_CoreKeystrokeAutocompleteOptions)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CoreKeystrokeAutocompleteOptions)
+    ->ArgName("fromRequestArrival")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(30)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
 
 }  // namespace
 

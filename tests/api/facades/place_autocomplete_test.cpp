@@ -21,15 +21,15 @@ using namespace std::chrono_literals;
 using lumora::test::FakeService;
 using lumora::test::readFixture;
 
-// A full place, one retrieved for its center, a category, one whose retrieve
-// fails, and one north of the pole.
+// A place retrieved for its center, a full place, a category, one whose
+// retrieve fails, and one north of the pole.
 constexpr const char* kAnswer = R"({"suggestions": [
+  {"feature_name": "Louvre", "internal_id": "poi.202", "result_type": ["poi"],
+   "action": {"endpoint": "retrieve", "path": "poi.202"}},
   {"feature_name": "Cafe Blue", "internal_id": "poi.101", "result_type": ["poi"],
    "coordinates": [13.4, 52.5], "description": "Main St 1", "distance": 120.5, "eta": 3,
    "category": ["cafe"], "routable_points": [{"name": "door", "coordinates": [13.41, 52.51]}],
    "action": {"endpoint": "retrieve", "path": "poi.101"}},
-  {"feature_name": "Louvre", "internal_id": "poi.202", "result_type": ["poi"],
-   "action": {"endpoint": "retrieve", "path": "poi.202"}},
   {"feature_name": "Cafes", "internal_id": "cat.cafe", "result_type": ["category"],
    "action": {"endpoint": "retrieve", "path": "cat.cafe"}},
   {"feature_name": "Broken", "internal_id": "poi.303", "result_type": ["poi"],
@@ -155,8 +155,8 @@ TEST_F(PlaceAutocompleteTest, TypingAnswersEveryCallOnceInTheAnswersOrder) {
   // Categories are left out, the failed retrieve and the invalid point are
   // dropped, and the retrieved place keeps its place in the answer.
   const auto& last = calls.outcomes[2];
-  ASSERT_EQ(describe(last), "Cafe Blue;Louvre;");
-  const auto& cafe = (*last)[0];
+  ASSERT_EQ(describe(last), "Louvre;Cafe Blue;");
+  const auto& cafe = (*last)[1];
   EXPECT_EQ(cafe.coordinate(), berlin);
   EXPECT_EQ(cafe.description(), "Main St 1");
   EXPECT_EQ(cafe.distance(), 120.5);
@@ -165,7 +165,7 @@ TEST_F(PlaceAutocompleteTest, TypingAnswersEveryCallOnceInTheAnswersOrder) {
   EXPECT_EQ(cafe.categories(), std::vector<std::string>{"cafe"});
   ASSERT_EQ(cafe.routablePoints().size(), 1u);
   EXPECT_EQ(cafe.routablePoints()[0].name, "door");
-  EXPECT_EQ((*last)[1].coordinate(), (Coordinate{48.85, 2.35}));
+  EXPECT_EQ((*last)[0].coordinate(), (Coordinate{48.85, 2.35}));
   EXPECT_EQ(requestsTo("/search/v1/retrieve/poi.101"), 0u);  // has a center: not retrieved
   EXPECT_EQ(requestsTo("/search/v1/retrieve/poi.202"), 1u);
 
@@ -185,12 +185,12 @@ TEST_F(PlaceAutocompleteTest, TypingAnswersEveryCallOnceInTheAnswersOrder) {
 
 TEST_F(PlaceAutocompleteTest, SelectingRetrievesOnlyWhatIsLinkedToACoreResult) {
   const auto listed = suggestionsFor("cafe");
-  ASSERT_EQ(describe(listed), "Cafe Blue;Louvre;");
+  ASSERT_EQ(describe(listed), "Louvre;Cafe Blue;");
   LumoraSearch::test::CompletionRecorder<ResultOutcome> calls(mainQueue_);
 
   // Louvre was retrieved already: its result comes before select returns.
   const auto retrievesBefore = requestsTo("/search/v1/retrieve/");
-  facade_->select((*listed)[1], calls.completion());
+  facade_->select((*listed)[0], calls.completion());
   ASSERT_EQ(calls.outcomes.size(), 1u);
   ASSERT_TRUE(calls.outcomes[0]);
   EXPECT_EQ(calls.outcomes[0]->name, "Louvre");
@@ -200,7 +200,7 @@ TEST_F(PlaceAutocompleteTest, SelectingRetrievesOnlyWhatIsLinkedToACoreResult) {
   EXPECT_EQ(requestsTo("/search/v1/retrieve/"), retrievesBefore);
 
   // Cafe Blue is retrieved, and the result is the retrieved place's.
-  facade_->select((*listed)[0], calls.completion());
+  facade_->select((*listed)[1], calls.completion());
   ASSERT_TRUE(pumpUntil([&] { return calls.outcomes.size() == 2; }));
   pumpFor(50ms);
   ASSERT_EQ(calls.outcomes.size(), 2u);
