@@ -1,6 +1,7 @@
 #include "api/facades/place_autocomplete.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "api/values/reverse_geocoding_options.hpp"
