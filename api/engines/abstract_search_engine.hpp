@@ -95,13 +95,13 @@ class AbstractSearchEngine {
       const CoreResults& coreResults, const SearchResponse& response,
       std::vector<std::shared_ptr<SearchResult>>& results);
 
- protected:
-  using Resolution = lumora::common::Expected<std::shared_ptr<SearchResult>, SearchError>;
-
-  // The token of the setup, else the stored one; none fails with the
-  // logged message.
+  // The token given, else the stored one; none fails with the logged
+  // message. The task facades find theirs the same way.
   static lumora::common::Expected<std::string, AccessTokenNotFound> resolveAccessToken(
       const EngineSetup& setup);
+
+ protected:
+  using Resolution = lumora::common::Expected<std::shared_ptr<SearchResult>, SearchError>;
 
   AbstractSearchEngine(const std::string& accessToken, EngineSetup setup, const char* typeName);
 

@@ -24,9 +24,13 @@ void SettingsService::erase(const std::string& key) {
 
 std::shared_ptr<SettingsService> SettingsServiceFactory::getInstance(
     SettingsServiceStorageType type) {
-  static const auto nonPersistent = std::make_shared<SettingsService>();
-  static const auto persistent = std::make_shared<SettingsService>();
-  return type == SettingsServiceStorageType::Persistent ? persistent : nonPersistent;
+  // Never destroyed: the activity reporters' threads outlive static
+  // destruction and read the settings when they send, even during exit.
+  static const auto* const nonPersistent =
+      new std::shared_ptr<SettingsService>(std::make_shared<SettingsService>());
+  static const auto* const persistent =
+      new std::shared_ptr<SettingsService>(std::make_shared<SettingsService>());
+  return type == SettingsServiceStorageType::Persistent ? *persistent : *nonPersistent;
 }
 
 }  // namespace lumora::common

@@ -1,0 +1,28 @@
+#include "api/facades/facade_core.hpp"
+
+#include "api/engines/core_engine_link.hpp"
+#include "api/engines/service_provider.hpp"
+#include "api/engines/wrapper_location_provider.hpp"
+
+namespace LumoraSearch {
+
+std::string facadeReporterUserAgent() {
+  // The engines' agent until the library's default user agent is built.
+  return kEngineUserAgent;
+}
+
+lumora::common::Expected<FacadeCore, AccessTokenNotFound> FacadeCore::make(
+    lumora::search::ApiType apiType, const std::optional<std::string>& accessToken,
+    std::shared_ptr<LocationProvider> locationProvider) {
+  auto token = AbstractSearchEngine::resolveAccessToken(accessToken);
+  if (!token) return lumora::common::makeUnexpected(token.error());
+  std::shared_ptr<WrapperLocationProvider> wrapper;
+  if (locationProvider) wrapper = std::make_shared<WrapperLocationProvider>(locationProvider);
+  FacadeCore core;
+  core.searchEngine = ServiceProvider::shared().createEngine(apiType, *token, std::move(wrapper));
+  core.userActivityReporter =
+      LumoraSearch::userActivityReporter({*token, facadeReporterUserAgent(), std::nullopt});
+  return core;
+}
+
+}  // namespace LumoraSearch
