@@ -14,7 +14,7 @@ std::string facadeReporterUserAgent() {
 lumora::common::Expected<FacadeCore, AccessTokenNotFound> FacadeCore::make(
     lumora::search::ApiType apiType, const std::optional<std::string>& accessToken,
     std::shared_ptr<LocationProvider> locationProvider) {
-  auto token = AbstractSearchEngine::resolveAccessToken(accessToken);
+  auto token = AbstractSearchEngine::resolveAccessToken(EngineSetup{accessToken});
   if (!token) return lumora::common::makeUnexpected(token.error());
   std::shared_ptr<WrapperLocationProvider> wrapper;
   if (locationProvider) wrapper = std::make_shared<WrapperLocationProvider>(locationProvider);
