@@ -27,6 +27,23 @@ std::string apiName(lumora::search::ApiType apiType) {
   }
 }
 
+// What an engine lends the feedback manager: its core engine and location
+// wrapper.
+class EngineFeedbackDelegate final : public FeedbackManagerDelegate {
+ public:
+  EngineFeedbackDelegate(std::shared_ptr<CoreSearchEngineProtocol> engine,
+                         std::shared_ptr<WrapperLocationProvider> wrapper)
+      : engine_(std::move(engine)), wrapper_(std::move(wrapper)) {}
+  std::shared_ptr<lumora::search::LocationProvider> locationProviderWrapper() const override {
+    return wrapper_;
+  }
+  std::shared_ptr<CoreSearchEngineProtocol> engine() const override { return engine_; }
+
+ private:
+  std::shared_ptr<CoreSearchEngineProtocol> engine_;
+  std::shared_ptr<WrapperLocationProvider> wrapper_;
+};
+
 }  // namespace
 
 std::string missingAccessTokenMessage() {
@@ -53,9 +70,13 @@ AbstractSearchEngine::AbstractSearchEngine(const std::string& accessToken, Engin
       defaultSearchOptions_(std::move(setup.defaultSearchOptions)) {
   if (locationProvider_)
     locationProviderWrapper_ = std::make_shared<WrapperLocationProvider>(locationProvider_);
-  userActivityReporter_ = userActivityReporter({accessToken, kEngineUserAgent, std::nullopt});
-  engine_ =
-      ServiceProvider::shared().createEngine(engineApi_, accessToken, locationProviderWrapper_);
+  auto& services = ServiceProvider::shared();
+  eventsManager_ = services.eventsManager();
+  feedbackManager_ = services.feedbackManager();
+  userActivityReporter_ = userActivityReporter({accessToken, defaultUserAgent(), std::nullopt});
+  engine_ = services.createEngine(engineApi_, accessToken, locationProviderWrapper_);
+  feedbackDelegate_ = std::make_shared<EngineFeedbackDelegate>(engine_, locationProviderWrapper_);
+  feedbackManager_->setDelegate(feedbackDelegate_);
   Logger::questra().info(std::string("Init ") + typeName + " for API v." + apiName(engineApi_));
 }
 

@@ -1,12 +1,16 @@
-// What every public engine shares: the stored access token, the base URL of
-// the web service and the making of core engines with the library's fixed
-// options.
+// What every public engine shares: the events and feedback managers, the
+// stored access token, the base URL of the web service and the making of
+// core engines with the library's fixed options.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include "api/feedback/events_manager.hpp"
+#include "api/feedback/feedback_manager.hpp"
+#include "api/feedback/library_identity.hpp"
 #include "api/values/core_search_engine_protocol.hpp"
 #include "model/location_provider.hpp"
 #include "model/options.hpp"
@@ -16,11 +20,15 @@ namespace LumoraSearch {
 inline constexpr const char* kAccessTokenKey = "LRAAccessToken";
 inline constexpr const char* kLegacyAccessTokenKey = "TQRLumoraAccessToken";
 inline constexpr const char* kBaseUrlKey = "LumoraAPIBaseURL";
-inline constexpr const char* kEngineUserAgent = "questra-ios/1.0.0-rc.8";
 
 class ServiceProvider {
  public:
   static ServiceProvider& shared();
+
+  const std::shared_ptr<EventsManager>& eventsManager() const { return eventsManager_; }
+  // Made on first read, with no delegate; every engine then becomes its
+  // delegate when it is created.
+  const std::shared_ptr<FeedbackManager>& feedbackManager();
 
   // The configuration's base URL text, unchecked.
   static std::optional<std::string> customBaseURL();
@@ -38,6 +46,10 @@ class ServiceProvider {
 
  private:
   ServiceProvider() = default;
+
+  std::shared_ptr<EventsManager> eventsManager_ = std::make_shared<EventsManager>();
+  std::once_flag feedbackManagerOnce_;
+  std::shared_ptr<FeedbackManager> feedbackManager_;
 };
 
 }  // namespace LumoraSearch
