@@ -71,7 +71,6 @@ AbstractSearchEngine::AbstractSearchEngine(const std::string& accessToken, Engin
   if (locationProvider_)
     locationProviderWrapper_ = std::make_shared<WrapperLocationProvider>(locationProvider_);
   auto& services = ServiceProvider::shared();
-  eventsManager_ = services.eventsManager();
   feedbackManager_ = services.feedbackManager();
   userActivityReporter_ = userActivityReporter({accessToken, defaultUserAgent(), std::nullopt});
   engine_ = services.createEngine(engineApi_, accessToken, locationProviderWrapper_);

@@ -1,7 +1,7 @@
 // What every public engine holds: its core engine for one access token and
 // API family, the location provider and its core wrapper, the default search
-// options, the activity reporter, the shared feedback and events managers,
-// and the data providers registered on it.
+// options, the activity reporter, the shared feedback manager, and the data
+// providers registered on it.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@
 
 #include "api/engines/location_provider.hpp"
 #include "api/engines/wrapper_location_provider.hpp"
-#include "api/feedback/events_manager.hpp"
 #include "api/feedback/feedback_manager.hpp"
 #include "api/values/core_search_engine_protocol.hpp"
 #include "api/values/core_user_activity_reporter_protocol.hpp"
@@ -99,7 +98,6 @@ class AbstractSearchEngine {
   std::shared_ptr<LocationProvider> locationProvider_;
   std::shared_ptr<WrapperLocationProvider> locationProviderWrapper_;
   std::shared_ptr<CoreUserActivityReporterProtocol> userActivityReporter_;
-  std::shared_ptr<EventsManager> eventsManager_;
   std::shared_ptr<FeedbackManager> feedbackManager_;
   // What the feedback manager borrows; it holds this weakly, so it has no
   // delegate once the engine is gone.

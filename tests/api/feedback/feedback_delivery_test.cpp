@@ -294,13 +294,18 @@ TEST_F(FeedbackDeliveryTest, EventsWithoutALiveEngineAreDroppedAndLogged) {
   auto first = makeEngine();
   ASSERT_TRUE(search(*first, "cafe"));
   const SearchResponseInfo answer = *first->responseInfo();
-  first.reset();
+  const auto* firstDelegate = manager()->delegate().get();
   auto second = makeEngine();
+  EXPECT_NE(manager()->delegate().get(), firstDelegate);
+  // The newest engine served alone: none now, though an older one lives.
+  second.reset();
+  EXPECT_EQ(manager()->delegate(), nullptr);
+  first.reset();
+  second = makeEngine();
   takeLines();
   ASSERT_TRUE(manager()->sendEvent(FeedbackEvent::fromResponse(answer, "gone"), true));
   const std::string dropped =
-      "warning:telemetry >>> FeedbackEvent dropped: the engine it "
-      "concerns is gone";
+      "warning:telemetry >>> FeedbackEvent dropped: the engine it concerns is gone";
   ASSERT_TRUE(pumpUntil([&] {
     const auto all = lines();
     return std::find(all.begin(), all.end(), dropped) != all.end();
