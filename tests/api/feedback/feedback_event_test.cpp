@@ -6,7 +6,9 @@
 #include <cmath>
 #include <regex>
 
+#include "api/engines/core_engine_link.hpp"
 #include "api/feedback/feedback_manager.hpp"
+#include "api/logging/logger.hpp"
 #include "api/records/favorite_record.hpp"
 #include "api/records/history_record.hpp"
 #include "api/values/core_search_result_response.hpp"
@@ -39,6 +41,56 @@ class PlainSuggestion final : public SearchSuggestion {
   OptionalText none_;
   OptionalTexts noTexts_;
   std::optional<Address> address_;
+};
+
+// A core result seen through another implementation than the core link's.
+class ForeignResult final : public CoreSearchResultProtocol {
+ public:
+  explicit ForeignResult(std::shared_ptr<const CoreSearchResultProtocol> inner)
+      : inner_(std::move(inner)) {}
+  const std::string& id() const override { return inner_->id(); }
+  const std::vector<core::ResultType>& types() const override { return inner_->types(); }
+  const std::vector<std::string>& names() const override { return inner_->names(); }
+  const std::vector<std::string>& languages() const override { return inner_->languages(); }
+  const std::optional<std::string>& descrAddress() const override { return inner_->descrAddress(); }
+  std::optional<Coordinate> center() const override { return inner_->center(); }
+  std::optional<double> eta() const override { return inner_->eta(); }
+  const OptionalTexts& categories() const override { return inner_->categories(); }
+  const std::optional<std::string>& icon() const override { return inner_->icon(); }
+  const std::optional<std::vector<core::RoutablePoint>>& routablePoints() const override {
+    return inner_->routablePoints();
+  }
+  const std::optional<core::SuggestAction>& action() const override { return inner_->action(); }
+  std::optional<int64_t> serverIndex() const override { return inner_->serverIndex(); }
+  std::optional<double> distance() const override { return inner_->distance(); }
+  const std::optional<std::vector<core::SearchAddress>>& addresses() const override {
+    return inner_->addresses();
+  }
+  const std::optional<std::string>& matchingName() const override { return inner_->matchingName(); }
+  const std::optional<core::ResultMetadata>& metadata() const override {
+    return inner_->metadata();
+  }
+  std::optional<core::ResultAccuracy> accuracy() const override { return inner_->accuracy(); }
+  const std::optional<std::string>& layer() const override { return inner_->layer(); }
+  const std::optional<std::string>& userRecordID() const override { return inner_->userRecordID(); }
+
+ private:
+  std::shared_ptr<const CoreSearchResultProtocol> inner_;
+};
+
+// Lends a real core engine, on an address where nothing answers.
+class CoreEngineDelegate final : public FeedbackManagerDelegate {
+ public:
+  std::shared_ptr<core::LocationProvider> locationProviderWrapper() const override {
+    return nullptr;
+  }
+  std::shared_ptr<CoreSearchEngineProtocol> engine() const override { return engine_; }
+
+ private:
+  std::shared_ptr<CoreSearchEngineProtocol> engine_ =
+      makeCoreSearchEngine(std::make_shared<core::SearchEngine>(
+          core::EngineOptions{"token", "http://127.0.0.1:9", core::ApiType::Omni, {}, {}},
+          nullptr));
 };
 
 std::set<std::string> keysOf(const Json& object) {
@@ -122,6 +174,29 @@ TEST_F(FeedbackEventTest, EachReportMakesTheEventOfItsKind) {
   EXPECT_EQ(backed.result->id(), "poi.1");
   cases[0].event->setSessionId("s");
   EXPECT_EQ(cases[0].event->sessionId(), "s");
+}
+
+TEST_F(FeedbackEventTest, AResultTheCoreDidNotMakeIsRefused) {
+  const auto delegate = std::make_shared<CoreEngineDelegate>();
+  manager_->setDelegate(delegate);
+  const auto wrapped = wrapCoreResponse(test::coreResponse({test::fullCoreResult(1)}));
+  const auto event = std::make_shared<FeedbackEvent>(
+      FeedbackEvent::CoreResult{wrapped,
+                                std::make_shared<ForeignResult>(wrapped->results()->front())},
+      std::nullopt, std::nullopt, true);
+
+  std::vector<std::string> lines;
+  const auto previousLevel = Logger::questra().level();
+  Logger::questra().setLevel(LoggerLevel::debug);
+  const auto previousSink =
+      Logger::questra().setSink([&](const std::string& line) { lines.push_back(line); });
+  const auto sent = manager_->sendEvent(event, true);
+  Logger::questra().setSink(previousSink);
+  Logger::questra().setLevel(previousLevel);
+
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error(), SearchError(SearchError::IncorrectSearchResultForFeedback{}));
+  EXPECT_EQ(lines, std::vector<std::string>{"debug:telemetry >>> Unable to process FeedbackEvent"});
 }
 
 TEST_F(FeedbackEventTest, CoreTemplatesMustBeObjectsWithATextEvent) {
