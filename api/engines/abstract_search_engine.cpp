@@ -32,6 +32,23 @@ ServiceProvider& holderOf(const EngineSetup& setup) {
   return setup.serviceProvider ? *setup.serviceProvider : ServiceProvider::shared();
 }
 
+// What an engine lends the feedback manager: its core engine and location
+// wrapper.
+class EngineFeedbackDelegate final : public FeedbackManagerDelegate {
+ public:
+  EngineFeedbackDelegate(std::shared_ptr<CoreSearchEngineProtocol> engine,
+                         std::shared_ptr<WrapperLocationProvider> wrapper)
+      : engine_(std::move(engine)), wrapper_(std::move(wrapper)) {}
+  std::shared_ptr<lumora::search::LocationProvider> locationProviderWrapper() const override {
+    return wrapper_;
+  }
+  std::shared_ptr<CoreSearchEngineProtocol> engine() const override { return engine_; }
+
+ private:
+  std::shared_ptr<CoreSearchEngineProtocol> engine_;
+  std::shared_ptr<WrapperLocationProvider> wrapper_;
+};
+
 }  // namespace
 
 std::string missingAccessTokenMessage() {
@@ -58,11 +75,14 @@ AbstractSearchEngine::AbstractSearchEngine(const std::string& accessToken, Engin
       defaultSearchOptions_(std::move(setup.defaultSearchOptions)) {
   if (locationProvider_)
     locationProviderWrapper_ = std::make_shared<WrapperLocationProvider>(locationProvider_);
-  userActivityReporter_ = userActivityReporter({accessToken, kEngineUserAgent, std::nullopt});
   ServiceProvider& holder = holderOf(setup);
+  feedbackManager_ = holder.feedbackManager();
+  userActivityReporter_ = userActivityReporter({accessToken, defaultUserAgent(), std::nullopt});
   engine_ = holder.createEngine(engineApi_, accessToken, locationProviderWrapper_);
   offlineManager_ = std::make_shared<SearchOfflineManager>(
       engine_, std::make_shared<SearchTileStore>(accessToken));
+  feedbackDelegate_ = std::make_shared<EngineFeedbackDelegate>(engine_, locationProviderWrapper_);
+  feedbackManager_->setDelegate(feedbackDelegate_);
   Logger::questra().info(std::string("Init ") + typeName + " for API v." + apiName(engineApi_));
 
   // History below favorites: a place in both shows as the favorite.

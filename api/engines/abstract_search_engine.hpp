@@ -1,9 +1,10 @@
 // What every public engine holds: its core engine for one access token and
 // API family, the location provider and its core wrapper, the default search
-// options, the activity reporter, and the data providers linked to core
-// user-record layers of its own: the shared history and favorites providers
-// from creation on, then each registered one. It finds the resolver of a
-// data layer and resolves suggestions one by one or in a batch.
+// options, the activity reporter, the shared feedback manager, and the data
+// providers linked to core user-record layers of its own: the shared history
+// and favorites providers from creation on, then each registered one. It
+// finds the resolver of a data layer and resolves suggestions one by one or
+// in a batch.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "api/engines/location_provider.hpp"
 #include "api/engines/search_offline_manager.hpp"
 #include "api/engines/wrapper_location_provider.hpp"
+#include "api/feedback/feedback_manager.hpp"
 #include "api/values/core_search_engine_protocol.hpp"
 #include "api/values/core_user_activity_reporter_protocol.hpp"
 #include "api/values/indexable_data_provider.hpp"
@@ -67,6 +69,8 @@ class AbstractSearchEngine {
     defaultSearchOptions_ = std::move(options);
   }
   lumora::search::ApiType engineApi() const { return engineApi_; }
+  // Shared by all engines; the most recently created live engine serves it.
+  const std::shared_ptr<FeedbackManager>& feedbackManager() const { return feedbackManager_; }
   // History, favorites, then each registered provider, in that order.
   const std::vector<std::shared_ptr<IndexableDataProvider>>& dataLayerProviders() const {
     return dataLayerProviders_;
@@ -132,6 +136,10 @@ class AbstractSearchEngine {
   std::shared_ptr<WrapperLocationProvider> locationProviderWrapper_;
   std::shared_ptr<CoreUserActivityReporterProtocol> userActivityReporter_;
   std::shared_ptr<SearchOfflineManager> offlineManager_;
+  std::shared_ptr<FeedbackManager> feedbackManager_;
+  // What the feedback manager borrows; it holds this weakly, so it has no
+  // delegate once the engine is gone.
+  std::shared_ptr<FeedbackManagerDelegate> feedbackDelegate_;
   SearchOptions defaultSearchOptions_;
   std::vector<std::shared_ptr<IndexableDataProvider>> dataLayerProviders_;
 };

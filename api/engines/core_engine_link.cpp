@@ -46,6 +46,9 @@ class CoreResult final : public CoreSearchResultProtocol {
   std::optional<core::ResultAccuracy> accuracy() const override { return record_->accuracy; }
   const std::optional<std::string>& layer() const override { return record_->layer; }
   const std::optional<std::string>& userRecordID() const override { return record_->userRecordID; }
+  const std::optional<std::unordered_map<std::string, std::string>>& externalIDs() const override {
+    return record_->externalIDs;
+  }
 
   const core::SearchResult& record() const { return *record_; }
 
@@ -56,7 +59,9 @@ class CoreResult final : public CoreSearchResultProtocol {
 class CoreResponse final : public CoreSearchResponseProtocol,
                            public std::enable_shared_from_this<CoreResponse> {
  public:
-  explicit CoreResponse(core::SearchResponse response) : response_(std::move(response)) {
+  CoreResponse(core::SearchResponse response,
+               std::optional<std::weak_ptr<CoreSearchEngineProtocol>> answeringEngine)
+      : response_(std::move(response)), answeringEngine_(std::move(answeringEngine)) {
     if (response_.results) {
       results_.reserve(response_.results->size());
       for (const auto& record : *response_.results)
@@ -66,6 +71,9 @@ class CoreResponse final : public CoreSearchResponseProtocol,
 
   const core::RequestOptions& request() const override { return response_.request; }
   const std::string& responseUUID() const override { return response_.responseUUID; }
+  std::optional<std::weak_ptr<CoreSearchEngineProtocol>> answeringEngine() const override {
+    return answeringEngine_;
+  }
 
   lumora::common::Expected<CoreResults, SearchError> results() const override {
     if (response_.results) {
@@ -96,6 +104,7 @@ class CoreResponse final : public CoreSearchResponseProtocol,
   }
 
   core::SearchResponse response_;
+  std::optional<std::weak_ptr<CoreSearchEngineProtocol>> answeringEngine_;
   std::vector<CoreResult> results_;
 };
 
@@ -132,16 +141,19 @@ class CoreReporter final : public CoreUserActivityReporterProtocol {
   std::shared_ptr<core::UserActivityReporter> reporter_;
 };
 
-// The core's answer, re-posted to the main queue.
-core::SearchCallback onMainQueue(ResponseCallback callback) {
-  return [callback = std::move(callback)](core::SearchResponse response) mutable {
-    auto wrapped = wrapCoreResponse(std::move(response));
+// The core's answer of `engine`, re-posted to the main queue.
+core::SearchCallback onMainQueue(std::weak_ptr<CoreSearchEngineProtocol> engine,
+                                 ResponseCallback callback) {
+  return [engine = std::move(engine),
+          callback = std::move(callback)](core::SearchResponse response) mutable {
+    auto wrapped = std::make_shared<const CoreResponse>(std::move(response), std::move(engine));
     lumora::host::MainQueue::get()->async(
         [callback = std::move(callback), wrapped = std::move(wrapped)] { callback(wrapped); });
   };
 }
 
-class CoreEngine final : public CoreSearchEngineProtocol {
+class CoreEngine final : public CoreSearchEngineProtocol,
+                         public std::enable_shared_from_this<CoreEngine> {
  public:
   explicit CoreEngine(std::shared_ptr<core::SearchEngine> engine) : engine_(std::move(engine)) {}
 
@@ -153,7 +165,7 @@ class CoreEngine final : public CoreSearchEngineProtocol {
   void search(std::string query, std::vector<std::string> categories, core::SearchOptions options,
               ResponseCallback callback) override {
     engine_->search(std::move(query), std::move(categories), std::move(options),
-                    onMainQueue(std::move(callback)));
+                    onMainQueue(weak_from_this(), std::move(callback)));
   }
   void retrieve(core::RequestOptions request,
                 const std::shared_ptr<const CoreSearchResultProtocol>& result,
@@ -164,7 +176,8 @@ class CoreEngine final : public CoreSearchEngineProtocol {
           [callback = std::move(callback)] { callback(nullptr); });
       return;
     }
-    engine_->retrieve(std::move(request), backed->record(), onMainQueue(std::move(callback)));
+    engine_->retrieve(std::move(request), backed->record(),
+                      onMainQueue(weak_from_this(), std::move(callback)));
   }
   void retrieveBucket(core::RequestOptions request, const CoreResults& results,
                       ResponseCallback callback) override {
@@ -173,7 +186,7 @@ class CoreEngine final : public CoreSearchEngineProtocol {
       if (const auto* backed = coreBacked(result)) records.push_back(backed->record());
     }
     engine_->retrieveBucket(std::move(request), std::move(records),
-                            onMainQueue(std::move(callback)));
+                            onMainQueue(weak_from_this(), std::move(callback)));
   }
   void onSelected(core::RequestOptions request,
                   const std::shared_ptr<const CoreSearchResultProtocol>& result) override {
@@ -196,17 +209,21 @@ class CoreEngine final : public CoreSearchEngineProtocol {
     engine_->makeFeedbackEvent(std::move(request), std::move(record), std::move(callback));
     return {};
   }
+  void postEvent(const std::string& eventJson, bool flush) override {
+    engine_->postEvent(eventJson, flush);
+  }
   void reverseGeocoding(core::ReverseGeoOptions options, ResponseCallback callback) override {
-    engine_->reverseGeocoding(std::move(options), onMainQueue(std::move(callback)));
+    engine_->reverseGeocoding(std::move(options),
+                              onMainQueue(weak_from_this(), std::move(callback)));
   }
   void searchOffline(std::string query, std::vector<std::string> categories,
                      core::SearchOptions options, ResponseCallback callback) override {
     engine_->searchOffline(std::move(query), std::move(categories), std::move(options),
-                           onMainQueue(std::move(callback)));
+                           onMainQueue(weak_from_this(), std::move(callback)));
   }
   void reverseGeocodingOffline(core::ReverseGeoOptions options,
                                ResponseCallback callback) override {
-    engine_->reverseGeocodingOffline(options, onMainQueue(std::move(callback)));
+    engine_->reverseGeocodingOffline(options, onMainQueue(weak_from_this(), std::move(callback)));
   }
   void setTileStore(std::shared_ptr<lumora::common::TileStore> tileStore,
                     std::function<void()> completion) override {
@@ -224,7 +241,7 @@ class CoreEngine final : public CoreSearchEngineProtocol {
 }  // namespace
 
 std::shared_ptr<const CoreSearchResponseProtocol> wrapCoreResponse(core::SearchResponse response) {
-  return std::make_shared<const CoreResponse>(std::move(response));
+  return std::make_shared<const CoreResponse>(std::move(response), std::nullopt);
 }
 
 std::shared_ptr<CoreSearchEngineProtocol> makeCoreSearchEngine(

@@ -30,6 +30,13 @@ ServiceProvider& ServiceProvider::shared() {
   return *provider;
 }
 
+const std::shared_ptr<FeedbackManager>& ServiceProvider::feedbackManager() {
+  std::call_once(feedbackManagerOnce_, [this] {
+    feedbackManager_ = std::make_shared<FeedbackManager>(eventsManager_, "<Not available>");
+  });
+  return feedbackManager_;
+}
+
 std::optional<std::string> ServiceProvider::customBaseURL() {
   return configurationText(kBaseUrlKey);
 }

@@ -1,12 +1,17 @@
 // What every public engine shares: the application's favorites and history
-// providers, the stored access token, the base URL of the web service and
-// the making of core engines with the library's fixed options.
+// providers, the events and feedback managers, the stored access token, the
+// base URL of the web service and the making of core engines with the
+// library's fixed options.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include "api/feedback/events_manager.hpp"
+#include "api/feedback/feedback_manager.hpp"
+#include "api/feedback/library_identity.hpp"
 #include "api/records/favorite_record.hpp"
 #include "api/records/history_record.hpp"
 #include "api/records/local_data_provider.hpp"
@@ -19,7 +24,6 @@ namespace LumoraSearch {
 inline constexpr const char* kAccessTokenKey = "LRAAccessToken";
 inline constexpr const char* kLegacyAccessTokenKey = "TQRLumoraAccessToken";
 inline constexpr const char* kBaseUrlKey = "LumoraAPIBaseURL";
-inline constexpr const char* kEngineUserAgent = "questra-ios/1.0.0-rc.8";
 
 using FavoritesProvider = LocalDataProvider<FavoriteRecord>;
 using HistoryProvider = LocalDataProvider<HistoryRecord>;
@@ -43,6 +47,11 @@ class ServiceProvider {
     return localHistoryProvider_;
   }
 
+  const std::shared_ptr<EventsManager>& eventsManager() const { return eventsManager_; }
+  // Made on first read, with no delegate; every engine then becomes its
+  // delegate when it is created.
+  const std::shared_ptr<FeedbackManager>& feedbackManager();
+
   // The configuration's base URL text, unchecked.
   static std::optional<std::string> customBaseURL();
 
@@ -60,6 +69,10 @@ class ServiceProvider {
  private:
   std::shared_ptr<FavoritesProvider> localFavoritesProvider_;
   std::shared_ptr<HistoryProvider> localHistoryProvider_;
+
+  std::shared_ptr<EventsManager> eventsManager_ = std::make_shared<EventsManager>();
+  std::once_flag feedbackManagerOnce_;
+  std::shared_ptr<FeedbackManager> feedbackManager_;
 };
 
 }  // namespace LumoraSearch

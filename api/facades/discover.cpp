@@ -2,7 +2,7 @@
 
 #include "api/engines/core_engine_link.hpp"
 #include "api/engines/service_provider.hpp"
-#include "api/facades/reporter_user_agent.hpp"
+#include "api/feedback/library_identity.hpp"
 #include "api/logging/logger.hpp"
 #include "platform/host/main_queue.hpp"
 
@@ -31,7 +31,7 @@ lumora::common::Expected<std::shared_ptr<Discover>, AccessTokenNotFound> Discove
       CategorySearchEngine::create({*accessToken, std::move(locationProvider), SearchOptions(),
                                     /*supportOmni=*/true});
   if (!engine) return makeUnexpected(engine.error());
-  auto reporter = userActivityReporter({*accessToken, reporterUserAgent(), std::nullopt});
+  auto reporter = userActivityReporter({*accessToken, defaultUserAgent(), std::nullopt});
   return std::shared_ptr<Discover>(new Discover(std::move(*engine), std::move(reporter)));
 }
 

@@ -3,13 +3,9 @@
 #include "api/engines/core_engine_link.hpp"
 #include "api/engines/service_provider.hpp"
 #include "api/engines/wrapper_location_provider.hpp"
+#include "api/feedback/library_identity.hpp"
 
 namespace LumoraSearch {
-
-std::string facadeReporterUserAgent() {
-  // The engines' agent until the library's default user agent is built.
-  return kEngineUserAgent;
-}
 
 lumora::common::Expected<FacadeCore, AccessTokenNotFound> FacadeCore::make(
     lumora::search::ApiType apiType, const std::optional<std::string>& accessToken,
@@ -21,7 +17,7 @@ lumora::common::Expected<FacadeCore, AccessTokenNotFound> FacadeCore::make(
   FacadeCore core;
   core.searchEngine = ServiceProvider::shared().createEngine(apiType, *token, std::move(wrapper));
   core.userActivityReporter =
-      LumoraSearch::userActivityReporter({*token, facadeReporterUserAgent(), std::nullopt});
+      LumoraSearch::userActivityReporter({*token, defaultUserAgent(), std::nullopt});
   return core;
 }
 

@@ -16,9 +16,6 @@
 
 namespace LumoraSearch {
 
-// The user agent the facades' activity reporters carry.
-std::string facadeReporterUserAgent();
-
 struct FacadeCore {
   std::shared_ptr<CoreSearchEngineProtocol> searchEngine;
   std::shared_ptr<CoreUserActivityReporterProtocol> userActivityReporter;

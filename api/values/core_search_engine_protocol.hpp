@@ -44,6 +44,9 @@ class CoreSearchEngineProtocol {
       lumora::search::RequestOptions request,
       const std::shared_ptr<const CoreSearchResultProtocol>& result,
       FeedbackTextCallback callback) = 0;
+  // Hands a finished event to the engine's events service: at once with
+  // `flush`, else with its next batch.
+  virtual void postEvent(const std::string& eventJson, bool flush) = 0;
   virtual void reverseGeocoding(lumora::search::ReverseGeoOptions options,
                                 ResponseCallback callback) = 0;
   virtual void searchOffline(std::string query, std::vector<std::string> categories,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "platform/common/expected.hpp"
 
 namespace LumoraSearch {
+
+class CoreSearchEngineProtocol;
 
 using CoreResults = std::vector<std::shared_ptr<const CoreSearchResultProtocol>>;
 
@@ -23,6 +26,11 @@ class CoreSearchResponseProtocol {
   // cancellations).
   virtual lumora::common::Expected<CoreResults, SearchError> results() const = 0;
   virtual const std::string& responseUUID() const = 0;
+  // The engine that gave the answer, held weakly; none for an answer that no
+  // engine gave.
+  virtual std::optional<std::weak_ptr<CoreSearchEngineProtocol>> answeringEngine() const {
+    return std::nullopt;
+  }
 };
 
 }  // namespace LumoraSearch

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "api/values/coordinate.hpp"
@@ -39,6 +40,11 @@ class CoreSearchResultProtocol {
   virtual std::optional<lumora::search::ResultAccuracy> accuracy() const = 0;
   virtual const std::optional<std::string>& layer() const = 0;
   virtual const std::optional<std::string>& userRecordID() const = 0;
+  // The result's ids in other sources; none by default.
+  virtual const std::optional<std::unordered_map<std::string, std::string>>& externalIDs() const {
+    static const std::optional<std::unordered_map<std::string, std::string>> none;
+    return none;
+  }
 };
 
 }  // namespace LumoraSearch

@@ -92,6 +92,10 @@ void SearchEngine::sendFeedback(FeedbackProperties properties, SearchResponse re
   impl_->sendFeedback(std::move(properties), std::move(response), std::move(result));
 }
 
+void SearchEngine::postEvent(const std::string& eventJson, bool flush) {
+  impl_->postEvent(eventJson, flush);
+}
+
 void SearchEngine::addUserLayer(const std::shared_ptr<UserRecordsLayer>& layer) {
   impl_->addUserLayer(layer);
 }

@@ -58,6 +58,9 @@ class SearchEngine {
                          FeedbackEventCallback callback);
   void sendFeedback(FeedbackProperties properties, SearchResponse response,
                     std::optional<SearchResult> result);
+  // Hands an event made outside the core to the engine's events service: at
+  // once with `flush`, else with its next batch. Nothing without telemetry.
+  void postEvent(const std::string& eventJson, bool flush);
   void addUserLayer(const std::shared_ptr<UserRecordsLayer>& layer);
   void removeUserLayer(const std::shared_ptr<UserRecordsLayer>& layer);
 

@@ -10,6 +10,8 @@ namespace lumora::search {
 namespace {
 
 const Error kNotPosted = InternalError{"The search engine is shutting down"};
+// Deferred events wait for nothing but the events service's next batch.
+constexpr uint64_t kNextBatch = 0;
 
 // Answers a search request that failed before it got a response.
 std::function<void(Error)> failWith(SearchCallback answer, RequestOptions request = {}) {
@@ -221,6 +223,14 @@ void SearchEngineImpl::makeFeedbackEvent(RequestOptions request, std::optional<S
 void SearchEngineImpl::sendFeedback(FeedbackProperties properties, SearchResponse response,
                                     std::optional<SearchResult> result) {
   post(&SearchOnline::sendFeedback, std::move(properties), std::move(response), std::move(result));
+}
+
+void SearchEngineImpl::postEvent(const std::string& eventJson, bool flush) {
+  if (flush) {
+    platformClient_->postEvent(eventJson);
+  } else {
+    platformClient_->postDeferredEvent(eventJson, kNextBatch);
+  }
 }
 
 void SearchEngineImpl::addUserLayer(const std::shared_ptr<UserRecordsLayer>& layer) {

@@ -52,6 +52,7 @@ class SearchEngineImpl {
                          FeedbackEventCallback callback);
   void sendFeedback(FeedbackProperties properties, SearchResponse response,
                     std::optional<SearchResult> result);
+  void postEvent(const std::string& eventJson, bool flush);
   void addUserLayer(const std::shared_ptr<UserRecordsLayer>& layer);
   void removeUserLayer(const std::shared_ptr<UserRecordsLayer>& layer);
 

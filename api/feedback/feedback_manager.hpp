@@ -1,0 +1,89 @@
+// Turns a feedback event into the attributes of a "search.feedback" event
+// and hands them to the events service of the engine the report concerns.
+// Events about core answers start from the core engine's template, the
+// others from a local one.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "api/feedback/events_manager.hpp"
+#include "api/feedback/feedback_event.hpp"
+#include "api/values/coordinate.hpp"
+#include "api/values/core_search_engine_protocol.hpp"
+#include "model/location_provider.hpp"
+
+namespace LumoraSearch {
+
+// What the most recently created engine lends the feedback manager.
+class FeedbackManagerDelegate {
+ public:
+  virtual ~FeedbackManagerDelegate() = default;
+  // The location provider the engine gives its core; none without one.
+  virtual std::shared_ptr<lumora::search::LocationProvider> locationProviderWrapper() const = 0;
+  virtual std::shared_ptr<CoreSearchEngineProtocol> engine() const = 0;
+};
+
+// What a record event reports of its record.
+struct RecordSummary {
+  std::string identifier;
+  std::string name;
+  std::optional<Coordinate> coordinate;
+};
+
+class FeedbackManager : public std::enable_shared_from_this<FeedbackManager> {
+ public:
+  FeedbackManager(std::shared_ptr<EventsManager> eventsManager, std::string attributePlaceholder)
+      : eventsManager_(std::move(eventsManager)),
+        attributePlaceholder_(std::move(attributePlaceholder)) {}
+  virtual ~FeedbackManager() = default;
+  FeedbackManager(const FeedbackManager&) = delete;
+  FeedbackManager& operator=(const FeedbackManager&) = delete;
+
+  // Held weakly: when the engine goes, the manager has no delegate.
+  void setDelegate(const std::shared_ptr<FeedbackManagerDelegate>& delegate);
+  std::shared_ptr<FeedbackManagerDelegate> delegate() const;
+  const std::shared_ptr<EventsManager>& eventsManager() const { return eventsManager_; }
+  const std::string& attributePlaceholder() const { return attributePlaceholder_; }
+
+  // Reads the event now; changes made to it afterwards are not sent. An
+  // event about a core answer is finished later, on the core's thread. With
+  // `autoFlush` the events service sends it at once instead of with its
+  // next batch. Fails when the core refuses the event's result.
+  lumora::common::Expected<void, SearchError> sendEvent(const std::shared_ptr<FeedbackEvent>& event,
+                                                        bool autoFlush);
+
+  virtual EventAttributes addRecordAttributes(EventAttributes attributes,
+                                              const RecordSummary& record) const;
+  virtual EventAttributes addResponseAttributes(
+      EventAttributes attributes, const CoreSearchResponseProtocol& response,
+      const std::shared_ptr<const CoreSearchResultProtocol>& result, bool isReproducible) const;
+  // The attributes of the event's type, then its own fields.
+  virtual EventAttributes addFeedbackAttributes(EventAttributes attributes,
+                                                const FeedbackEvent& event) const;
+
+  // {"results": [...], "multiStepSearch": !isReproducible} as compact JSON;
+  // nothing without results or when it cannot be written.
+  static std::optional<std::string> searchResultsJSON(const CoreResults& results,
+                                                      bool isReproducible);
+  // The selected item name is the full address, or "<No address>".
+  static RecordSummary recordFields(const IndexableRecord& userRecord);
+  static RecordSummary recordFields(const SearchSuggestion& suggestion);
+  static RecordSummary recordFields(const SearchResult& searchResult);
+  static double mapZoom(const lumora::search::LonLatBBox& viewport);
+
+ private:
+  struct PendingRequest;
+
+  void completeEvent(EventAttributes attributes, const PendingRequest& request) const;
+  static void deliver(const EventAttributes& attributes, const PendingRequest& request);
+
+  mutable std::mutex delegateMutex_;
+  std::weak_ptr<FeedbackManagerDelegate> delegate_;
+  std::shared_ptr<EventsManager> eventsManager_;
+  std::string attributePlaceholder_;
+};
+
+}  // namespace LumoraSearch
