@@ -246,12 +246,10 @@ std::vector<SearchResult> sessionAnswer(const UserRecordsLayersMatcher& matcher,
                                         const std::string& query, const RequestOptions& request,
                                         const std::vector<FinalResult>& server,
                                         std::optional<uint32_t> limit) {
-  SearchResponseBuilder builder(request, ResultsSet{server, "uuid"},
-                                searchUserRecords(matcher, categories, query, request));
+  SearchResponseBuilder builder(request, ResultsSet{server, "uuid"});
+  builder.addUserRecords(findUserRecords(matcher, categories, query, request));
   builder.matchWithUserRecords(matcher.finder());
-  auto results = builder.build().results.value();
-  if (limit && results.size() > *limit) results.resize(*limit);
-  return results;
+  return builder.build(limit).results.value();
 }
 
 // Random layers, queries, options and server answers over a small vocabulary
