@@ -279,7 +279,7 @@ class Scenario {
   UserRecord record() {
     UserRecord record;
     record.id = "r" + std::to_string(below(60));
-    record.name = chance(0.05) ? "" : words(3);
+    record.name = chance(0.05) ? "" : (chance(0.2) ? word() : words(3));
     if (chance(0.3)) record.name[0] = static_cast<char>(std::toupper(record.name[0]));
     record.center = place();
     if (chance(0.3)) {
@@ -295,6 +295,13 @@ class Scenario {
     const ResultType types[] = {ResultType::Unknown, ResultType::Poi, ResultType::Address,
                                 ResultType::Place};
     record.fromType = types[below(4)];
+    // Now and then the previous record's name a step aside, so that chains
+    // of places close to the next one but not to the one before arise.
+    if (previous_.center && chance(0.15)) {
+      record.name = previous_.name;
+      record.center = Point{previous_.center->x + 6e-7, previous_.center->y};
+    }
+    previous_ = record;
     return record;
   }
 
@@ -349,9 +356,15 @@ class Scenario {
  private:
   inline static const std::vector<std::string> kWords = {
       "cafe", "cake", "car", "home", "house", "park", "parking", "bar", "bakery", "berlin"};
-  inline static const std::vector<Point> kPlaces = {
-      kSpot, {13.41, 52.51}, {13.4000001, 52.5000001}, {-13.4, 52.5}};
+  // Places a millionth of a degree apart or less, and one across the world.
+  inline static const std::vector<Point> kPlaces = {kSpot,
+                                                    {13.41, 52.51},
+                                                    {13.4000001, 52.5000001},
+                                                    {13.4000006, 52.5},
+                                                    {13.4000012, 52.5},
+                                                    {-13.4, 52.5}};
   std::mt19937 random_;
+  UserRecord previous_;
 };
 
 struct Answers : LayersFixture {};
