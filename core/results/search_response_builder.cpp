@@ -87,11 +87,11 @@ SearchResult toSearchResult(FinalResult parsed, const std::optional<Point>& refe
   return result;
 }
 
-// A found record's result: what a user-record result of the record's name,
-// address and centre becomes.
-SearchResult recordResult(const UserRecordMatch& found, const std::optional<Point>& reference) {
+// Fills a new result with a found record's: what a user-record result of the
+// record's name, address and centre becomes.
+void fillRecordResult(SearchResult& result, const UserRecordMatch& found,
+                      const std::optional<Point>& reference) {
   const UserRecord& record = *found.record;
-  SearchResult result;
   result.id = record.id;
   result.types = {ResultType::UserRecord};
   result.names.push_back(record.name);
@@ -107,7 +107,6 @@ SearchResult recordResult(const UserRecordMatch& found, const std::optional<Poin
   result.userRecordPriority = found.priority;
   result.distance = distanceFrom(reference, result.center);
   result.userRecordID = record.id;
-  return result;
 }
 
 // Turns a server result into the result of the record it stands for.
@@ -155,7 +154,7 @@ SearchResponseBuilder::SearchResponseBuilder(RequestOptions request, Expected<Re
   userResults_.reserve(userRecords.results.size());
   for (auto& record : userRecords.results) {
     auto& entry = userResults_.emplace_back();
-    entry.result = toSearchResult(std::move(record), reference, 0);
+    entry.result = std::make_unique<SearchResult>(toSearchResult(std::move(record), reference, 0));
     entry.result->userRecordID = entry.result->id;
   }
 }
@@ -164,7 +163,7 @@ void SearchResponseBuilder::addUserRecords(std::vector<UserRecordMatch> found) {
   if (!results_) return;
   userResults_.reserve(userResults_.size() + found.size());
   for (auto& record : found)
-    userResults_.push_back({std::move(record), std::nullopt});
+    userResults_.push_back({std::move(record), nullptr});
 }
 
 void SearchResponseBuilder::patchGeocodingV5Results() {
@@ -206,12 +205,9 @@ void SearchResponseBuilder::matchWithUserRecords(const UserRecordFinder& findMat
   for (auto& [id, result] : matched) {
     auto same = std::find_if(userResults_.begin(), userResults_.end(),
                              [&](const UserEntry& user) { return user.id() == id; });
-    UserEntry entry{{}, std::move(result)};
-    if (same != userResults_.end()) {
-      *same = std::move(entry);
-    } else {
-      userResults_.push_back(std::move(entry));
-    }
+    if (same == userResults_.end()) same = userResults_.emplace(same);
+    same->found = UserRecordMatch{};
+    same->result = std::make_unique<SearchResult>(std::move(result));
   }
 
   std::stable_sort(
@@ -250,11 +246,6 @@ void SearchResponseBuilder::dropNearDuplicates() {
   userResults_.resize(kept);
 }
 
-SearchResult SearchResponseBuilder::userResult(UserEntry entry) const {
-  if (entry.result) return std::move(*entry.result);
-  return recordResult(entry.found, request_.options.origin);
-}
-
 SearchResponse SearchResponseBuilder::build(std::optional<uint32_t> limit) {
   SearchResponse response;
   response.request = std::move(request_);
@@ -270,7 +261,11 @@ SearchResponse SearchResponseBuilder::build(std::optional<uint32_t> limit) {
   list.reserve(count);
   for (auto& entry : userResults_) {
     if (list.size() == count) return response;
-    list.push_back(userResult(std::move(entry)));
+    if (entry.result) {
+      list.push_back(std::move(*entry.result));
+    } else {
+      fillRecordResult(list.emplace_back(), entry.found, response.request.options.origin);
+    }
   }
   for (auto& result : *results_) {
     if (list.size() == count) return response;

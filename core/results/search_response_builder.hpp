@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,10 +40,11 @@ class SearchResponseBuilder {
 
  private:
   // A user-record result on its way to the response: a found record, or a
-  // result already made (given in full, or a server result standing for one).
+  // result already made (given in full, or a server result standing for one),
+  // held aside so that entries stay small to sort and move.
   struct UserEntry {
     UserRecordMatch found;
-    std::optional<SearchResult> result;
+    std::unique_ptr<SearchResult> result;
 
     const std::string& id() const { return result ? result->id : found.record->id; }
     int32_t priority() const { return result ? result->userRecordPriority : found.priority; }
@@ -57,7 +59,6 @@ class SearchResponseBuilder {
 
   // Keeps the first of user-record results that are at the same place.
   void dropNearDuplicates();
-  SearchResult userResult(UserEntry entry) const;
 
   Expected<std::vector<SearchResult>> results_{std::vector<SearchResult>{}};
   std::vector<UserEntry> userResults_;
