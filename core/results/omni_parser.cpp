@@ -165,6 +165,10 @@ std::vector<uint8_t> OmniParser::parseBody(const JsonValue& value) {
 }
 
 void OmniParser::parseContext(FinalResult& result, const JsonValue& value) {
+  if (value.IsArray()) {
+    auto& context = result.address.context;
+    context.reserve(context.size() + SearchParser::reservation(value));
+  }
   for (const JsonValue& element : elementsOf(value)) {
     if (!element.IsObject()) continue;
     std::string name = SearchParser::getStringFromJSON(element, "name");
