@@ -127,7 +127,7 @@ void markAsUserRecord(SearchResult& result, const UserRecordMatch& match) {
 }  // namespace
 
 const std::string& SearchResponseBuilder::UserEntry::name() const {
-  return result ? firstName(*result) : found.record->name;
+  return result ? firstName(*result) : found->record->name;
 }
 
 bool SearchResponseBuilder::UserEntry::samePlace(const UserEntry& other) const {
@@ -161,9 +161,11 @@ SearchResponseBuilder::SearchResponseBuilder(RequestOptions request, Expected<Re
 
 void SearchResponseBuilder::addUserRecords(std::vector<UserRecordMatch> found) {
   if (!results_) return;
-  userResults_.reserve(userResults_.size() + found.size());
-  for (auto& record : found)
-    userResults_.push_back({std::move(record), nullptr});
+  // Moving the list keeps its elements where they are.
+  const auto& records = foundRecords_.emplace_back(std::move(found));
+  userResults_.reserve(userResults_.size() + records.size());
+  for (const auto& record : records)
+    userResults_.push_back({&record, nullptr});
 }
 
 void SearchResponseBuilder::patchGeocodingV5Results() {
@@ -206,7 +208,7 @@ void SearchResponseBuilder::matchWithUserRecords(const UserRecordFinder& findMat
     auto same = std::find_if(userResults_.begin(), userResults_.end(),
                              [&](const UserEntry& user) { return user.id() == id; });
     if (same == userResults_.end()) same = userResults_.emplace(same);
-    same->found = UserRecordMatch{};
+    same->found = nullptr;
     same->result = std::make_unique<SearchResult>(std::move(result));
   }
 
@@ -264,7 +266,7 @@ SearchResponse SearchResponseBuilder::build(std::optional<uint32_t> limit) {
     if (entry.result) {
       list.push_back(std::move(*entry.result));
     } else {
-      fillRecordResult(list.emplace_back(), entry.found, response.request.options.origin);
+      fillRecordResult(list.emplace_back(), *entry.found, response.request.options.origin);
     }
   }
   for (auto& result : *results_) {

@@ -43,13 +43,13 @@ class SearchResponseBuilder {
   // result already made (given in full, or a server result standing for one),
   // held aside so that entries stay small to sort and move.
   struct UserEntry {
-    UserRecordMatch found;
+    const UserRecordMatch* found = nullptr;
     std::unique_ptr<SearchResult> result;
 
-    const std::string& id() const { return result ? result->id : found.record->id; }
-    int32_t priority() const { return result ? result->userRecordPriority : found.priority; }
+    const std::string& id() const { return result ? result->id : found->record->id; }
+    int32_t priority() const { return result ? result->userRecordPriority : found->priority; }
     const std::optional<Point>& center() const {
-      return result ? result->center : found.record->center;
+      return result ? result->center : found->record->center;
     }
     // The name in the first language, which user records are compared by.
     const std::string& name() const;
@@ -62,6 +62,8 @@ class SearchResponseBuilder {
 
   Expected<std::vector<SearchResult>> results_{std::vector<SearchResult>{}};
   std::vector<UserEntry> userResults_;
+  // What found entries point to: each list added, kept whole.
+  std::vector<std::vector<UserRecordMatch>> foundRecords_;
   std::string responseUUID_;
   RequestOptions request_;
 };
