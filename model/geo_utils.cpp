@@ -50,7 +50,11 @@ PreciseNearbyDistance::PreciseNearbyDistance(double latitude) {
 
 double PreciseNearbyDistance::squareDistanceKm(const Point& p, const Point& q) const {
   const double dLat = (p.y - q.y) * kmPerDegreeLatitude_;
-  const double dLon = std::remainder(p.x - q.x, 360.0) * kmPerDegreeLongitude_;
+  // Within half a turn the remainder is the difference itself, exactly; the
+  // library call is kept for the rest.
+  const double dx = p.x - q.x;
+  const double dLon =
+      (std::abs(dx) <= 180.0 ? dx : std::remainder(dx, 360.0)) * kmPerDegreeLongitude_;
   return dLat * dLat + dLon * dLon;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace strings {
 namespace {
@@ -90,6 +91,12 @@ std::string validUtf8(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string validUtf8(std::string&& text) {
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  if (firstInvalid(data, text.size()) == text.size()) return std::move(text);
+  return validUtf8(std::string_view(text));
 }
 
 }  // namespace strings

@@ -12,5 +12,7 @@ namespace strings {
 // A copy of `text` in which every maximal ill-formed subsequence is replaced
 // by U+FFFD (EF BF BD); well-formed text is copied unchanged.
 std::string validUtf8(std::string_view text);
+// The same for a text of one's own: well-formed text is handed back as it is.
+std::string validUtf8(std::string&& text);
 
 }  // namespace strings

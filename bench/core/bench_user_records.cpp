@@ -268,6 +268,41 @@ void BM_Match(benchmark::State& state) {
 }
 BENCHMARK(BM_Match)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// The user-record share of one keystroke: two layers of 1,000 records, a
+// one-letter query that a quarter of them match, ten server results, the
+// whole answer built.
+void BM_KeystrokeAnswer(benchmark::State& state) {
+  const char* words[] = {"cafe", "bakery", "home", "office", "gym", "park", "school", "bar"};
+  UserRecordsLayersMatcher matcher;
+  for (const auto& [name, priority] :
+       {std::pair<std::string, int32_t>{"history", 100}, {"favorites", 101}}) {
+    auto layer = std::make_shared<UserRecordsLayerImpl>(name, priority);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> offset(-0.05, 0.05);
+    for (int i = 0; i < 1000; ++i) {
+      layer->upsert({name + std::to_string(i),
+                     std::string(words[i % 8]) + " " + words[(i / 8) % 8] + " " + std::to_string(i),
+                     Point{13.4 + offset(random), 52.5 + offset(random)}, std::nullopt,
+                     std::nullopt, std::nullopt, ResultType::Unknown});
+    }
+    matcher.add(layer);
+  }
+  std::vector<FinalResult> server;
+  for (int i = 0; i < 10; ++i)
+    server.push_back(serverResult("poi." + std::to_string(i), "Cafe Blue", Point{13.3, 52.4}));
+  RequestOptions request;
+  request.options.proximity = Point{13.4, 52.5};
+  size_t results = 0;
+  for (auto _ : state) {
+    SearchResponseBuilder builder(request, ResultsSet{server, "uuid"});
+    builder.addUserRecords(findUserRecords(matcher, {}, "c", request));
+    builder.matchWithUserRecords(matcher.finder());
+    results = builder.build().results.value().size();
+  }
+  state.counters["results"] = static_cast<double>(results);
+}
+BENCHMARK(BM_KeystrokeAnswer)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace lumora::search
 

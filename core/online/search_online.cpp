@@ -155,13 +155,9 @@ void SearchOnline::search(uint64_t requestId, std::string query,
     eventsSender_.onQueryChanged(request.sessionID, request, query, session_->getLastQuery());
   }
   session_->search(
-      session_, requestId, std::move(query), std::move(request),
-      [registry = registry_, requestId, callerLimit,
-       callback = std::move(callback)](SearchResponse response) {
+      session_, requestId, std::move(query), std::move(request), callerLimit,
+      [registry = registry_, requestId, callback = std::move(callback)](SearchResponse response) {
         finishRequest(*registry, requestId, response);
-        if (callerLimit && response.results && response.results->size() > *callerLimit) {
-          response.results->resize(*callerLimit);
-        }
         callback(std::move(response));
       });
 }

@@ -59,7 +59,8 @@ bool SearchSession::canContinue(const std::string& query,
 }
 
 void SearchSession::search(std::weak_ptr<SearchSession> self, uint64_t requestId, std::string query,
-                           RequestOptions request, SearchCallback callback) {
+                           RequestOptions request, std::optional<uint32_t> limit,
+                           SearchCallback callback) {
   lastQuery_ = query;
   registry_->add(requestId);
   currentRequestId_->exchange(requestId);
@@ -69,12 +70,13 @@ void SearchSession::search(std::weak_ptr<SearchSession> self, uint64_t requestId
     callback(std::move(response));
   };
   if (debounce_ == 0) {
-    doSearch(std::move(self), requestId, std::move(query), std::move(request), std::move(checked));
+    doSearch(std::move(self), requestId, std::move(query), std::move(request), limit,
+             std::move(checked));
     return;
   }
   platformClient_->scheduleTask(
       [client = platformClient_, self, requestId, query = std::move(query),
-       request = std::move(request), checked = std::move(checked)]() mutable {
+       request = std::move(request), limit, checked = std::move(checked)]() mutable {
         std::string reason;
         auto session = self.lock();
         if (!session) {
@@ -84,7 +86,7 @@ void SearchSession::search(std::weak_ptr<SearchSession> self, uint64_t requestId
         } else if (!session->registry_->contains(requestId)) {
           reason = "Request was cancelled";
         } else {
-          session->doSearch(std::move(self), requestId, std::move(query), std::move(request),
+          session->doSearch(std::move(self), requestId, std::move(query), std::move(request), limit,
                             std::move(checked));
           return;
         }
@@ -95,21 +97,23 @@ void SearchSession::search(std::weak_ptr<SearchSession> self, uint64_t requestId
 }
 
 void SearchSession::doSearch(std::weak_ptr<SearchSession> self, uint64_t requestId,
-                             std::string query, RequestOptions request, SearchCallback callback) {
-  ResultsHandler answer = [query, request, apiType = apiType_, callback = std::move(callback),
-                           self](Expected<ResultsSet> server) {
-    ResultsSet userRecords;
+                             std::string query, RequestOptions request,
+                             std::optional<uint32_t> limit, SearchCallback callback) {
+  ResultsHandler answer = [query, request, limit, apiType = apiType_,
+                           callback = std::move(callback), self](Expected<ResultsSet> server) {
+    std::vector<UserRecordMatch> userRecords;
     std::shared_ptr<SearchSession> searched;
     if (auto session = self.lock(); session && server && !request.options.ignoreUR) {
       if (auto key = strings::tryNormalize(query)) {
-        userRecords = searchUserRecords(*session->matcher_, session->categories_, *key, request);
+        userRecords = findUserRecords(*session->matcher_, session->categories_, *key, request);
       }
       searched = std::move(session);
     }
-    SearchResponseBuilder builder(request, std::move(server), std::move(userRecords));
+    SearchResponseBuilder builder(request, std::move(server));
+    builder.addUserRecords(std::move(userRecords));
     if (apiType == ApiType::Geocoding) builder.patchGeocodingV5Results();
     if (searched) builder.matchWithUserRecords(searched->matcher_->finder());
-    callback(builder.build());
+    callback(builder.build(limit));
   };
   searchApi(requestId, query, request, std::move(answer));
 }

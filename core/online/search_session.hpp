@@ -42,9 +42,10 @@ class SearchSession {
   // Whether the queries are prefix-related and the categories the same.
   bool canContinue(const std::string& query, const std::vector<std::string>& categories) const;
 
-  // One forward search; the callback receives exactly one response.
+  // One forward search; the callback receives exactly one response. Results
+  // beyond `limit` are left out.
   void search(std::weak_ptr<SearchSession> self, uint64_t requestId, std::string query,
-              RequestOptions request, SearchCallback callback);
+              RequestOptions request, std::optional<uint32_t> limit, SearchCallback callback);
   // The follow-up request of one suggestion.
   void retrieve(std::weak_ptr<SearchSession> self, uint64_t requestId, RequestOptions request,
                 SuggestAction action, SearchCallback callback);
@@ -61,7 +62,7 @@ class SearchSession {
 
  private:
   void doSearch(std::weak_ptr<SearchSession> self, uint64_t requestId, std::string query,
-                RequestOptions request, SearchCallback callback);
+                RequestOptions request, std::optional<uint32_t> limit, SearchCallback callback);
   void searchApi(uint64_t requestId, const std::string& query, const RequestOptions& request,
                  ResultsHandler handler);
   // Sends the categories' requests; returns the HTTP request id of the last.

@@ -10,6 +10,24 @@ namespace {
 
 constexpr std::string_view kDefaultLanguage = "def";
 
+// Byte equality written out: languages are a few bytes long, shorter than
+// the call that a library comparison makes.
+bool sameText(const std::string& a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Position of `language` in `languages`, or their count.
+size_t positionOf(const std::vector<std::string>& languages, std::string_view language) {
+  size_t i = 0;
+  while (i < languages.size() && !sameText(languages[i], language))
+    ++i;
+  return i;
+}
+
 // The entry at `index`, the first entry when that one is empty, or the empty
 // text when the index lies outside the list.
 std::string textInLanguage(const std::vector<std::string>& texts, int32_t index) {
@@ -37,12 +55,20 @@ std::optional<std::string> SearchAddress::*fieldOfLayer(std::string_view layer) 
 uint32_t FinalResult::getLanguage(std::string_view key, std::string_view prefix) {
   // The separator is skipped as one byte, which may cut a multi-byte
   // character: the language is repaired like any text read from an answer.
-  std::string language =
-      key.size() == prefix.size()
-          ? std::string(kDefaultLanguage)
-          : strings::validUtf8(key.substr(std::min(key.size(), prefix.size() + 1)));
-  const auto found = std::find(languages.begin(), languages.end(), language);
-  if (found != languages.end()) return static_cast<uint32_t>(found - languages.begin());
+  // ASCII needs no repair, so a known language is found without a copy.
+  const std::string_view raw = key.size() == prefix.size()
+                                   ? kDefaultLanguage
+                                   : key.substr(std::min(key.size(), prefix.size() + 1));
+  const bool ascii = std::all_of(raw.begin(), raw.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (const size_t found = ascii ? positionOf(languages, raw) : languages.size();
+      found < languages.size())
+    return static_cast<uint32_t>(found);
+  std::string language = strings::validUtf8(raw);
+  if (const size_t found = positionOf(languages, language); found < languages.size())
+    return static_cast<uint32_t>(found);
+  // Answers name a few languages per result: room for them at once.
+  if (languages.empty()) languages.reserve(kLanguagesAhead);
   languages.push_back(std::move(language));
   return static_cast<uint32_t>(languages.size() - 1);
 }

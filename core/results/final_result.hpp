@@ -51,6 +51,9 @@ struct FinalResult {
   std::optional<ResultMetadata> metadata;
   std::optional<std::unordered_map<std::string, std::string>> externalIDs;
 
+  // Room made for per-language lists when their first entry comes.
+  static constexpr size_t kLanguagesAhead = 8;
+
   // Index in `languages` of the language that `key` names: "def" when the key
   // is the prefix itself, else what follows the prefix and one separator.
   // A new language is appended to `languages` only.

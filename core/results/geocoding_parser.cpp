@@ -1,5 +1,6 @@
 #include "core/results/geocoding_parser.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -49,7 +50,7 @@ void GeocodingV5Parser::parseReponseKey(FinalResult& result, std::string_view na
                                         const JsonValue& value) {
   if (name == "id") {
     result.id = SearchParser::getString(value);
-  } else if (strings::startsWith(name, kTextPrefix)) {
+  } else if (name.starts_with(kTextPrefix)) {
     const uint32_t position = result.getLanguage(name, kTextPrefix);
     setElement(result.names, position, SearchParser::getString(value));
   } else if (name == "center") {
@@ -101,7 +102,7 @@ void GeocodingV5Parser::parseContext(FinalResult& result, const JsonValue& value
       const std::string_view key = keyOf(member);
       if (key == "id") {
         id = SearchParser::getString(member->value);
-      } else if (strings::startsWith(key, kTextPrefix)) {
+      } else if (key.starts_with(kTextPrefix)) {
         setElement(names, result.getLanguage(key, kTextPrefix),
                    SearchParser::getString(member->value));
       } else if (key == "short_code") {
@@ -123,6 +124,7 @@ void GeocodingV5Parser::parseContext(FinalResult& result, const JsonValue& value
 
 void GeocodingV5Parser::setElement(std::vector<std::string>& list, size_t position,
                                    std::string text) {
+  if (list.capacity() == 0) list.reserve(std::max(position + 1, FinalResult::kLanguagesAhead));
   if (position == list.size()) {
     if (!list.empty() && text == list.front()) text.clear();
     list.push_back(std::move(text));

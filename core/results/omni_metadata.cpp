@@ -1,5 +1,4 @@
 // The "metadata" object of Omni, Lookout and Autofill answers.
-#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "core/results/omni_parser.hpp"
@@ -60,6 +59,14 @@ ParkingData readParking(const JsonValue& value) {
 }
 
 // Reads the members with a field of their own; false sends the member to `data`.
+// A writer's output that goes straight into the string handed out.
+struct StringStream {
+  using Ch = char;
+  void Put(char c) { text.push_back(c); }
+  void Flush() {}
+  std::string text;
+};
+
 bool readField(ResultMetadata& metadata, std::string_view name, const JsonValue& value) {
   if (name == "phone") {
     metadata.phone = SearchParser::getString(value);
@@ -141,6 +148,7 @@ OpenHours OmniParser::parseOpenHours(const JsonValue& value) {
         if (rawString(member.value) == word) hours.mode = mode;
       }
     } else if (name == "open_periods") {
+      if (member.value.IsArray()) hours.periods.reserve(SearchParser::reservation(member.value));
       for (const JsonValue& period : elementsOf(member.value)) {
         if (!period.IsObject()) continue;
         const DayTime open = readDayTime(findMember(period, "open"));
@@ -155,10 +163,10 @@ OpenHours OmniParser::parseOpenHours(const JsonValue& value) {
 }
 
 std::string OmniParser::json2string(const JsonValue& value) {
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  StringStream stream;
+  rapidjson::Writer<StringStream> writer(stream);
   value.Accept(writer);
-  return strings::validUtf8(std::string_view(buffer.GetString(), buffer.GetSize()));
+  return strings::validUtf8(std::move(stream.text));
 }
 
 }  // namespace lumora::search::parser

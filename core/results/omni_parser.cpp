@@ -150,6 +150,10 @@ void OmniParser::parseAction(FinalResult& result, const JsonValue& value) {
 
 std::string OmniParser::parseQuery(const JsonValue& value) {
   std::string query;
+  size_t length = 0;
+  for (const auto& member : membersOf(value))
+    length += 2 + rawString(member.name).size() + rawString(member.value).size();
+  query.reserve(length);
   for (const auto& member : membersOf(value)) {
     query += '&';
     query += SearchParser::getString(member.name);
@@ -165,6 +169,10 @@ std::vector<uint8_t> OmniParser::parseBody(const JsonValue& value) {
 }
 
 void OmniParser::parseContext(FinalResult& result, const JsonValue& value) {
+  if (value.IsArray()) {
+    auto& context = result.address.context;
+    context.reserve(context.size() + SearchParser::reservation(value));
+  }
   for (const JsonValue& element : elementsOf(value)) {
     if (!element.IsObject()) continue;
     std::string name = SearchParser::getStringFromJSON(element, "name");
@@ -184,7 +192,9 @@ void OmniParser::parseContext(FinalResult& result, const JsonValue& value) {
     } else if (layer == "house_number") {
       result.address.houseNumber = std::move(name);
     } else {
-      result.address.context.push_back({std::move(layer), {std::move(name)}});
+      auto& entry = result.address.context.emplace_back();
+      entry.layer = std::move(layer);
+      entry.names.push_back(std::move(name));
     }
   }
 }

@@ -119,19 +119,20 @@ void ResponseFinalizer::patchMissingStreetAndAvenueInNames() {
   }
 }
 
-std::optional<FinalResult> ResponseFinalizer::finish() && {
+bool ResponseFinalizer::complete() const {
   const size_t languages = result_.languages.size();
-  if (result_.names.size() != languages) return std::nullopt;
-  for (const auto& entry : result_.address.context) {
-    if (entry.names.size() != languages) return std::nullopt;
-  }
+  if (result_.names.size() != languages) return false;
+  return std::all_of(result_.address.context.begin(), result_.address.context.end(),
+                     [&](const auto& entry) { return entry.names.size() == languages; });
+}
+
+std::optional<FinalResult> ResponseFinalizer::finish() && {
+  if (!complete()) return std::nullopt;
   return std::move(result_);
 }
 
 bool ResponseFinalizer::apply(ApiType family, FinalResult& result) {
-  // The result is moved through the finalizer rather than copied: a rejected
-  // one is dropped by the caller anyway.
-  ResponseFinalizer finalizer(std::move(result));
+  ResponseFinalizer finalizer(&result);
   finalizer.patchEmptyLanguage();
   switch (family) {
     case ApiType::Geocoding:
@@ -153,10 +154,7 @@ bool ResponseFinalizer::apply(ApiType family, FinalResult& result) {
       finalizer.patchMissingStreetAndAvenueInNames();
       break;
   }
-  auto finished = std::move(finalizer).finish();
-  if (!finished) return false;
-  result = std::move(*finished);
-  return true;
+  return finalizer.complete();
 }
 
 }  // namespace lumora::search::parser

@@ -13,7 +13,9 @@ namespace lumora::search::parser {
 
 class ResponseFinalizer {
  public:
-  explicit ResponseFinalizer(FinalResult result) : result_(std::move(result)) {}
+  explicit ResponseFinalizer(FinalResult result) : owned_(std::move(result)) {}
+  ResponseFinalizer(const ResponseFinalizer&) = delete;
+  ResponseFinalizer& operator=(const ResponseFinalizer&) = delete;
 
   void patchEmptyLanguage();
   // `prependName`: an address result's name goes in front of its full address.
@@ -24,12 +26,19 @@ class ResponseFinalizer {
   // The result when names and context names cover every language, else nothing.
   std::optional<FinalResult> finish() &&;
 
-  // Runs the family's chain on `result`; false when the result must be
-  // dropped, and then `result` is left in an unspecified state.
+  // Runs the family's chain on `result` where it lies; false when the result
+  // must be dropped, and then `result` is left in an unspecified state.
   static bool apply(ApiType family, FinalResult& result);
 
  private:
-  FinalResult result_;
+  // Works on `result` itself rather than on a copy.
+  explicit ResponseFinalizer(FinalResult* result) : result_(*result) {}
+
+  // Whether names and context names cover every language.
+  bool complete() const;
+
+  FinalResult owned_;
+  FinalResult& result_ = owned_;
 };
 
 }  // namespace lumora::search::parser

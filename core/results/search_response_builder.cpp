@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "core/results/first_name.hpp"
@@ -85,11 +87,26 @@ SearchResult toSearchResult(FinalResult parsed, const std::optional<Point>& refe
   return result;
 }
 
-bool samePlace(const SearchResult& a, const SearchResult& b) {
-  const Point pa = a.center.value_or(Point{});
-  const Point pb = b.center.value_or(Point{});
-  return std::abs(pa.x - pb.x) < kSamePlaceDegrees && std::abs(pa.y - pb.y) < kSamePlaceDegrees &&
-         firstName(a) == firstName(b);
+// Fills a new result with a found record's: what a user-record result of the
+// record's name, address and centre becomes.
+void fillRecordResult(SearchResult& result, const UserRecordMatch& found,
+                      const std::optional<Point>& reference) {
+  const UserRecord& record = *found.record;
+  result.id = record.id;
+  result.types = {ResultType::UserRecord};
+  result.names.push_back(record.name);
+  SearchAddress& address = result.addresses.emplace().emplace_back();
+  if (record.address) {
+    address = *record.address;
+    if (address.houseNumber && address.houseNumber->empty()) address.houseNumber.reset();
+  }
+  if (!address.street) address.street.emplace();
+  result.languages.emplace_back("def");
+  result.center = record.center;
+  result.layer = nonEmpty(found.layerName);
+  result.userRecordPriority = found.priority;
+  result.distance = distanceFrom(reference, result.center);
+  result.userRecordID = record.id;
 }
 
 // Turns a server result into the result of the record it stands for.
@@ -109,6 +126,17 @@ void markAsUserRecord(SearchResult& result, const UserRecordMatch& match) {
 
 }  // namespace
 
+const std::string& SearchResponseBuilder::UserEntry::name() const {
+  return result ? firstName(*result) : found->record->name;
+}
+
+bool SearchResponseBuilder::UserEntry::samePlace(const UserEntry& other) const {
+  const Point a = center().value_or(Point{});
+  const Point b = other.center().value_or(Point{});
+  return std::abs(a.x - b.x) < kSamePlaceDegrees && std::abs(a.y - b.y) < kSamePlaceDegrees &&
+         name() == other.name();
+}
+
 SearchResponseBuilder::SearchResponseBuilder(RequestOptions request, Expected<ResultsSet> parsed,
                                              ResultsSet userRecords)
     : request_(std::move(request)) {
@@ -125,9 +153,19 @@ SearchResponseBuilder::SearchResponseBuilder(RequestOptions request, Expected<Re
         toSearchResult(std::move(result), reference, static_cast<uint32_t>(server.size())));
   userResults_.reserve(userRecords.results.size());
   for (auto& record : userRecords.results) {
-    userResults_.push_back(toSearchResult(std::move(record), reference, 0));
-    userResults_.back().userRecordID = userResults_.back().id;
+    auto& entry = userResults_.emplace_back();
+    entry.result = std::make_unique<SearchResult>(toSearchResult(std::move(record), reference, 0));
+    entry.result->userRecordID = entry.result->id;
   }
+}
+
+void SearchResponseBuilder::addUserRecords(std::vector<UserRecordMatch> found) {
+  if (!results_) return;
+  // Moving the list keeps its elements where they are.
+  const auto& records = foundRecords_.emplace_back(std::move(found));
+  userResults_.reserve(userResults_.size() + records.size());
+  for (const auto& record : records)
+    userResults_.push_back({&record, nullptr});
 }
 
 void SearchResponseBuilder::patchGeocodingV5Results() {
@@ -166,33 +204,51 @@ void SearchResponseBuilder::matchWithUserRecords(const UserRecordFinder& findMat
   }
   *results_ = std::move(unmatched);
 
-  for (auto& entry : matched) {
-    const std::string& id = entry.first;
-    SearchResult& result = entry.second;
+  for (auto& [id, result] : matched) {
     auto same = std::find_if(userResults_.begin(), userResults_.end(),
-                             [&](const SearchResult& user) { return user.id == id; });
-    if (same != userResults_.end()) {
-      *same = std::move(result);
-    } else {
-      userResults_.push_back(std::move(result));
-    }
+                             [&](const UserEntry& user) { return user.id() == id; });
+    if (same == userResults_.end()) same = userResults_.emplace(same);
+    same->found = nullptr;
+    same->result = std::make_unique<SearchResult>(std::move(result));
   }
 
-  std::stable_sort(userResults_.begin(), userResults_.end(),
-                   [](const SearchResult& a, const SearchResult& b) {
-                     return a.userRecordPriority > b.userRecordPriority;
-                   });
-  std::vector<SearchResult> kept;
-  kept.reserve(userResults_.size());
-  for (auto& result : userResults_) {
-    if (std::none_of(kept.begin(), kept.end(),
-                     [&](const SearchResult& earlier) { return samePlace(earlier, result); }))
-      kept.push_back(std::move(result));
-  }
-  userResults_ = std::move(kept);
+  std::stable_sort(
+      userResults_.begin(), userResults_.end(),
+      [](const UserEntry& a, const UserEntry& b) { return a.priority() > b.priority(); });
+  dropNearDuplicates();
 }
 
-SearchResponse SearchResponseBuilder::build() {
+void SearchResponseBuilder::dropNearDuplicates() {
+  // Only results of one name can be alike, so each name's results are
+  // compared among themselves: grouped by the name's hash, in list order.
+  const size_t count = userResults_.size();
+  std::vector<std::pair<size_t, size_t>> byName(count);
+  for (size_t i = 0; i < count; ++i)
+    byName[i] = {std::hash<std::string_view>()(userResults_[i].name()), i};
+  std::sort(byName.begin(), byName.end());
+  std::vector<bool> dropped(count);
+  for (size_t begin = 0, end = 0; begin < count; begin = end) {
+    for (end = begin + 1; end < count && byName[end].first == byName[begin].first; ++end) {
+      const UserEntry& later = userResults_[byName[end].second];
+      for (size_t earlier = begin; earlier < end; ++earlier) {
+        const size_t at = byName[earlier].second;
+        if (!dropped[at] && userResults_[at].samePlace(later)) {
+          dropped[byName[end].second] = true;
+          break;
+        }
+      }
+    }
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (dropped[i]) continue;
+    if (kept != i) userResults_[kept] = std::move(userResults_[i]);
+    ++kept;
+  }
+  userResults_.resize(kept);
+}
+
+SearchResponse SearchResponseBuilder::build(std::optional<uint32_t> limit) {
   SearchResponse response;
   response.request = std::move(request_);
   response.responseUUID = std::move(responseUUID_);
@@ -200,10 +256,23 @@ SearchResponse SearchResponseBuilder::build() {
     response.results = makeError(std::move(results_).error());
     return response;
   }
+  // Only what reaches the response becomes a result.
+  size_t count = userResults_.size() + results_->size();
+  if (limit) count = std::min<size_t>(count, *limit);
   auto& list = *response.results;
-  list = std::move(userResults_);
-  list.insert(list.end(), std::make_move_iterator(results_->begin()),
-              std::make_move_iterator(results_->end()));
+  list.reserve(count);
+  for (auto& entry : userResults_) {
+    if (list.size() == count) return response;
+    if (entry.result) {
+      list.push_back(std::move(*entry.result));
+    } else {
+      fillRecordResult(list.emplace_back(), *entry.found, response.request.options.origin);
+    }
+  }
+  for (auto& result : *results_) {
+    if (list.size() == count) return response;
+    list.push_back(std::move(result));
+  }
   return response;
 }
 

@@ -3,6 +3,9 @@
 // a user record join the user-record results, and those come first.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +22,11 @@ class SearchResponseBuilder {
  public:
   // Converts at once; an error answer drops the user-record results.
   SearchResponseBuilder(RequestOptions request, Expected<ResultsSet> parsed,
-                        ResultsSet userRecords);
-
+                        ResultsSet userRecords = {});
+  // Adds found records to the user-record results; they become results only
+  // once they are known to reach the response, and must stay valid until
+  // `build`. Dropped with an error answer.
+  void addUserRecords(std::vector<UserRecordMatch> found);
   // Joins the house number to the names of address results (Geocoding
   // forward search).
   void patchGeocodingV5Results();
@@ -28,12 +34,36 @@ class SearchResponseBuilder {
   // results, orders those by layer priority, highest first, and drops
   // near-duplicates.
   void matchWithUserRecords(const UserRecordFinder& match);
-  // User-record results, then server results; or the answer's error.
-  SearchResponse build();
+  // User-record results, then server results, at most `limit` of them; or
+  // the answer's error.
+  SearchResponse build(std::optional<uint32_t> limit = std::nullopt);
 
  private:
+  // A user-record result on its way to the response: a found record, or a
+  // result already made (given in full, or a server result standing for one),
+  // held aside so that entries stay small to sort and move.
+  struct UserEntry {
+    const UserRecordMatch* found = nullptr;
+    std::unique_ptr<SearchResult> result;
+
+    const std::string& id() const { return result ? result->id : found->record->id; }
+    int32_t priority() const { return result ? result->userRecordPriority : found->priority; }
+    const std::optional<Point>& center() const {
+      return result ? result->center : found->record->center;
+    }
+    // The name in the first language, which user records are compared by.
+    const std::string& name() const;
+    // Closer than a millionth of a degree on both axes, under the same name.
+    bool samePlace(const UserEntry& other) const;
+  };
+
+  // Keeps the first of user-record results that are at the same place.
+  void dropNearDuplicates();
+
   Expected<std::vector<SearchResult>> results_{std::vector<SearchResult>{}};
-  std::vector<SearchResult> userResults_;
+  std::vector<UserEntry> userResults_;
+  // What found entries point to: each list added, kept whole.
+  std::vector<std::vector<UserRecordMatch>> foundRecords_;
   std::string responseUUID_;
   RequestOptions request_;
 };

@@ -1,8 +1,12 @@
 #include "core/user_records/user_records_search.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <set>
 #include <span>
+#include <utility>
 
 #include "model/geo_utils.hpp"
 
@@ -34,8 +38,14 @@ std::optional<ResultType> allowedResultType(QueryType type) {
   return std::nullopt;
 }
 
+// A record that the request allows, with the layer it was found in.
+struct Accepted {
+  const UserRecord* record;
+  const UserRecordsLayerImpl* layer;
+};
+
 // Collects the records it is handed that the request's types, box and
-// distance bound allow, and turns them into user-record results.
+// distance bound allow.
 class UserRecordsAccumulator {
  public:
   explicit UserRecordsAccumulator(const SearchOptions& options) : options_(options) {
@@ -52,26 +62,20 @@ class UserRecordsAccumulator {
     if (allowed(record)) accepted_.push_back({&record, &layer});
   }
 
-  // One result per id, ordered by id; of records sharing an id, the first
-  // handed in (the highest layer's) stays. Results are made only for those.
-  ResultsSet take() && {
+  // One record per id, ordered by id; of records sharing an id, the first
+  // handed in (the highest layer's) stays.
+  std::vector<Accepted> take() && {
     std::stable_sort(accepted_.begin(), accepted_.end(), [](const Accepted& a, const Accepted& b) {
       return a.record->id < b.record->id;
     });
-    ResultsSet results;
-    for (size_t i = 0; i < accepted_.size(); ++i) {
-      if (i > 0 && accepted_[i].record->id == accepted_[i - 1].record->id) continue;
-      results.results.push_back(toResult(*accepted_[i].record, *accepted_[i].layer));
-    }
-    return results;
+    const auto end = std::unique(
+        accepted_.begin(), accepted_.end(),
+        [](const Accepted& a, const Accepted& b) { return a.record->id == b.record->id; });
+    accepted_.erase(end, accepted_.end());
+    return std::move(accepted_);
   }
 
  private:
-  struct Accepted {
-    const UserRecord* record;
-    const UserRecordsLayerImpl* layer;
-  };
-
   bool allowed(const UserRecord& record) const {
     if (record.fromType != ResultType::Unknown && !allowedTypes_.empty() &&
         !allowedTypes_.count(record.fromType))
@@ -87,18 +91,6 @@ class UserRecordsAccumulator {
              nearby_->squareDistanceKm(c, *options_.proximity) * 1000000.0 > thresholdSq_);
   }
 
-  static FinalResult toResult(const UserRecord& record, const UserRecordsLayerImpl& layer) {
-    FinalResult result;
-    result.id = record.id;
-    result.types = {ResultType::UserRecord};
-    result.center = record.center;
-    result.layer = layer.name();
-    result.userRecordPriority = layer.priority();
-    result.setName(record.name);
-    if (record.address) result.setAddress(*record.address);
-    return result;
-  }
-
   std::vector<Accepted> accepted_;
   std::set<ResultType> allowedTypes_;
   const SearchOptions& options_;
@@ -110,8 +102,9 @@ using WordIndex = const UserRecordsLayerImpl::RecordTrie& (UserRecordsLayerImpl:
 
 // The records under every word of each text, in each layer's `index`, handed
 // to a fresh accumulator.
-ResultsSet collect(const UserRecordsLayersMatcher& matcher, std::span<const std::string> texts,
-                   bool lastWordIsPrefix, WordIndex index, const SearchOptions& options) {
+std::vector<Accepted> collect(const UserRecordsLayersMatcher& matcher,
+                              std::span<const std::string> texts, bool lastWordIsPrefix,
+                              WordIndex index, const SearchOptions& options) {
   UserRecordsAccumulator accumulator(options);
   for (const auto& text : texts) {
     for (const auto& layer : matcher.layers()) {
@@ -122,30 +115,84 @@ ResultsSet collect(const UserRecordsLayersMatcher& matcher, std::span<const std:
   return std::move(accumulator).take();
 }
 
+// Keeps the records of `found` whose id `filed` also holds; both ordered by id.
+void intersect(std::vector<Accepted>& found, const std::vector<Accepted>& filed) {
+  auto theirs = filed.begin();
+  std::erase_if(found, [&](const Accepted& mine) {
+    while (theirs != filed.end() && theirs->record->id < mine.record->id)
+      ++theirs;
+    return theirs == filed.end() || theirs->record->id != mine.record->id;
+  });
+}
+
+// Records without a centre first, then the nearest first; a distance that is
+// not a number sorts after every real one.
+void sortByDistance(std::vector<Accepted>& found, const Point& origin) {
+  const PreciseNearbyDistance distance(origin.y);
+  std::vector<std::pair<double, Accepted>> keyed;
+  keyed.reserve(found.size());
+  for (const Accepted& accepted : found) {
+    const auto& center = accepted.record->center;
+    const double key = center ? distance.squareDistanceKm(origin, *center)
+                              : -std::numeric_limits<double>::infinity();
+    keyed.emplace_back(std::isnan(key) ? std::numeric_limits<double>::infinity() : key, accepted);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < keyed.size(); ++i)
+    found[i] = keyed[i].second;
+}
+
+FinalResult toResult(const UserRecordMatch& found) {
+  const UserRecord& record = *found.record;
+  FinalResult result;
+  result.id = record.id;
+  result.types = {ResultType::UserRecord};
+  result.center = record.center;
+  result.layer = found.layerName;
+  result.userRecordPriority = found.priority;
+  result.setName(record.name);
+  if (record.address) result.setAddress(*record.address);
+  return result;
+}
+
 }  // namespace
 
-ResultsSet searchUserRecords(const UserRecordsLayersMatcher& matcher,
-                             const std::vector<std::string>& categories,
-                             const std::string& normalizedQuery, const RequestOptions& request) {
+std::vector<UserRecordMatch> findUserRecords(const UserRecordsLayersMatcher& matcher,
+                                             const std::vector<std::string>& categories,
+                                             const std::string& normalizedQuery,
+                                             const RequestOptions& request) {
   const SearchOptions& options = request.options;
-  std::optional<ResultsSet> found;
+  std::optional<std::vector<Accepted>> found;
   if (!normalizedQuery.empty()) {
     const bool lastWordIsPrefix = normalizedQuery.back() != ' ';
     found = collect(matcher, {&normalizedQuery, 1}, lastWordIsPrefix,
                     &UserRecordsLayerImpl::nameIndex, options);
   }
   if (!categories.empty()) {
-    ResultsSet filed =
-        collect(matcher, categories, false, &UserRecordsLayerImpl::categoryIndex, options);
+    auto filed = collect(matcher, categories, false, &UserRecordsLayerImpl::categoryIndex, options);
     if (found) {
-      found->intersect(filed);
+      intersect(*found, filed);
     } else {
       found = std::move(filed);
     }
   }
   if (!found) return {};
-  if (options.proximity) found->sortByDistance(*options.proximity);
-  return std::move(*found);
+  if (options.proximity && found->size() > 1) sortByDistance(*found, *options.proximity);
+  std::vector<UserRecordMatch> records;
+  records.reserve(found->size());
+  for (const Accepted& accepted : *found)
+    records.push_back(accepted.layer->handle(accepted.record));
+  return records;
+}
+
+ResultsSet searchUserRecords(const UserRecordsLayersMatcher& matcher,
+                             const std::vector<std::string>& categories,
+                             const std::string& normalizedQuery, const RequestOptions& request) {
+  ResultsSet results;
+  for (const auto& found : findUserRecords(matcher, categories, normalizedQuery, request))
+    results.results.push_back(toResult(found));
+  return results;
 }
 
 }  // namespace lumora::search

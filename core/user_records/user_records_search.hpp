@@ -14,8 +14,15 @@ namespace lumora::search {
 
 // Searches every layer of `matcher`, highest priority first. The query is
 // already normalized; its last word may begin a stored word unless a space
-// ends the query. Results are user-record results, one per id, nearest first
-// when the request has a proximity, else by id. Never fails; no limit applies.
+// ends the query. Finds one record per id, nearest first when the request has
+// a proximity, else by id. Never fails; no limit applies. The records are
+// those of the layers: valid until the layers next change.
+std::vector<UserRecordMatch> findUserRecords(const UserRecordsLayersMatcher& matcher,
+                                             const std::vector<std::string>& categories,
+                                             const std::string& normalizedQuery,
+                                             const RequestOptions& request);
+
+// The records `findUserRecords` finds, as user-record results.
 ResultsSet searchUserRecords(const UserRecordsLayersMatcher& matcher,
                              const std::vector<std::string>& categories,
                              const std::string& normalizedQuery, const RequestOptions& request);

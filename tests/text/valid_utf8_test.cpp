@@ -34,6 +34,8 @@ TEST(ValidUtf8, EachMaximalBadSequenceBecomesOneReplacement) {
     const std::string output = validUtf8(c.input);
     EXPECT_EQ(output, c.output) << testing::PrintToString(c.input);
     EXPECT_NO_THROW(strings::toUtf32(output));
+    // A text handed over whole is repaired alike.
+    EXPECT_EQ(validUtf8(std::string(c.input)), c.output) << testing::PrintToString(c.input);
   }
 }
 
