@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "api/engines/service_provider.hpp"
+#include "api/records/history_record.hpp"
 #include "samples/history_file.hpp"
 
 namespace sample {
@@ -28,6 +30,10 @@ lumora::common::Expected<void, std::string> selectAndShow(
   auto result = session.select(suggestion);
   if (!result) return makeUnexpected(result.error());
   output.selected(*suggestion, **result);
+  // The library keeps no history by itself: an application records what its
+  // user picked.
+  LumoraSearch::ServiceProvider::shared().localHistoryProvider()->add(LumoraSearch::HistoryRecord(
+      LumoraSearch::HistoryRecord::HistoryType::result, **result, lumora::host::Date::now()));
   output.history(readHistoryFile());
   return {};
 }

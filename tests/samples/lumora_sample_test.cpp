@@ -135,6 +135,12 @@ TEST_F(LumoraSampleTest, OfflineTypingPrintsSuggestionsWithAddressesThenTheSelec
   EXPECT_NE(ran.out.find("\nhistory file " + (folder_ / "home" / "data").string()),
             std::string::npos)
       << ran.out;
+  // The selected result is recorded, as an application does.
+  const auto history = ran.out.find("\nhistory file ");
+  ASSERT_NE(history, std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("  7 Main Street — 7 Main Street, Springfield", history),
+            std::string::npos)
+      << ran.out;
   // The tiles went in through the tile store with progress.
   EXPECT_NE(ran.err.find("loading the region: 2/2 tiles"), std::string::npos) << ran.err;
 }
