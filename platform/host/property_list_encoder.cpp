@@ -5,6 +5,9 @@
 namespace lumora::host {
 namespace {
 
+// Most keyed values have a handful of fields: room for them at once.
+constexpr size_t kFieldsReserved = 8;
+
 // Blocks grow from 16 to 1024 nodes: small values stay small.
 size_t blockSize(size_t index) {
   return size_t{16} << std::min<size_t>(index, 6);
@@ -31,9 +34,7 @@ PropertyListValue EncodingNode::finish() const {
 }
 
 EncodingNode* EncodingNode::newChild() {
-  EncodingNode* root = this;
-  while (root->parent)
-    root = root->parent;
+  EncodingNode* root = root_;
   auto& blocks = root->blocks_;
   if (blocks.empty() || root->blockUsed_ == blockSize(blocks.size() - 1)) {
     blocks.push_back(std::make_unique<EncodingNode[]>(blockSize(blocks.size())));
@@ -41,6 +42,7 @@ EncodingNode* EncodingNode::newChild() {
   }
   EncodingNode* child = &blocks.back()[root->blockUsed_++];
   child->parent = this;
+  child->root_ = root;
   return child;
 }
 
@@ -66,7 +68,9 @@ CodingPath EncodingNode::path() const {
 
 KeyedEncoder Encoder::keyed() const {
   if (std::holds_alternative<std::monostate>(node_->content)) {
-    node_->content = EncodingNode::Fields{};
+    EncodingNode::Fields fields;
+    fields.reserve(kFieldsReserved);
+    node_->content = std::move(fields);
   }
   if (!std::holds_alternative<EncodingNode::Fields>(node_->content)) {
     throwInvalidValue("A keyed container was asked for where other content was written.");

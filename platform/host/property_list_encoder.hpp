@@ -42,6 +42,7 @@ struct EncodingNode {
   EncodingNode* newChild();
 
  private:
+  EncodingNode* root_ = this;
   // The root's blocks of nodes; the last one is filled up to `blockUsed_`.
   std::vector<std::unique_ptr<EncodingNode[]>> blocks_;
   size_t blockUsed_ = 0;
