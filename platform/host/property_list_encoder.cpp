@@ -33,14 +33,24 @@ PropertyListValue EncodingNode::finish() const {
   return PropertyListValue(std::move(dictionary));
 }
 
+// The last block is filled up to `used`.
+struct EncodingNode::Blocks {
+  std::vector<std::unique_ptr<EncodingNode[]>> list;
+  size_t used = 0;
+};
+
+EncodingNode::EncodingNode() = default;
+EncodingNode::~EncodingNode() = default;
+
 EncodingNode* EncodingNode::newChild() {
   EncodingNode* root = root_;
-  auto& blocks = root->blocks_;
-  if (blocks.empty() || root->blockUsed_ == blockSize(blocks.size() - 1)) {
-    blocks.push_back(std::make_unique<EncodingNode[]>(blockSize(blocks.size())));
-    root->blockUsed_ = 0;
+  if (!root->blocks_) root->blocks_ = std::make_unique<Blocks>();
+  Blocks& blocks = *root->blocks_;
+  if (blocks.list.empty() || blocks.used == blockSize(blocks.list.size() - 1)) {
+    blocks.list.push_back(std::make_unique<EncodingNode[]>(blockSize(blocks.list.size())));
+    blocks.used = 0;
   }
-  EncodingNode* child = &blocks.back()[root->blockUsed_++];
+  EncodingNode* child = &blocks.list.back()[blocks.used++];
   child->parent = this;
   child->root_ = root;
   return child;

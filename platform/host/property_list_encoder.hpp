@@ -28,7 +28,8 @@ struct EncodingNode {
   // Sorted by key, each key once.
   using Fields = std::vector<std::pair<std::string, EncodingNode*>>;
 
-  EncodingNode() = default;
+  EncodingNode();
+  ~EncodingNode();
   EncodingNode(const EncodingNode&) = delete;
   EncodingNode& operator=(const EncodingNode&) = delete;
 
@@ -42,10 +43,11 @@ struct EncodingNode {
   EncodingNode* newChild();
 
  private:
+  struct Blocks;
+
   EncodingNode* root_ = this;
-  // The root's blocks of nodes; the last one is filled up to `blockUsed_`.
-  std::vector<std::unique_ptr<EncodingNode[]>> blocks_;
-  size_t blockUsed_ = 0;
+  // The root's only: the nodes below it.
+  std::unique_ptr<Blocks> blocks_;
 };
 
 class KeyedEncoder;
