@@ -1,12 +1,16 @@
 #include "platform/host/property_list_encoder.hpp"
 
+#include <algorithm>
+
 namespace lumora::host {
 namespace {
 
-CodingPath extended(const CodingPath& path, CodingKey key) {
-  CodingPath longer = path;
-  longer.push_back(std::move(key));
-  return longer;
+// Most keyed values have a handful of fields: room for them at once.
+constexpr size_t kFieldsReserved = 8;
+
+// Blocks grow from 16 to 1024 nodes: small values stay small.
+size_t blockSize(size_t index) {
+  return size_t{16} << std::min<size_t>(index, 6);
 }
 
 }  // namespace
@@ -22,31 +26,76 @@ PropertyListValue EncodingNode::finish() const {
   }
   PropertyListDictionary dictionary;
   if (const auto* fields = std::get_if<Fields>(&content)) {
+    dictionary.reserve(fields->size());
     for (const auto& [key, child] : *fields)
       dictionary.set(key, child->finish());
   }
   return PropertyListValue(std::move(dictionary));
 }
 
+// The last block is filled up to `used`.
+struct EncodingNode::Blocks {
+  std::vector<std::unique_ptr<EncodingNode[]>> list;
+  size_t used = 0;
+};
+
+EncodingNode::EncodingNode() = default;
+EncodingNode::~EncodingNode() = default;
+
+EncodingNode* EncodingNode::newChild() {
+  EncodingNode* root = root_;
+  if (!root->blocks_) root->blocks_ = std::make_unique<Blocks>();
+  Blocks& blocks = *root->blocks_;
+  if (blocks.list.empty() || blocks.used == blockSize(blocks.list.size() - 1)) {
+    blocks.list.push_back(std::make_unique<EncodingNode[]>(blockSize(blocks.list.size())));
+    blocks.used = 0;
+  }
+  EncodingNode* child = &blocks.list.back()[blocks.used++];
+  child->parent = this;
+  child->root_ = root;
+  return child;
+}
+
+CodingPath EncodingNode::path() const {
+  CodingPath path;
+  for (const EncodingNode* node = this; node->parent; node = node->parent) {
+    const auto& siblings = node->parent->content;
+    if (const auto* fields = std::get_if<Fields>(&siblings)) {
+      // A node whose key was written again is no longer among the fields.
+      const auto at = std::find_if(fields->begin(), fields->end(),
+                                   [node](const auto& field) { return field.second == node; });
+      if (at != fields->end()) path.push_back(CodingKey::key(at->first));
+    } else {
+      const auto& children = std::get<Children>(siblings);
+      const auto at = std::find_if(children.begin(), children.end(),
+                                   [node](const EncodingNode* child) { return child == node; });
+      path.push_back(CodingKey::index(static_cast<size_t>(at - children.begin())));
+    }
+  }
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
 KeyedEncoder Encoder::keyed() const {
   if (std::holds_alternative<std::monostate>(node_->content)) {
-    node_->content = EncodingNode::Fields{};
+    EncodingNode::Fields fields;
+    fields.reserve(kFieldsReserved);
+    node_->content = std::move(fields);
   }
-  auto* fields = std::get_if<EncodingNode::Fields>(&node_->content);
-  if (!fields)
+  if (!std::holds_alternative<EncodingNode::Fields>(node_->content)) {
     throwInvalidValue("A keyed container was asked for where other content was written.");
-  return KeyedEncoder(*fields, path_);
+  }
+  return KeyedEncoder(*node_);
 }
 
 UnkeyedEncoder Encoder::unkeyed() const {
   if (std::holds_alternative<std::monostate>(node_->content)) {
     node_->content = EncodingNode::Children{};
   }
-  auto* children = std::get_if<EncodingNode::Children>(&node_->content);
-  if (!children) {
+  if (!std::holds_alternative<EncodingNode::Children>(node_->content)) {
     throwInvalidValue("An unkeyed container was asked for where other content was written.");
   }
-  return UnkeyedEncoder(*children, path_);
+  return UnkeyedEncoder(*node_);
 }
 
 SingleValueEncoder Encoder::singleValue() const {
@@ -61,22 +110,18 @@ void Encoder::encodeValue(PropertyListValue value) const {
 }
 
 void Encoder::throwInvalidValue(std::string message) const {
-  throw EncodingError{path_, std::move(message)};
+  throw EncodingError{node_->path(), std::move(message)};
 }
 
 Encoder KeyedEncoder::encoderFor(std::string_view key) const {
-  auto node = std::make_unique<EncodingNode>();
-  EncodingNode& slot = *node;
-  bool replaced = false;
-  for (auto& [name, child] : *fields_) {
-    if (name == key) {
-      child = std::move(node);
-      replaced = true;
-      break;
-    }
+  auto& fields = this->fields();
+  auto at = std::lower_bound(fields.begin(), fields.end(), key,
+                             [](const auto& field, std::string_view k) { return field.first < k; });
+  if (at == fields.end() || at->first != key) {
+    at = fields.emplace(at, std::string(key), nullptr);
   }
-  if (!replaced) fields_->emplace_back(std::string(key), std::move(node));
-  return Encoder(slot, extended(path_, CodingKey::key(std::string(key))));
+  at->second = node_->newChild();
+  return Encoder(*at->second);
 }
 
 KeyedEncoder KeyedEncoder::nestedKeyed(std::string_view key) const {
@@ -88,9 +133,9 @@ UnkeyedEncoder KeyedEncoder::nestedUnkeyed(std::string_view key) const {
 }
 
 Encoder UnkeyedEncoder::nextEncoder() const {
-  const size_t index = children_->size();
-  children_->push_back(std::make_unique<EncodingNode>());
-  return Encoder(*children_->back(), extended(path_, CodingKey::index(index)));
+  auto& children = this->children();
+  children.push_back(node_->newChild());
+  return Encoder(*children.back());
 }
 
 KeyedEncoder UnkeyedEncoder::nestedKeyed() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/common/expected.hpp"
+#include "platform/host/binary_plist_writer.hpp"
 #include "platform/host/coding.hpp"
 #include "platform/host/coding_error.hpp"
 #include "platform/host/property_list_serialization.hpp"
@@ -18,16 +19,35 @@
 
 namespace lumora::host {
 
-// A tree under construction; nodes keep their address while containers that
-// point at them are still being filled.
+// A tree under construction. The root owns every node below it, in blocks
+// that never move: containers being filled keep pointing at their nodes,
+// and a large tree costs few allocations. Each node knows its parent, so
+// coding paths are spelled out only when an error needs one.
 struct EncodingNode {
-  using Children = std::vector<std::unique_ptr<EncodingNode>>;
-  using Fields = std::vector<std::pair<std::string, std::unique_ptr<EncodingNode>>>;
+  using Children = std::vector<EncodingNode*>;
+  // Sorted by key, each key once.
+  using Fields = std::vector<std::pair<std::string, EncodingNode*>>;
+
+  EncodingNode();
+  ~EncodingNode();
+  EncodingNode(const EncodingNode&) = delete;
+  EncodingNode& operator=(const EncodingNode&) = delete;
 
   std::variant<std::monostate, PropertyListValue, Children, Fields> content;
+  EncodingNode* parent = nullptr;
 
   // A node nothing was written into becomes an empty dictionary.
   PropertyListValue finish() const;
+  CodingPath path() const;
+  // An empty node below this one, owned by the root.
+  EncodingNode* newChild();
+
+ private:
+  struct Blocks;
+
+  EncodingNode* root_ = this;
+  // The root's only: the nodes below it.
+  std::unique_ptr<Blocks> blocks_;
 };
 
 class KeyedEncoder;
@@ -36,9 +56,9 @@ class SingleValueEncoder;
 
 class Encoder {
  public:
-  Encoder(EncodingNode& node, CodingPath path) : node_(&node), path_(std::move(path)) {}
+  explicit Encoder(EncodingNode& node) : node_(&node) {}
 
-  const CodingPath& codingPath() const { return path_; }
+  CodingPath codingPath() const { return node_->path(); }
   // Asking twice for the same kind of container gives the same container.
   KeyedEncoder keyed() const;
   UnkeyedEncoder unkeyed() const;
@@ -55,15 +75,14 @@ class Encoder {
 
  private:
   EncodingNode* node_;
-  CodingPath path_;
 };
 
 class KeyedEncoder {
  public:
-  KeyedEncoder(EncodingNode::Fields& fields, CodingPath path)
-      : fields_(&fields), path_(std::move(path)) {}
+  // `node` holds fields.
+  explicit KeyedEncoder(EncodingNode& node) : node_(&node) {}
 
-  const CodingPath& codingPath() const { return path_; }
+  CodingPath codingPath() const { return node_->path(); }
   // A key written twice keeps the last value.
   Encoder encoderFor(std::string_view key) const;
   template <typename T>
@@ -79,17 +98,18 @@ class KeyedEncoder {
   UnkeyedEncoder nestedUnkeyed(std::string_view key) const;
 
  private:
-  EncodingNode::Fields* fields_;
-  CodingPath path_;
+  EncodingNode::Fields& fields() const { return std::get<EncodingNode::Fields>(node_->content); }
+
+  EncodingNode* node_;
 };
 
 class UnkeyedEncoder {
  public:
-  UnkeyedEncoder(EncodingNode::Children& children, CodingPath path)
-      : children_(&children), path_(std::move(path)) {}
+  // `node` holds children.
+  explicit UnkeyedEncoder(EncodingNode& node) : node_(&node) {}
 
-  const CodingPath& codingPath() const { return path_; }
-  size_t count() const { return children_->size(); }
+  CodingPath codingPath() const { return node_->path(); }
+  size_t count() const { return children().size(); }
   Encoder nextEncoder() const;
   template <typename T>
   void encode(const T& value) const {
@@ -99,8 +119,11 @@ class UnkeyedEncoder {
   UnkeyedEncoder nestedUnkeyed() const;
 
  private:
-  EncodingNode::Children* children_;
-  CodingPath path_;
+  EncodingNode::Children& children() const {
+    return std::get<EncodingNode::Children>(node_->content);
+  }
+
+  EncodingNode* node_;
 };
 
 class SingleValueEncoder {
@@ -121,19 +144,26 @@ class PropertyListEncoder {
   // The binary format, as record files hold it.
   template <typename T>
   static common::Expected<std::vector<uint8_t>, EncodingError> encode(const T& value) {
-    auto tree = encodeValue(value);
-    if (!tree) return common::makeUnexpected(tree.error());
-    return property_list::writeBinary(*tree);
+    EncodingNode root;
+    if (auto error = fill(root, value)) return common::makeUnexpected(std::move(*error));
+    return property_list::writeBinary(root);
   }
 
   template <typename T>
   static common::Expected<PropertyListValue, EncodingError> encodeValue(const T& value) {
+    EncodingNode root;
+    if (auto error = fill(root, value)) return common::makeUnexpected(std::move(*error));
+    return root.finish();
+  }
+
+ private:
+  template <typename T>
+  static std::optional<EncodingError> fill(EncodingNode& root, const T& value) {
     try {
-      EncodingNode root;
-      Encoder(root, {}).encode(value);
-      return root.finish();
+      Encoder(root).encode(value);
+      return std::nullopt;
     } catch (const EncodingError& error) {
-      return common::makeUnexpected(error);
+      return error;
     }
   }
 };

@@ -1,13 +1,13 @@
 #include "platform/host/property_list_serialization.hpp"
 
 #include "platform/host/binary_plist_shape.hpp"
+#include "platform/host/utf8_validation.hpp"
 
 #include <plist/plist.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace lumora::host::property_list {
@@ -20,100 +20,8 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
-constexpr int64_t kMicrosPerSecond = 1'000'000;
-
 DecodingError corrupted(std::string message) {
   return {DecodingError::Kind::DataCorrupted, {}, std::move(message)};
-}
-
-struct EncodeFailure {
-  std::string message;
-};
-
-// Well-formed UTF-8 without NUL, which the C interface of libplist would cut.
-bool isValidUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    if (lead == 0) return false;
-    size_t length;
-    uint32_t point;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2, point = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, point = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, point = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      point = point << 6 | (next & 0x3F);
-    }
-    static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
-plist_t toPlist(const PropertyListValue& value) {
-  using Kind = PropertyListValue::Kind;
-  switch (value.kind()) {
-    case Kind::Boolean:
-      return plist_new_bool(*value.get<bool>() ? 1 : 0);
-    case Kind::Integer:
-      return plist_new_uint(static_cast<uint64_t>(*value.get<int64_t>()));
-    case Kind::Real:
-      return plist_new_real(*value.get<double>());
-    case Kind::String: {
-      const auto& text = *value.get<std::string>();
-      if (!isValidUtf8(text)) throw EncodeFailure{"String is not valid UTF-8."};
-      return plist_new_string(text.c_str());
-    }
-    case Kind::Date: {
-      // libplist takes whole seconds and microseconds and stores their sum.
-      const int64_t micros = value.get<Date>()->microsecondsSinceReference();
-      int64_t seconds = micros / kMicrosPerSecond;
-      int64_t rest = micros % kMicrosPerSecond;
-      if (rest < 0) {
-        rest += kMicrosPerSecond;
-        --seconds;
-      }
-      if (seconds < INT32_MIN || seconds > INT32_MAX) {
-        throw EncodeFailure{"Date is out of the property-list range."};
-      }
-      return plist_new_date(static_cast<int32_t>(seconds), static_cast<int32_t>(rest));
-    }
-    case Kind::Data: {
-      const auto& data = *value.get<PropertyListData>();
-      return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());
-    }
-    case Kind::Array: {
-      PlistPtr array(plist_new_array());
-      for (const auto& item : *value.get<PropertyListArray>()) {
-        plist_array_append_item(array.get(), toPlist(item));
-      }
-      return array.release();
-    }
-    case Kind::Dictionary: {
-      PlistPtr dict(plist_new_dict());
-      for (const auto& [key, item] : value.get<PropertyListDictionary>()->entries()) {
-        if (!isValidUtf8(key)) throw EncodeFailure{"Dictionary key is not valid UTF-8."};
-        plist_dict_set_item(dict.get(), key.c_str(), toPlist(item));
-      }
-      return dict.release();
-    }
-  }
-  throw EncodeFailure{"Unknown value."};
 }
 
 // libplist hands dates out truncated to whole microseconds, losing the sign
@@ -168,7 +76,8 @@ class Reader {
         uint64_t length = 0;
         const char* text = plist_get_string_ptr(node, &length);
         std::string copy = text ? std::string(text, length) : std::string();
-        if (!isValidUtf8(copy)) throw corrupted("The property list holds a malformed string.");
+        if (!isValidUtf8WithoutNul(copy))
+          throw corrupted("The property list holds a malformed string.");
         return PropertyListValue(std::move(copy));
       }
       case PLIST_DATE: {
@@ -207,7 +116,8 @@ class Reader {
           }
           std::string name = key ? key : "";
           std::free(key);
-          if (!isValidUtf8(name)) throw corrupted("The property list holds a malformed key.");
+          if (!isValidUtf8WithoutNul(name))
+            throw corrupted("The property list holds a malformed key.");
           if (dict.find(name)) throw corrupted("The property list repeats a dictionary key.");
           dict.set(std::move(name), convert(item, depth + 1));
         }
@@ -263,21 +173,6 @@ common::Expected<PropertyListValue, DecodingError> parse(std::span<const uint8_t
 }
 
 }  // namespace
-
-common::Expected<std::vector<uint8_t>, EncodingError> writeBinary(const PropertyListValue& value) {
-  PlistPtr root;
-  try {
-    root.reset(toPlist(value));
-  } catch (const EncodeFailure& failure) {
-    return makeUnexpected(EncodingError{{}, failure.message});
-  }
-  char* bytes = nullptr;
-  uint32_t length = 0;
-  plist_to_bin(root.get(), &bytes, &length);
-  std::unique_ptr<char, void (*)(char*)> owned(bytes, plist_to_bin_free);
-  if (!bytes) return makeUnexpected(EncodingError{{}, "The value could not be written."});
-  return std::vector<uint8_t>(bytes, bytes + length);
-}
 
 common::Expected<PropertyListValue, DecodingError> readBinary(std::span<const uint8_t> bytes) {
   return parse(bytes, true);

@@ -1,6 +1,7 @@
-// Property-list files: a value tree to the binary format and back, over
-// libplist. Reading is bounded: deep nesting, oversized input or too many
-// values give a data-corrupted error, never a crash.
+// Property-list files: a value tree to the binary format (our own writer)
+// and back (read through libplist). Reading is bounded: deep nesting,
+// oversized input or too many values give a data-corrupted error, never a
+// crash.
 #pragma once
 
 #include <cstdint>

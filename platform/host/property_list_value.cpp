@@ -25,6 +25,10 @@ void PropertyListDictionary::set(std::string key, PropertyListValue value) {
   }
 }
 
+void PropertyListDictionary::reserve(size_t count) {
+  entries_.reserve(count);
+}
+
 size_t PropertyListDictionary::size() const {
   return entries_.size();
 }

@@ -26,6 +26,7 @@ class PropertyListDictionary {
   // Replaces the value of an existing key.
   void set(std::string key, PropertyListValue value);
   bool erase(std::string_view key);
+  void reserve(size_t count);
   const std::vector<Entry>& entries() const { return entries_; }
   size_t size() const;
   bool operator==(const PropertyListDictionary& other) const;

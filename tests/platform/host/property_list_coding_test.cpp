@@ -394,7 +394,7 @@ TEST(PropertyListCodingTest, XmlIsReadOnlyWhereAsked) {
 
 TEST(PropertyListCodingTest, EncoderKeepsTheLastValueOfAKey) {
   EncodingNode root;
-  Encoder encoder(root, {});
+  Encoder encoder(root);
   auto keyed = encoder.keyed();
   keyed.encode("k", 1);
   keyed.encode("k", std::string("two"));

@@ -1,0 +1,37 @@
+// Record files as the record providers read them: any bytes decode to a list
+// of history or favorite records or to the platform's decoding error, and a
+// list that decodes writes, reads back and writes again to the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "api/records/favorite_record.hpp"
+#include "api/records/history_record.hpp"
+
+namespace {
+
+template <typename Record>
+void readWriteRead(std::span<const uint8_t> bytes) {
+  using lumora::host::PropertyListDecoder;
+  using lumora::host::PropertyListEncoder;
+  const auto records = PropertyListDecoder::decode<std::vector<Record>>(bytes);
+  if (!records) return;
+  // Some values read (dates far from 2001) have no written form.
+  const auto written = PropertyListEncoder::encode(*records);
+  if (!written) return;
+  const auto again = PropertyListDecoder::decode<std::vector<Record>>(*written);
+  if (!again) std::abort();
+  const auto rewritten = PropertyListEncoder::encode(*again);
+  if (!rewritten || *rewritten != *written) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> bytes(data, size);
+  readWriteRead<LumoraSearch::HistoryRecord>(bytes);
+  readWriteRead<LumoraSearch::FavoriteRecord>(bytes);
+  return 0;
+}

@@ -1,0 +1,195 @@
+// The binary property-list writer against libplist's own writer: the same
+// content for libplist and for plistlib, object and offset widths that
+// grow with the file, shared texts, and the encoder's tree written alike.
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+
+#include "platform/host/platform_value_coding.hpp"
+#include "platform/host/standard_coding.hpp"
+#include "tests/platform/host/host_test_support.hpp"
+
+namespace lumora::host {
+namespace {
+
+using test::oracleDump;
+using test::TempFolder;
+
+// libplist's writer, kept here as the independent second writer.
+plist_t toLibplist(const PropertyListValue& value) {
+  using Kind = PropertyListValue::Kind;
+  switch (value.kind()) {
+    case Kind::Boolean:
+      return plist_new_bool(*value.get<bool>());
+    case Kind::Integer:
+      return plist_new_uint(static_cast<uint64_t>(*value.get<int64_t>()));
+    case Kind::Real:
+      return plist_new_real(*value.get<double>());
+    case Kind::String:
+      return plist_new_string(value.get<std::string>()->c_str());
+    case Kind::Date: {
+      const int64_t micros = value.get<Date>()->microsecondsSinceReference();
+      const int64_t seconds = micros >= 0 ? micros / 1'000'000 : (micros - 999'999) / 1'000'000;
+      return plist_new_date(static_cast<int32_t>(seconds),
+                            static_cast<int32_t>(micros - seconds * 1'000'000));
+    }
+    case Kind::Data: {
+      const auto& data = *value.get<PropertyListData>();
+      return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());
+    }
+    case Kind::Array: {
+      plist_t array = plist_new_array();
+      for (const auto& item : *value.get<PropertyListArray>())
+        plist_array_append_item(array, toLibplist(item));
+      return array;
+    }
+    case Kind::Dictionary: {
+      plist_t dict = plist_new_dict();
+      for (const auto& [key, item] : value.get<PropertyListDictionary>()->entries())
+        plist_dict_set_item(dict, key.c_str(), toLibplist(item));
+      return dict;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<uint8_t> writtenByLibplist(const PropertyListValue& value) {
+  std::unique_ptr<void, void (*)(plist_t)> root(toLibplist(value), plist_free);
+  char* bytes = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(root.get(), &bytes, &length);
+  std::vector<uint8_t> copy(bytes, bytes + length);
+  plist_to_bin_free(bytes);
+  return copy;
+}
+
+// What plistlib reads from `bytes`, in tagged JSON.
+std::string plistlibReads(const TempFolder& folder, const std::vector<uint8_t>& bytes) {
+  const auto file = folder.path() / "list.bplist";
+  test::writeFile(file, bytes);
+  return oracleDump(file);
+}
+
+PropertyListValue everyKindAndWidth() {
+  PropertyListArray integers;
+  for (const int64_t n : {int64_t{0}, int64_t{255}, int64_t{256}, int64_t{65535}, int64_t{65536},
+                          int64_t{4294967295}, int64_t{4294967296}, int64_t{-1},
+                          std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()})
+    integers.emplace_back(n);
+  PropertyListArray reals;
+  for (const double x :
+       {0.0, -0.0, 0.5, 0.1, -1e300, 52.52, std::numeric_limits<double>::infinity()})
+    reals.emplace_back(x);
+  PropertyListArray dates;
+  for (const int64_t micros : {int64_t{0}, int64_t{-1}, int64_t{-1'500'000}, int64_t{1'234'567},
+                               int64_t{786'000'000'000'001}})
+    dates.emplace_back(Date::fromMicrosecondsSinceReference(micros));
+  PropertyListArray texts;
+  for (const char* text : {"", "ascii", "Caf\u00e9", "\u6771\u4eac", "\U0001F600 and more text",
+                           "fifteen chars..", "sixteen chars..."})
+    texts.emplace_back(text);
+  PropertyListArray many;
+  for (int i = 0; i < 20; ++i) {
+    many.emplace_back(i);
+    many.emplace_back("ascii");
+  }
+  PropertyListDictionary wide;
+  for (int i = 0; i < 17; ++i)
+    wide.set("key" + std::to_string(i),
+             i % 3 == 0 ? PropertyListValue("key1") : PropertyListValue(i));
+
+  PropertyListDictionary root;
+  root.set("integers", std::move(integers));
+  root.set("reals", std::move(reals));
+  root.set("dates", std::move(dates));
+  root.set("texts", std::move(texts));
+  root.set("booleans", PropertyListArray{true, false, true});
+  root.set("data", PropertyListArray{PropertyListData{}, PropertyListData(40, 0xAB)});
+  root.set("many", std::move(many));
+  root.set("wide", std::move(wide));
+  root.set("empty", PropertyListArray{PropertyListArray{}, PropertyListDictionary{}});
+  root.set("\u00fcber", "ascii");  // a key shared with text values
+  return root;
+}
+
+TEST(BinaryPlistWriterTest, SameContentAsLibplistsWriterForBothReaders) {
+  TempFolder folder;
+  const PropertyListValue tree = everyKindAndWidth();
+  const auto ours = property_list::writeBinary(tree);
+  ASSERT_TRUE(ours) << ours.error().description();
+  const auto theirs = writtenByLibplist(tree);
+
+  auto readBack = property_list::readBinary(*ours);
+  ASSERT_TRUE(readBack) << readBack.error().description();
+  EXPECT_EQ(*readBack, tree);
+  EXPECT_EQ(*property_list::readBinary(theirs), tree);
+  EXPECT_EQ(plistlibReads(folder, *ours), plistlibReads(folder, theirs));
+}
+
+TEST(BinaryPlistWriterTest, ReferenceAndOffsetWidthsGrowWithTheFile) {
+  TempFolder folder;
+  struct Case {
+    int count;
+    uint8_t refWidth;
+    uint8_t offsetWidth;
+  } cases[] = {{10, 1, 1}, {300, 2, 2}, {70'000, 3, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    PropertyListArray items;
+    for (int i = 0; i < c.count / 2; ++i) {
+      items.emplace_back(int64_t{i} * 1000);
+      items.emplace_back(i + 0.5);
+    }
+    const PropertyListValue tree(std::move(items));
+    const auto bytes = *property_list::writeBinary(tree);
+    const size_t trailer = bytes.size() - 32;
+    EXPECT_EQ(bytes[trailer + 6], c.offsetWidth);
+    EXPECT_EQ(bytes[trailer + 7], c.refWidth);
+    EXPECT_EQ(*property_list::readBinary(bytes), tree);
+    if (c.count > 65536) {
+      EXPECT_EQ(plistlibReads(folder, bytes), plistlibReads(folder, writtenByLibplist(tree)));
+    }
+  }
+}
+
+TEST(BinaryPlistWriterTest, EqualTextsAndNumbersAreStoredOnce) {
+  const std::string street = "Unter den Linden, Berlin-Mitte";
+  PropertyListArray records;
+  for (int i = 0; i < 1000; ++i) {
+    PropertyListDictionary record;
+    record.set("street", street);
+    record.set("reviewCount", 42);
+    records.emplace_back(std::move(record));
+  }
+  // Each record: its reference in the array, its dictionary object (marker
+  // and four references) and its offset; the texts and the number once.
+  const auto bytes = *property_list::writeBinary(PropertyListValue(records));
+  EXPECT_LT(bytes.size(), 1000u * (2 + 1 + 4 * 2 + 2) + 200);
+}
+
+TEST(BinaryPlistWriterTest, EncoderTreeWritesAsItsFinishedValue) {
+  EncodingNode root;
+  Encoder encoder(root);
+  auto keyed = encoder.keyed();
+  keyed.encode("b", std::string("first"));
+  auto nested = keyed.nestedUnkeyed("list");
+  keyed.encode("a", 1.5);
+  nested.encode(Date::fromSecondsSince1970(1765705807));
+  nested.nestedKeyed();  // nothing written: an empty dictionary
+  nested.encode(std::map<std::string, int>{{"z", 1}, {"y", 2}});
+  keyed.encode("b", std::string("second"));
+  keyed.encode("untouched", DateComponents{});
+  EXPECT_EQ(*property_list::writeBinary(root), *property_list::writeBinary(root.finish()));
+
+  const std::map<std::string, std::vector<LocationCoordinate2D>> places{
+      {"home", {{52.5, 13.4}}}, {"work", {{48.1, 11.6}, {48.2, 11.5}}}};
+  EXPECT_EQ(*PropertyListEncoder::encode(places),
+            *property_list::writeBinary(*PropertyListEncoder::encodeValue(places)));
+}
+
+}  // namespace
+}  // namespace lumora::host
