@@ -23,7 +23,10 @@ PAIRS = [
     ("bench_online", "BM_KeystrokeEndToEnd/userRecords:1", "BM_RawRequestSameAnswer", "real_time",
      1.3),
     ("bench_public_keystroke", "BM_PublicKeystroke", "BM_CoreKeystroke", "real_time", 1.3),
-    ("bench_public_keystroke", "BM_AutocompleteKeystroke", "BM_CoreKeystroke", "real_time", 1.3),
+    ("bench_public_keystroke", "BM_AutocompleteKeystroke/fromRequestArrival:0",
+     "BM_CoreKeystrokeAutocompleteOptions/fromRequestArrival:0", "real_time", 1.3),
+    ("bench_public_keystroke", "BM_AutocompleteKeystroke/fromRequestArrival:1",
+     "BM_CoreKeystrokeAutocompleteOptions/fromRequestArrival:1", "real_time", 1.3),
     ("bench_public_values", "BM_ConvertResponse", "BM_CopyCoreResponse", "real_time", 3.0),
     ("bench_user_records", "BM_Query3Words/100000", "BM_QueryLinearScan/100000", "real_time", 0.01),
     ("bench_text", "BM_Normalize", "BM_NormalizeIcu", "bytes_per_second", 0.5),
@@ -58,13 +61,20 @@ PERCENTILES = [10, 25, 50, 75, 90, 95, 99]
 TIME_UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
+def plain_name(name):
+    """The name without the parts that say how it was timed."""
+    timing = ("real_time", "manual_time", "process_time")
+    return "/".join(part for part in name.split("/")
+                    if part not in timing and not part.startswith("iterations:"))
+
+
 def load_medians(folder):
     """{program: {benchmark name: median entry}}; a single run stands for its median."""
     programs = {}
     for path in sorted(pathlib.Path(folder).glob("*.json")):
         entries = {}
         for entry in json.loads(path.read_text())["benchmarks"]:
-            name = entry.get("run_name", entry["name"])
+            name = plain_name(entry.get("run_name", entry["name"]))
             if entry.get("aggregate_name") == "median" or (
                     entry.get("run_type") == "iteration" and name not in entries):
                 entries[name] = entry
