@@ -32,19 +32,15 @@ class BatchSelectionLogTest : public test::EngineTest {};
 
 TEST_F(BatchSelectionLogTest, AddressSuggestionsAreNamedWithTheirSubtypes) {
   lumora::test::FakeService service({{"/search/v1/suggest/", 200, kAddressAnswer}});
-  configure({});
-  lumora::host::UserDefaults::standard()->set(kBaseUrlKey, service.baseUrl());
-  SearchOptions defaults;
-  defaults.defaultDebounce = 0;
-  auto engine = SearchEngine::create({test::kToken, nullptr, defaults, true});
+  const auto engine = makeSearchEngine(service.baseUrl());
   ASSERT_TRUE(engine);
   const auto delegate = std::make_shared<Delegate>();
-  (*engine)->setDelegate(delegate);
-  (*engine)->search("main");
+  engine->setDelegate(delegate);
+  engine->search("main");
   ASSERT_TRUE(pumpUntil([&] { return delegate->suggestions.size() == 2; }));
 
   takeLines();
-  (*engine)->select(delegate->suggestions);
+  engine->select(delegate->suggestions);
   EXPECT_EQ(takeLines(),
             (std::vector<std::string>{
                 "warning:default >>> Unsupported suggestion: Main Street of type: address(street)",

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "api/engines/search_engine.hpp"
+#include "api/engines/service_provider.hpp"
 #include "api/logging/logger.hpp"
 #include "platform/host/bundle_configuration.hpp"
 #include "platform/host/file_manager.hpp"
@@ -84,6 +86,18 @@ class EngineTest : public ::testing::Test {
   void configure(lumora::host::PropertyListDictionary values) {
     lumora::host::BundleConfiguration::setMain(
         std::make_shared<lumora::host::BundleConfiguration>(std::move(values)));
+  }
+
+  // A search engine of the Omni family that talks to `baseUrl` and answers
+  // every keystroke without debounce.
+  std::shared_ptr<SearchEngine> makeSearchEngine(const std::string& baseUrl) {
+    configure({});
+    lumora::host::UserDefaults::standard()->set(kBaseUrlKey, baseUrl);
+    SearchOptions defaults;
+    defaults.defaultDebounce = 0;
+    auto created = SearchEngine::create({kToken, nullptr, defaults, true});
+    EXPECT_TRUE(created);
+    return created ? *created : nullptr;
   }
 
   // Pumps the main queue until `done` or ten seconds pass.

@@ -89,13 +89,8 @@ class OfflineModeTest : public test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    configure({});
-    lumora::host::UserDefaults::standard()->set(kBaseUrlKey, service_.baseUrl());
-    SearchOptions defaults;
-    defaults.defaultDebounce = 0;
-    auto created = SearchEngine::create({test::kToken, nullptr, defaults, true});
-    ASSERT_TRUE(created);
-    engine_ = *created;
+    engine_ = makeSearchEngine(service_.baseUrl());
+    ASSERT_TRUE(engine_);
     engine_->setDelegate(delegate_);
   }
   void TearDown() override {
