@@ -204,12 +204,13 @@ void SearchResponseBuilder::matchWithUserRecords(const UserRecordFinder& findMat
   }
   *results_ = std::move(unmatched);
 
-  for (auto& [id, result] : matched) {
+  for (auto& entry : matched) {
+    const std::string& id = entry.first;
     auto same = std::find_if(userResults_.begin(), userResults_.end(),
                              [&](const UserEntry& user) { return user.id() == id; });
     if (same == userResults_.end()) same = userResults_.emplace(same);
     same->found = nullptr;
-    same->result = std::make_unique<SearchResult>(std::move(result));
+    same->result = std::make_unique<SearchResult>(std::move(entry.second));
   }
 
   std::stable_sort(
