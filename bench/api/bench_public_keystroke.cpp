@@ -16,6 +16,7 @@
 #include "api/engines/search_engine.hpp"
 #include "api/engines/service_provider.hpp"
 #include "api/facades/place_autocomplete.hpp"
+#include "bench/support/ten_result_answer.hpp"
 #include "core/engine/search_engine.hpp"
 #include "platform/host/bundle_configuration.hpp"
 #include "platform/host/file_manager.hpp"
@@ -25,18 +26,7 @@ namespace {
 
 using lumora::test::LoopbackServer;
 
-// The fixture's first suggestion, ten times under distinct ids.
-std::string tenResultAnswer() {
-  auto fixture = nlohmann::json::parse(lumora::test::readFixture("omni_suggest.json"));
-  auto suggestion = fixture["suggestions"][0];
-  fixture["suggestions"] = nlohmann::json::array();
-  for (int i = 0; i < 10; ++i) {
-    suggestion["internal_id"] = "poi." + std::to_string(i);
-    suggestion["feature_name"] = "Cafe Blue " + std::to_string(i);
-    fixture["suggestions"].push_back(suggestion);
-  }
-  return fixture.dump();
-}
+using benchdata::tenResultAnswer;
 
 int64_t nowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(

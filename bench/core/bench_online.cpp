@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "bench/support/ten_result_answer.hpp"
 #include "core/engine/search_engine.hpp"
 #include "tests/support/fake_service.hpp"
 
@@ -17,18 +18,7 @@ namespace {
 
 using lumora::test::LoopbackServer;
 
-// The fixture's first suggestion, ten times under distinct ids.
-std::string tenResultAnswer() {
-  auto fixture = nlohmann::json::parse(lumora::test::readFixture("omni_suggest.json"));
-  auto suggestion = fixture["suggestions"][0];
-  fixture["suggestions"] = nlohmann::json::array();
-  for (int i = 0; i < 10; ++i) {
-    suggestion["internal_id"] = "poi." + std::to_string(i);
-    suggestion["feature_name"] = "Cafe Blue " + std::to_string(i);
-    fixture["suggestions"].push_back(suggestion);
-  }
-  return fixture.dump();
-}
+using benchdata::tenResultAnswer;
 
 LoopbackServer makeServer(const std::string& answer) {
   return LoopbackServer(
