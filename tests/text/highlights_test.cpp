@@ -53,8 +53,8 @@ TEST(GetHighlights, MatchesNameWordsToQueryTokens) {
 TEST(GetHighlights, RejectsMalformedUtf8) {
   for (const auto& [query, name] : {std::pair<std::string, std::string>{"\xC3\x28", "Main"},
                                     std::pair<std::string, std::string>{"main", "\xC3\x28"}}) {
-    expectRangeError([&] { strings::getHighlights(query, name, 1); }, kFromBytesError,
-                     query + " / " + name);
+    expectRangeError([&, &query = query, &name = name] { strings::getHighlights(query, name, 1); },
+                     kFromBytesError, query + " / " + name);
   }
 }
 

@@ -125,7 +125,8 @@ std::vector<SearchOffline::TileError> SearchOffline::addOrUpdateRegion(const std
     std::vector<OpenedBoundary> opened;
     const auto addressBegin = tiles.upper_bound(kLastBoundaryTile);
     for (auto it = tiles.begin(); it != addressBegin; ++it) {
-      const auto& [tile, data] = *it;
+      const TileCoord& tile = it->first;
+      const common::SharedTileData& data = it->second;
       if (auto known = boundaryTiles_.find(tile);
           known != boundaryTiles_.end() && known->second.data == data) {
         continue;
@@ -166,7 +167,9 @@ std::vector<SearchOffline::TileError> SearchOffline::addOrUpdateRegion(const std
     }
 
     // Address workers, each over the context of its parent boundary tile.
-    for (const auto& [tile, data] : pending) {
+    for (const auto& tileAndData : pending) {
+      const TileCoord& tile = tileAndData.first;
+      const common::SharedTileData& data = tileAndData.second;
       auto parent = kvist::util::TileCoverage::FindParentBoundary(boundaryTiles_, tile);
       std::unique_ptr<api::Worker> worker;
       if (parent != boundaryTiles_.end()) {

@@ -124,9 +124,9 @@ SearchOffline::ResultT SearchOffline::getAddresses(SearchResponse& response) {
 
 void SearchOffline::sendEvent(SearchEvent event, const SearchResponse& response) const {
   if (!eventsSender_) return;
-  auto [addressTiles, boundaryTiles] = tileNames();
+  const auto tiles = tileNames();
   common::callGuarded("An offline search event", [&] {
-    ((*eventsSender_).*event)(dataset_, version_, addressTiles, boundaryTiles, response);
+    ((*eventsSender_).*event)(dataset_, version_, tiles.first, tiles.second, response);
   });
 }
 

@@ -179,7 +179,11 @@ TEST(RecordStoredFormTest, ReadingFailsOnMissingRequiredKeysAndWrongKinds) {
       {"no timestamp", [](auto& d) { d.erase("timestamp"); }, false},
       {"coordinate as text", [](auto& d) { d.set("coordinateCodable", "1,2"); }, false},
       {"one-number coordinate",
-       [](auto& d) { d.set("coordinateCodable", lumora::host::PropertyListArray{1.0}); }, false},
+       [](auto& d) {
+         d.set("coordinateCodable",
+               lumora::host::PropertyListArray{lumora::host::PropertyListValue(1.0)});
+       },
+       false},
       {"categories as text", [](auto& d) { d.set("categories", "cafe"); }, false},
       {"proximity of texts",
        [](auto& d) {

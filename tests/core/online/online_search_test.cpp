@@ -301,7 +301,7 @@ TEST_F(OnlineSearchTest, DotQueriesStayThePathSegmentTheyAre) {
   for (const auto& [query, path] : cases) {
     FakeService service({{"", 200, readFixture("omni_suggest.json")}});
     SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
-    await([&](auto callback) { engine.search(query, {}, instant(), callback); });
+    await([&, &query = query](auto callback) { engine.search(query, {}, instant(), callback); });
     auto received = service.server().received();
     ASSERT_EQ(received.size(), 1u);
     // The server decodes the path: %2E arrived as a segment of its own.

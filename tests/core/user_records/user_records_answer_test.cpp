@@ -215,7 +215,7 @@ std::vector<SearchResult> referenceAnswer(const UserRecordsLayersMatcher& matche
   }
   for (auto& [id, result] : matched) {
     auto same = std::find_if(users.begin(), users.end(),
-                             [&](const SearchResult& user) { return user.id == id; });
+                             [&id = id](const SearchResult& user) { return user.id == id; });
     if (same != users.end()) {
       *same = std::move(result);
     } else {

@@ -124,12 +124,13 @@ TEST(HttpServiceTest, DeliversEveryStatusWithItsBody) {
       {200, "fine"}, {204, ""}, {302, "moved"}, {401, R"({"message":"no"})"}, {500, "broken"}};
   for (const auto& [status, body] : cases) {
     SCOPED_TRACE(status);
-    LoopbackServer server([&](const httplib::Request&, httplib::Response& response) {
-      response.status = status;
-      // Redirects are answers, not followed.
-      if (status == 302) response.set_header("Location", "/elsewhere");
-      if (!body.empty()) response.set_content(body, "text/plain");
-    });
+    LoopbackServer server(
+        [status = status, body = body](const httplib::Request&, httplib::Response& response) {
+          response.status = status;
+          // Redirects are answers, not followed.
+          if (status == 302) response.set_header("Location", "/elsewhere");
+          if (!body.empty()) response.set_content(body, "text/plain");
+        });
 
     const auto answer = Exchange(get(server.url("/"))).wait();
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "platform/host/platform_value_coding.hpp"
 #include "tests/platform/host/host_test_support.hpp"
@@ -327,11 +328,12 @@ TEST(PropertyListCodingTest, HostileFilesGiveDataCorrupted) {
   hugeCount.insert(hugeCount.begin() + 9, {0x12, 0x7F, 0xFF, 0xFF, 0xFF});
   // An ASCII string object holding bytes above 127.
   auto notAscii = *property_list::writeBinary(PropertyListArray{PropertyListValue("abcd")});
+  const std::string_view abcd = "abcd";
   std::copy_n("\x98\x90\x8a\x8a", 4,
-              std::search(notAscii.begin(), notAscii.end(), "abcd", "abcd" + 4));
+              std::search(notAscii.begin(), notAscii.end(), abcd.begin(), abcd.end()));
   // Text holding U+0000, as ASCII and as UTF-16.
   auto nulAscii = *property_list::writeBinary(PropertyListArray{PropertyListValue("abcd")});
-  *std::search(nulAscii.begin(), nulAscii.end(), "b", "b" + 1) = 0;
+  std::search(nulAscii.begin(), nulAscii.end(), abcd.begin(), abcd.end())[1] = 0;
   auto nulUtf16 = *property_list::writeBinary(PropertyListArray{PropertyListValue("ab\u00e9")});
   const uint8_t utf16b[] = {0, 'b'};
   std::search(nulUtf16.begin(), nulUtf16.end(), utf16b, utf16b + 2)[1] = 0;
