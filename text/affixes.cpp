@@ -3,7 +3,7 @@
 namespace strings {
 namespace {
 
-bool isSeparator(char b) {
+bool isAffixSeparator(char b) {
   return b == ' ' || b == '\t' || b == '\n' || b == '\v' || b == '\f' || b == '\r' || b == ',';
 }
 
@@ -16,7 +16,7 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 bool erase_from_beg(std::string& s, const std::string& x) {
   if (!startsWith(s, x)) return false;
   std::size_t end = x.size();
-  while (end < s.size() && isSeparator(s[end]))
+  while (end < s.size() && isAffixSeparator(s[end]))
     ++end;
   if (end == x.size()) return false;
   s.erase(0, end);
@@ -26,7 +26,7 @@ bool erase_from_beg(std::string& s, const std::string& x) {
 bool erase_from_end(std::string& s, const std::string& x) {
   if (!std::string_view{s}.ends_with(x)) return false;
   std::size_t begin = s.size() - x.size();
-  while (begin > 0 && isSeparator(s[begin - 1]))
+  while (begin > 0 && isAffixSeparator(s[begin - 1]))
     --begin;
   if (begin == s.size() - x.size()) return false;
   s.erase(begin);

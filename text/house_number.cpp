@@ -29,7 +29,7 @@ LetterCounts countLetters(std::string_view text) {
   return counts;
 }
 
-bool isSeparator(char b) {
+bool isHouseNumberSeparator(char b) {
   return b == ' ' || b == ',';
 }
 bool isDigit(char b) {
@@ -50,7 +50,7 @@ std::pair<std::string_view, std::string_view> splitHNandStreet(std::string_view 
     if (sep == std::string_view::npos) return noSplit;
     if (sep != 0 && !isDigit(text[0])) return noSplit;
     std::size_t streetBegin = sep;
-    while (streetBegin < text.size() && isSeparator(text[streetBegin]))
+    while (streetBegin < text.size() && isHouseNumberSeparator(text[streetBegin]))
       ++streetBegin;
     return {text.substr(0, sep), text.substr(streetBegin)};
   }
@@ -59,7 +59,7 @@ std::pair<std::string_view, std::string_view> splitHNandStreet(std::string_view 
   if (sep == std::string_view::npos) return noSplit;
   if (sep + 1 < text.size() && !isDigit(text[sep + 1])) return noSplit;
   std::size_t streetEnd = sep + 1;
-  while (streetEnd > 0 && isSeparator(text[streetEnd - 1]))
+  while (streetEnd > 0 && isHouseNumberSeparator(text[streetEnd - 1]))
     --streetEnd;
   return {text.substr(sep + 1), text.substr(0, streetEnd)};
 }

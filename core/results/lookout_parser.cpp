@@ -15,7 +15,7 @@ double readCoordinate(const JsonValue& object, std::string_view name) {
 
 // Members that suggestions and feature properties read the same way; false
 // when `name` is none of them.
-bool parseCommonKey(FinalResult& result, std::string_view name, const JsonValue& value) {
+bool parseLookoutCommonKey(FinalResult& result, std::string_view name, const JsonValue& value) {
   if (name == "language") {
     result.languages.assign(1, SearchParser::getString(value));
   } else if (name == "feature_type") {
@@ -52,7 +52,7 @@ bool LookoutParser::parseResult(std::string_view text, ParsedResults& parsed) {
 
 void LookoutParser::parseSuggestKey(FinalResult& result, std::string_view name,
                                     const JsonValue& value) {
-  if (parseCommonKey(result, name, value)) return;
+  if (parseLookoutCommonKey(result, name, value)) return;
   if (name == "lumora_id") {
     result.id = SearchParser::getString(value);
     result.action = retrieveAction(result.id);
@@ -83,7 +83,7 @@ void LookoutParser::parseResultKey(FinalResult& result, std::string_view name,
 void LookoutParser::parseProperties(FinalResult& result, const JsonValue& value) {
   for (const auto& member : membersOf(value)) {
     const std::string_view name = rawString(member.name);
-    if (parseCommonKey(result, name, member.value)) continue;
+    if (parseLookoutCommonKey(result, name, member.value)) continue;
     if (name == "lumora_id") {
       result.id = SearchParser::getString(member.value);
     } else if (name == "name") {

@@ -8,7 +8,7 @@ namespace {
 
 // Members that suggestions and feature properties read the same way; false
 // when `name` is none of them.
-bool parseCommonKey(FinalResult& result, std::string_view name, const JsonValue& value) {
+bool parseOmniCommonKey(FinalResult& result, std::string_view name, const JsonValue& value) {
   if (name == "feature_name") {
     result.names.assign(1, SearchParser::getString(value));
   } else if (name == "language") {
@@ -77,7 +77,7 @@ bool OmniParser::parseCategories(std::string_view text, std::vector<Category>& c
 
 void OmniParser::parseSuggestKey(FinalResult& result, std::string_view name,
                                  const JsonValue& value) {
-  if (parseCommonKey(result, name, value)) return;
+  if (parseOmniCommonKey(result, name, value)) return;
   if (name == "internal_id") {
     result.id = SearchParser::getString(value);
   } else if (name == "result_type") {
@@ -107,7 +107,7 @@ void OmniParser::parseResultKey(FinalResult& result, std::string_view name,
 void OmniParser::parseProperties(FinalResult& result, const JsonValue& value) {
   for (const auto& member : membersOf(value)) {
     const std::string_view name = rawString(member.name);
-    if (parseCommonKey(result, name, member.value)) continue;
+    if (parseOmniCommonKey(result, name, member.value)) continue;
     if (name == "id") {
       result.id = SearchParser::getString(member.value);
     } else if (name == "internal_id") {

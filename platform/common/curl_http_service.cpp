@@ -18,7 +18,6 @@
 namespace lumora::common {
 namespace {
 
-constexpr std::string_view kLogCategory = "http";
 // Upper bound of one wait; curl shortens it to its own next timeout.
 constexpr int kPollMilliseconds = 1000;
 // A host gets a few connections at a time, not one per request in a burst,
@@ -34,7 +33,7 @@ void report(const std::function<void(bool)>& done, bool pending) {
   try {
     done(pending);
   } catch (...) {
-    Log::error("HTTP cancel completion failed", kLogCategory);
+    Log::error("HTTP cancel completion failed", kHttpLogCategory);
   }
 }
 

@@ -9,7 +9,6 @@
 namespace lumora::common {
 namespace {
 
-constexpr std::string_view kLogCategory = "http";
 // Answers whose header block is larger than this are refused as well.
 constexpr size_t kMaxHeaderBytes = 1u << 20;
 
@@ -268,9 +267,9 @@ void CurlTransfer::answer(HttpResponse response) {
   try {
     callback(std::move(response));
   } catch (const std::exception& e) {
-    Log::error(std::string("HTTP answer handler failed: ") + e.what(), kLogCategory);
+    Log::error(std::string("HTTP answer handler failed: ") + e.what(), kHttpLogCategory);
   } catch (...) {
-    Log::error("HTTP answer handler failed", kLogCategory);
+    Log::error("HTTP answer handler failed", kHttpLogCategory);
   }
 }
 

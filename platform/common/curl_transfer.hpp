@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/common/http_service.hpp"
 
 namespace lumora::common {
+
+// The log category of the HTTP service and its transfers.
+inline constexpr std::string_view kHttpLogCategory = "http";
 
 class CurlTransfer {
  public:

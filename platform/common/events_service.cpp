@@ -12,7 +12,7 @@
 namespace lumora::common {
 namespace {
 
-constexpr std::string_view kLogCategory = "events";
+constexpr std::string_view kEventsLogCategory = "events";
 
 // Query values keep unreserved bytes and escape every other byte, so no token
 // can add or change a parameter.
@@ -110,7 +110,7 @@ Expected<std::string, std::string> EventsService::eventsUrl() {
       Log::warning(
           "Events base URL ignored: it must be https, or http to this machine; events are not "
           "sent",
-          kLogCategory);
+          kEventsLogCategory);
     }
     return makeUnexpected(std::string("Events URL is not allowed"));
   }

@@ -7,7 +7,7 @@ namespace search {
 namespace {
 
 constexpr char kPoi[] = ".c_poi";
-constexpr uint64_t kHeader = 5;
+constexpr uint64_t kDeltasHeader = 5;
 
 kvist::coding::PointCoder::Params CoderParams(const vobr::util::CompressMetaInfo& m) {
   return {kvist::Rect{m.minLon - m.margin, m.minLat - m.margin, m.maxLon + m.margin,
@@ -42,14 +42,14 @@ SearchContextAddr::EntrancesContainer::EntrancesContainer(
     m_bits = reader.ReadLE<uint8_t>(4);
     m_packedSize = std::max<uint64_t>(4, (uint64_t{m_count} * m_bits + 7) / 8);
     // A value and its shift fit the 64-bit window only up to 32 bits of width.
-    if (m_bits > 32 || reader.Size() < kHeader + m_packedSize) {
+    if (m_bits > 32 || reader.Size() < kDeltasHeader + m_packedSize) {
       kvist::ThrowCorrupted("entrance deltas", reader.GetName());
     }
-    m_exceptions = (reader.Size() - kHeader - m_packedSize) / 8;
+    m_exceptions = (reader.Size() - kDeltasHeader - m_packedSize) / 8;
     // The exceptions are found by bisection, so they must be sorted by id.
     uint64_t previous = 0;
     for (uint64_t k = 0; k < m_exceptions; ++k) {
-      const uint32_t id = reader.ReadLE<uint32_t>(kHeader + m_packedSize + 8 * k);
+      const uint32_t id = reader.ReadLE<uint32_t>(kDeltasHeader + m_packedSize + 8 * k);
       if (k > 0 && id <= previous) kvist::ThrowCorrupted("entrance exceptions", reader.GetName());
       previous = id;
     }
@@ -65,7 +65,7 @@ uint32_t SearchContextAddr::EntrancesContainer::Value(uint32_t id) const {
   const uint64_t window = std::min<uint64_t>(8, m_packedSize);
   const uint64_t byte = std::min(bit / 8, m_packedSize - window);
   uint64_t word = 0;
-  m_reader->Read(kHeader + byte, &word, window);
+  m_reader->Read(kDeltasHeader + byte, &word, window);
   const uint64_t mask = (uint64_t{1} << m_bits) - 1;
   const auto v = static_cast<uint32_t>((word >> (bit - 8 * byte)) & mask);
   if (v != mask) return v;
@@ -74,7 +74,7 @@ uint32_t SearchContextAddr::EntrancesContainer::Value(uint32_t id) const {
   uint64_t hi = m_exceptions;
   while (lo < hi) {
     const uint64_t mid = lo + (hi - lo) / 2;
-    const uint64_t at = kHeader + m_packedSize + 8 * mid;
+    const uint64_t at = kDeltasHeader + m_packedSize + 8 * mid;
     const uint32_t recordId = m_reader->ReadLE<uint32_t>(at);
     if (recordId == id) return m_reader->ReadLE<uint32_t>(at + 4);
     if (recordId < id) {

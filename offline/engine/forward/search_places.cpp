@@ -37,9 +37,9 @@ class PlaceSet : public FinalSet {
   const AdmBoundariesContext& m_places;
 };
 
-class ApproxDistanceCalculator : public Search::DistanceCalculator {
+class PlaceDistanceCalculator : public Search::DistanceCalculator {
  public:
-  explicit ApproxDistanceCalculator(const AdmBoundariesContext& context) : m_context(context) {}
+  explicit PlaceDistanceCalculator(const AdmBoundariesContext& context) : m_context(context) {}
 
   void SetBeforeIsect(const SetPtr&) override {}
   void SetAfterIsect(const SetPtr&) override {}
@@ -59,7 +59,7 @@ class ApproxDistanceCalculator : public Search::DistanceCalculator {
 }  // namespace
 
 SearchPlaces::SearchPlaces(AdmBoundariesContext& context) : Search(context), m_places(context) {
-  m_calculator = std::make_unique<ApproxDistanceCalculator>(context);
+  m_calculator = std::make_unique<PlaceDistanceCalculator>(context);
 }
 
 std::vector<SetPtr> SearchPlaces::ProcessToken(uint64_t tokenIndex) {
