@@ -3,8 +3,13 @@
 
 find_program(LUMORA_CCACHE ccache)
 if(LUMORA_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${LUMORA_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${LUMORA_CCACHE})
+  # The sloppiness lets ccache cache what uses the tests' precompiled header.
+  set(launcher ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${LUMORA_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+  unset(launcher)
 endif()
 
 add_compile_options(-Wall -Wextra -Wpedantic)
@@ -15,24 +20,41 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   add_compile_options(-Wno-restrict -Wno-array-bounds -Wno-stringop-overread)
 endif()
 
-if(LUMORA_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
-elseif(LUMORA_SANITIZE STREQUAL "thread")
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=thread)
-elseif(NOT LUMORA_SANITIZE STREQUAL "")
-  message(FATAL_ERROR "LUMORA_SANITIZE must be empty, address or thread")
-endif()
-
+# A fuzz build is an AddressSanitizer build whose code also reports coverage to
+# libFuzzer, so one build serves both the tests and the fuzz targets.
 if(LUMORA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "LUMORA_FUZZ needs clang (CXX=clang++)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/sanitizer-ignorelist.txt
-                      -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  if(LUMORA_SANITIZE STREQUAL "")
+    set(LUMORA_SANITIZE address)
+  elseif(NOT LUMORA_SANITIZE STREQUAL "address")
+    message(FATAL_ERROR "LUMORA_FUZZ goes with LUMORA_SANITIZE=address only")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_link_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# The runtimes an executable linking our libraries needs (see LumoraInstall.cmake).
+set(LUMORA_SANITIZER_LINK_OPTIONS)
+if(LUMORA_SANITIZE STREQUAL "address")
+  set(LUMORA_SANITIZER_LINK_OPTIONS -fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/sanitizer-ignorelist.txt)
+  endif()
+elseif(LUMORA_SANITIZE STREQUAL "thread")
+  set(LUMORA_SANITIZER_LINK_OPTIONS -fsanitize=thread)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+elseif(NOT LUMORA_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "LUMORA_SANITIZE must be empty, address or thread")
+endif()
+add_link_options(${LUMORA_SANITIZER_LINK_OPTIONS})
+
+# lld links the many test programs several times faster than the default linker.
+find_program(LUMORA_LLD ld.lld)
+if(LUMORA_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)
@@ -55,6 +77,7 @@ function(lumora_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_precompile_headers(${T_NAME} REUSE_FROM lumora_test_pch)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(labels unit)
   if(T_CONCURRENCY)

@@ -59,11 +59,7 @@ set_target_properties(lumora_search PROPERTIES EXPORT_NAME LumoraSearch)
 target_link_libraries(lumora_search INTERFACE ${api_libraries})
 target_compile_features(lumora_search INTERFACE cxx_std_20)
 # Libraries built with sanitizers need their runtimes in the application too.
-if(LUMORA_SANITIZE STREQUAL "address")
-  target_link_options(lumora_search INTERFACE -fsanitize=address,undefined)
-elseif(LUMORA_SANITIZE STREQUAL "thread")
-  target_link_options(lumora_search INTERFACE -fsanitize=thread)
-endif()
+target_link_options(lumora_search INTERFACE ${LUMORA_SANITIZER_LINK_OPTIONS})
 add_library(LumoraSearch::LumoraSearch ALIAS lumora_search)
 
 lumora_link_closure(installed_libraries lumora_search)

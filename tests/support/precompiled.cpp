@@ -1,0 +1,1 @@
+// Builds the precompiled header of tests/support/precompiled.hpp.
