@@ -103,11 +103,11 @@ void OmniParser::parseMetadata(FinalResult& result, const JsonValue& value) {
     ResultMetadata& metadata = result.metadata ? *result.metadata : result.metadata.emplace();
     const std::string_view name = rawString(member.name);
     if (readField(metadata, name, member.value)) continue;
-    std::string key = strings::validUtf8(name);
-    if (metadata.data.contains(key)) continue;
-    metadata.data.emplace(std::move(key), member.value.IsString()
-                                              ? SearchParser::getString(member.value)
-                                              : json2string(member.value));
+    // The first of members with one name is kept.
+    const auto [entry, added] = metadata.data.try_emplace(strings::validUtf8(name));
+    if (!added) continue;
+    entry->second =
+        member.value.IsString() ? SearchParser::getString(member.value) : json2string(member.value);
   }
 }
 
