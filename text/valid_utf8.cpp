@@ -95,6 +95,7 @@ size_t firstInvalid(const unsigned char* data, size_t size) {
 
 std::string validUtf8(std::string_view text) {
   const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  if (isAscii(data, text.size())) return std::string(text);
   size_t i = firstInvalid(data, text.size());
   if (i == text.size()) return std::string(text);
   std::string out(text.substr(0, i));
