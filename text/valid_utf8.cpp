@@ -48,8 +48,31 @@ bool isAscii8(const unsigned char* p) {
   return (word & 0x8080808080808080ULL) == 0;
 }
 
+bool isAscii4(const unsigned char* p) {
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (word & 0x80808080U) == 0;
+}
+
+// Whether all `size` bytes are ASCII, as most texts of answers are: whole
+// words, the tail covered by a word that overlaps the last one checked.
+bool isAscii(const unsigned char* data, size_t size) {
+  if (size >= 8) {
+    for (size_t i = 0; i + 8 < size; i += 8) {
+      if (!isAscii8(data + i)) return false;
+    }
+    return isAscii8(data + size - 8);
+  }
+  if (size >= 4) return isAscii4(data) && isAscii4(data + size - 4);
+  unsigned char bits = 0;
+  for (size_t i = 0; i < size; ++i)
+    bits |= data[i];
+  return bits < 0x80;
+}
+
 // Position of the first ill-formed sequence, or `size` when there is none.
 size_t firstInvalid(const unsigned char* data, size_t size) {
+  if (isAscii(data, size)) return size;
   size_t i = 0;
   while (i < size) {
     if (i + 8 <= size && isAscii8(data + i)) {
@@ -72,6 +95,7 @@ size_t firstInvalid(const unsigned char* data, size_t size) {
 
 std::string validUtf8(std::string_view text) {
   const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  if (isAscii(data, text.size())) return std::string(text);
   size_t i = firstInvalid(data, text.size());
   if (i == text.size()) return std::string(text);
   std::string out(text.substr(0, i));

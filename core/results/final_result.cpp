@@ -52,20 +52,21 @@ std::optional<std::string> SearchAddress::*fieldOfLayer(std::string_view layer) 
 
 }  // namespace
 
-uint32_t FinalResult::getLanguage(std::string_view key, std::string_view prefix) {
+uint32_t FinalResult::getLanguage(std::string_view key, std::string_view prefix, size_t likely) {
   // The separator is skipped as one byte, which may cut a multi-byte
   // character: the language is repaired like any text read from an answer.
-  // ASCII needs no repair, so a known language is found without a copy.
+  // Known languages are valid UTF-8, so one equal to the key as it stands
+  // needs no repair and is found without a copy.
   const std::string_view raw = key.size() == prefix.size()
                                    ? kDefaultLanguage
                                    : key.substr(std::min(key.size(), prefix.size() + 1));
-  const bool ascii = std::all_of(raw.begin(), raw.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (const size_t found = ascii ? positionOf(languages, raw) : languages.size();
-      found < languages.size())
+  if (likely < languages.size() && sameText(languages[likely], raw))
+    return static_cast<uint32_t>(likely);
+  if (const size_t found = positionOf(languages, raw); found < languages.size())
     return static_cast<uint32_t>(found);
   std::string language = strings::validUtf8(raw);
-  if (const size_t found = positionOf(languages, language); found < languages.size())
+  if (const size_t found = language == raw ? languages.size() : positionOf(languages, language);
+      found < languages.size())
     return static_cast<uint32_t>(found);
   // Answers name a few languages per result: room for them at once.
   if (languages.empty()) languages.reserve(kLanguagesAhead);

@@ -56,8 +56,10 @@ struct FinalResult {
 
   // Index in `languages` of the language that `key` names: "def" when the key
   // is the prefix itself, else what follows the prefix and one separator.
-  // A new language is appended to `languages` only.
-  uint32_t getLanguage(std::string_view key, std::string_view prefix);
+  // A new language is appended to `languages` only, so each is there once:
+  // `likely`, the position to try first, changes only the speed (lists
+  // filled in language order pass their next position).
+  uint32_t getLanguage(std::string_view key, std::string_view prefix, size_t likely = 0);
   // Position of "def"; 0 when absent but languages exist; -1 without languages.
   int32_t getDefLangIndex() const;
 

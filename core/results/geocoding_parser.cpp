@@ -7,6 +7,7 @@
 #include "core/results/response_finalizer.hpp"
 #include "text/affixes.hpp"
 #include "text/house_number.hpp"
+#include "text/valid_utf8.hpp"
 
 namespace lumora::search::parser {
 namespace {
@@ -28,14 +29,20 @@ void parseCenter(FinalResult& result, const JsonValue& value) {
   if (x && y) result.center = Point{*x, *y};
 }
 
+// The comma-separated categories of `text`, each repaired to UTF-8 on its
+// own: commas and spaces are never part of a bad sequence, so this equals
+// splitting the repaired text.
 void appendCategories(FinalResult& result, std::string_view text) {
+  if (text.empty()) return;
+  const auto pieces = static_cast<size_t>(std::count(text.begin(), text.end(), ',')) + 1;
+  result.categories.reserve(result.categories.size() + pieces);
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find(',', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view piece = text.substr(start, end - start);
     piece.remove_prefix(std::min(piece.find_first_not_of(' '), piece.size()));
-    if (!piece.empty()) result.categories.emplace_back(piece);
+    if (!piece.empty()) result.categories.push_back(strings::validUtf8(piece));
     start = end + 1;
   }
 }
@@ -51,8 +58,8 @@ void GeocodingV5Parser::parseReponseKey(FinalResult& result, std::string_view na
   if (name == "id") {
     result.id = SearchParser::getString(value);
   } else if (name.starts_with(kTextPrefix)) {
-    const uint32_t position = result.getLanguage(name, kTextPrefix);
-    setElement(result.names, position, SearchParser::getString(value));
+    const uint32_t position = result.getLanguage(name, kTextPrefix, result.names.size());
+    setElement(result.names, position, rawString(value));
   } else if (name == "center") {
     parseCenter(result, value);
   } else if (name == "address") {
@@ -82,7 +89,8 @@ void GeocodingV5Parser::parseProperties(FinalResult& result, const JsonValue& va
     result.address.houseNumber = std::string(houseNumber);
     result.address.streets.emplace_back(street);
   }
-  appendCategories(result, SearchParser::getStringFromJSON(value, "category"));
+  const JsonValue* category = findMember(value, "category");
+  appendCategories(result, category ? rawString(*category) : "");
   result.icon = SearchParser::getStringFromJSON(value, "dovu");
   const JsonValue* accuracy = findMember(value, "accuracy");
   result.accuracy = SearchParser::parseAccuracy(accuracy ? rawString(*accuracy) : "");
@@ -94,44 +102,52 @@ void GeocodingV5Parser::parseContext(FinalResult& result, const JsonValue& value
   context.reserve(context.size() + SearchParser::reservation(value));
   for (const JsonValue& element : value.GetArray()) {
     if (!element.IsObject()) continue;
-    std::string id;
-    std::string shortCode;
-    std::vector<std::string> names;
-    names.reserve(result.languages.size());  // an entry has a name per language
+    // Built in its place in the list, and taken out again without an id.
+    auto& entry = context.emplace_back();
+    entry.names.reserve(result.languages.size());  // an entry has a name per language
+    std::string_view shortCode;
     for (auto member = element.MemberBegin(); member != element.MemberEnd(); ++member) {
       const std::string_view key = keyOf(member);
       if (key == "id") {
-        id = SearchParser::getString(member->value);
+        entry.layer = SearchParser::getString(member->value);
       } else if (key.starts_with(kTextPrefix)) {
-        setElement(names, result.getLanguage(key, kTextPrefix),
-                   SearchParser::getString(member->value));
+        const uint32_t position = result.getLanguage(key, kTextPrefix, entry.names.size());
+        setElement(entry.names, position, rawString(member->value));
       } else if (key == "short_code") {
-        shortCode = SearchParser::getString(member->value);
+        shortCode = rawString(member->value);
       }
     }
-    if (id.empty()) continue;
+    const std::string& id = entry.layer;
+    if (id.empty()) {
+      context.pop_back();
+      continue;
+    }
     if (!shortCode.empty()) {
       auto& data = (result.metadata ? *result.metadata : result.metadata.emplace()).data;
       if (strings::startsWith(id, "country")) {
-        data["iso_3166_1"] = shortCode;
+        data["iso_3166_1"] = strings::validUtf8(shortCode);
       } else if (strings::startsWith(id, "region")) {
-        data["iso_3166_2"] = shortCode;
+        data["iso_3166_2"] = strings::validUtf8(shortCode);
       }
     }
-    context.push_back({std::move(id), std::move(names)});
   }
 }
 
 void GeocodingV5Parser::setElement(std::vector<std::string>& list, size_t position,
-                                   std::string text) {
+                                   std::string_view raw) {
   if (list.capacity() == 0) list.reserve(std::max(position + 1, FinalResult::kLanguagesAhead));
-  if (position == list.size()) {
-    if (!list.empty() && text == list.front()) text.clear();
-    list.push_back(std::move(text));
-    return;
-  }
+  const bool appended = position == list.size();
   if (position > list.size()) list.resize(position + 1);
-  if (text != list.front()) list[position] = std::move(text);
+  // The first entry is valid UTF-8: a text equal to it as it stands needs no
+  // repair, which spares the copy of most translations.
+  const bool asFirst = !list.empty() && raw == list.front();
+  std::string text = asFirst ? std::string() : strings::validUtf8(raw);
+  const bool same = asFirst || (!list.empty() && text == list.front());
+  if (appended) {
+    list.push_back(same ? std::string() : std::move(text));
+  } else if (!same) {
+    list[position] = std::move(text);
+  }
 }
 
 bool GeocodingV5Parser::patchResult(FinalResult& result) {

@@ -18,9 +18,10 @@ struct GeocodingV5Parser {
   static void parseProperties(FinalResult& result, const JsonValue& value);
   static void parseContext(FinalResult& result, const JsonValue& value);
 
-  // Stores a translation at a language position; one equal to the first
-  // entry is kept empty, so the consumer falls back to the first.
-  static void setElement(std::vector<std::string>& list, size_t position, std::string text);
+  // Stores a translation (repaired to UTF-8) at a language position; one
+  // equal to the first entry is kept empty, so the consumer falls back to
+  // the first.
+  static void setElement(std::vector<std::string>& list, size_t position, std::string_view raw);
 
   static bool patchResult(FinalResult& result);
 };

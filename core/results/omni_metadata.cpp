@@ -1,4 +1,6 @@
 // The "metadata" object of Omni, Lookout and Autofill answers.
+#include <cstddef>
+
 #include <rapidjson/writer.h>
 
 #include "core/results/omni_parser.hpp"
@@ -103,11 +105,11 @@ void OmniParser::parseMetadata(FinalResult& result, const JsonValue& value) {
     ResultMetadata& metadata = result.metadata ? *result.metadata : result.metadata.emplace();
     const std::string_view name = rawString(member.name);
     if (readField(metadata, name, member.value)) continue;
-    std::string key = strings::validUtf8(name);
-    if (metadata.data.contains(key)) continue;
-    metadata.data.emplace(std::move(key), member.value.IsString()
-                                              ? SearchParser::getString(member.value)
-                                              : json2string(member.value));
+    // The first of members with one name is kept.
+    const auto [entry, added] = metadata.data.try_emplace(strings::validUtf8(name));
+    if (!added) continue;
+    entry->second =
+        member.value.IsString() ? SearchParser::getString(member.value) : json2string(member.value);
   }
 }
 
@@ -163,8 +165,14 @@ OpenHours OmniParser::parseOpenHours(const JsonValue& value) {
 }
 
 std::string OmniParser::json2string(const JsonValue& value) {
+  using StackRoom = rapidjson::MemoryPoolAllocator<>;
+  // The writer's stack of open levels lives here rather than on the heap;
+  // only a value nested deeper than the room holds takes heap memory.
+  alignas(std::max_align_t) char room[1024];
+  StackRoom stackRoom(room, sizeof room);
   StringStream stream;
-  rapidjson::Writer<StringStream> writer(stream);
+  rapidjson::Writer<StringStream, rapidjson::UTF8<>, rapidjson::UTF8<>, StackRoom> writer(
+      stream, &stackRoom);
   value.Accept(writer);
   return strings::validUtf8(std::move(stream.text));
 }

@@ -39,5 +39,18 @@ TEST(ValidUtf8, EachMaximalBadSequenceBecomesOneReplacement) {
   }
 }
 
+TEST(ValidUtf8, BadByteFoundAtEveryPositionOfShortTexts) {
+  const std::string r = "\xEF\xBF\xBD";
+  for (size_t size = 1; size <= 17; ++size) {
+    for (size_t at = 0; at < size; ++at) {
+      std::string input(size, 'a');
+      input[at] = '\xFF';
+      const std::string expected = std::string(at, 'a') + r + std::string(size - at - 1, 'a');
+      EXPECT_EQ(validUtf8(input), expected) << size << " " << at;
+      EXPECT_EQ(validUtf8(std::string(input)), expected) << size << " " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace strings

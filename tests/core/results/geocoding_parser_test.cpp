@@ -74,6 +74,7 @@ TEST(GeocodingNames, TranslationsAndLanguageOrder) {
       {R"("text_fr": "Paris")", {"fr"}, {"Paris"}},
       {R"("text_fr": "Paris", "text": "Paris")", {"fr", "def"}, {"Paris", ""}},
       {R"("text": "A", "text": "B")", {"def"}, {"B"}},
+      {"\"text\": \"A\xFF\", \"text_de\": \"A\xFE\"", {"def", "de"}, {"A\xEF\xBF\xBD", ""}},
       {R"("text": "A", "context": [{"id": "x.1", "text_de": "X"}], "text_de": "Ade")",
        {"def", "de"},
        {"A", "Ade"}},
@@ -199,6 +200,14 @@ TEST(GeocodingFeature, HouseNumberStreetsCategoriesAndPoints) {
        {"cafe", "coffee shop ", "bar"},
        0},
       {R"("properties": {"category": ", ,"})", "", {}, {}, 0},
+      {"\"properties\": {\"category\": \"caf\xC3, \xFF"
+       "bar\"}",
+       "",
+       {},
+       {"caf\xEF\xBF\xBD",
+        "\xEF\xBF\xBD"
+        "bar"},
+       0},
       {R"("routable_points": {"points": [{"name": "a", "coordinates": [1, 2]}]})", "", {}, {}, 1},
       {R"("routable_points": [])", "", {}, {}, 0},
       {R"("routable_points": {"pts": []})", "", {}, {}, 0},
