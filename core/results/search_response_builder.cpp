@@ -258,9 +258,19 @@ void SearchResponseBuilder::matchWithUserRecords(const UserRecordFinder& findMat
 }
 
 void SearchResponseBuilder::orderUserResults(std::vector<UserEntry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(), [](const UserEntry& a, const UserEntry& b) {
-    return a.priority() > b.priority();
-  });
+  // Sorted as (priority, position) keys, which keep equal priorities in list
+  // order and compare without reaching into the records.
+  std::vector<std::pair<int64_t, uint32_t>> keys(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i)
+    keys[i] = {-int64_t{entries[i].priority()}, static_cast<uint32_t>(i)};
+  if (!std::is_sorted(keys.begin(), keys.end())) {
+    std::sort(keys.begin(), keys.end());
+    std::vector<UserEntry> ordered;
+    ordered.reserve(entries.size());
+    for (const auto& key : keys)
+      ordered.push_back(std::move(entries[key.second]));
+    entries = std::move(ordered);
+  }
   dropNearDuplicates(entries);
 }
 

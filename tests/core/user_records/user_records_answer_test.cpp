@@ -284,7 +284,8 @@ class Scenario {
 
   UserRecord record() {
     UserRecord record;
-    record.id = "r" + std::to_string(below(60));
+    // Long ids share their first bytes, so they are told apart further in.
+    record.id = (chance(0.3) ? "record-of-" : "r") + std::to_string(below(60));
     record.name = chance(0.05) ? "" : (chance(0.2) ? word() : words(3));
     if (chance(0.3)) record.name[0] = static_cast<char>(std::toupper(record.name[0]));
     record.center = place();
