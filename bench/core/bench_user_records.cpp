@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -270,8 +271,10 @@ BENCHMARK(BM_Match)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The user-record share of one keystroke: two layers of 1,000 records, a
 // one-letter query that a quarter of them match, ten server results, the
-// whole answer built.
+// whole answer built; or, as the session does, the records found and made
+// into results before the answer comes (untimed), and what is left then.
 void BM_KeystrokeAnswer(benchmark::State& state) {
+  const bool madeAhead = state.range(0) == 1;
   const char* words[] = {"cafe", "bakery", "home", "office", "gym", "park", "school", "bar"};
   UserRecordsLayersMatcher matcher;
   for (const auto& [name, priority] :
@@ -294,14 +297,25 @@ void BM_KeystrokeAnswer(benchmark::State& state) {
   request.options.proximity = Point{13.4, 52.5};
   size_t results = 0;
   for (auto _ : state) {
+    std::optional<PreparedUserRecords> prepared;
+    if (madeAhead) {
+      state.PauseTiming();
+      prepared = SearchResponseBuilder::prepareUserRecords(
+          request, findUserRecords(matcher, {}, "c", request), std::nullopt);
+      state.ResumeTiming();
+    }
     SearchResponseBuilder builder(request, ResultsSet{server, "uuid"});
-    builder.addUserRecords(findUserRecords(matcher, {}, "c", request));
+    if (prepared) {
+      builder.addUserRecords(std::move(*prepared));
+    } else {
+      builder.addUserRecords(findUserRecords(matcher, {}, "c", request));
+    }
     builder.matchWithUserRecords(matcher.finder());
     results = builder.build().results.value().size();
   }
   state.counters["results"] = static_cast<double>(results);
 }
-BENCHMARK(BM_KeystrokeAnswer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeAnswer)->ArgName("madeAhead")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lumora::search

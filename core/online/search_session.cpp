@@ -7,6 +7,7 @@
 #include "core/results/lookout_parser.hpp"
 #include "core/results/omni_parser.hpp"
 #include "core/results/search_response_builder.hpp"
+#include "core/user_records/user_records_edition.hpp"
 #include "core/user_records/user_records_search.hpp"
 #include "model/text_forms.hpp"
 #include "platform/common/util.hpp"
@@ -27,6 +28,14 @@ std::string encodeQuerySegment(const std::string& query) {
   if (query == "..") return "%2E%2E";
   return strings::percentEncode(query);
 }
+
+// The user-record part of an answer, made while its request is on its way,
+// and the edition of the records it was made from.
+struct EarlyUserRecords {
+  bool answered = false;
+  std::optional<PreparedUserRecords> prepared;
+  uint64_t edition = 0;
+};
 
 }  // namespace
 
@@ -99,23 +108,43 @@ void SearchSession::search(std::weak_ptr<SearchSession> self, uint64_t requestId
 void SearchSession::doSearch(std::weak_ptr<SearchSession> self, uint64_t requestId,
                              std::string query, RequestOptions request,
                              std::optional<uint32_t> limit, SearchCallback callback) {
+  auto early = std::make_shared<EarlyUserRecords>();
   ResultsHandler answer = [query, request, limit, apiType = apiType_,
-                           callback = std::move(callback), self](Expected<ResultsSet> server) {
-    std::vector<UserRecordMatch> userRecords;
+                           callback = std::move(callback), self,
+                           early](Expected<ResultsSet> server) {
+    early->answered = true;
+    std::optional<PreparedUserRecords> userRecords;
     std::shared_ptr<SearchSession> searched;
     if (auto session = self.lock(); session && server && !request.options.ignoreUR) {
-      if (auto key = strings::tryNormalize(query)) {
-        userRecords = findUserRecords(*session->matcher_, session->categories_, *key, request);
+      if (early->prepared && early->edition == userRecordsEdition()) {
+        userRecords = std::move(early->prepared);
+      } else {
+        userRecords = session->prepareUserRecords(query, request, limit);
       }
       searched = std::move(session);
     }
+    early->prepared.reset();
     SearchResponseBuilder builder(request, std::move(server));
-    builder.addUserRecords(std::move(userRecords));
+    if (userRecords) builder.addUserRecords(std::move(*userRecords));
     if (apiType == ApiType::Geocoding) builder.patchGeocodingV5Results();
     if (searched) builder.matchWithUserRecords(searched->matcher_->finder());
     callback(builder.build(limit));
   };
   searchApi(requestId, query, request, std::move(answer));
+  // The records are found and made into results while the server answers;
+  // the answer takes them unless a layer changes in between.
+  if (!early->answered && !request.options.ignoreUR) {
+    early->prepared = prepareUserRecords(query, request, limit);
+    early->edition = userRecordsEdition();
+  }
+}
+
+std::optional<PreparedUserRecords> SearchSession::prepareUserRecords(
+    const std::string& query, const RequestOptions& request, std::optional<uint32_t> limit) const {
+  auto key = strings::tryNormalize(query);
+  if (!key) return std::nullopt;
+  return SearchResponseBuilder::prepareUserRecords(
+      request, findUserRecords(*matcher_, categories_, *key, request), limit);
 }
 
 void SearchSession::searchApi(uint64_t requestId, const std::string& query,

@@ -14,6 +14,7 @@
 
 #include "core/online/request_builder.hpp"
 #include "core/online/search_requests_registry.hpp"
+#include "core/results/prepared_user_records.hpp"
 #include "core/results/results_set.hpp"
 #include "core/user_records/user_records_layers_matcher.hpp"
 #include "model/options.hpp"
@@ -63,6 +64,11 @@ class SearchSession {
  private:
   void doSearch(std::weak_ptr<SearchSession> self, uint64_t requestId, std::string query,
                 RequestOptions request, std::optional<uint32_t> limit, SearchCallback callback);
+  // The user records that the request finds, made into the results of its
+  // answer; none when the query is not text.
+  std::optional<PreparedUserRecords> prepareUserRecords(const std::string& query,
+                                                        const RequestOptions& request,
+                                                        std::optional<uint32_t> limit) const;
   void searchApi(uint64_t requestId, const std::string& query, const RequestOptions& request,
                  ResultsHandler handler);
   // Sends the categories' requests; returns the HTTP request id of the last.

@@ -21,6 +21,8 @@ constexpr double kFlatDistanceLimitKm2 = 40000.0;
 // Closer than this on both axes, in degrees, two user-record results of one
 // name are the same place.
 constexpr double kSamePlaceDegrees = 1e-6;
+// Results made ahead leave room for this many server results after them.
+constexpr size_t kServerResultsRoom = 16;
 
 bool isUserRecordResult(const std::vector<ResultType>& types) {
   return types.size() == 1 && types.front() == ResultType::UserRecord;
@@ -160,12 +162,48 @@ SearchResponseBuilder::SearchResponseBuilder(RequestOptions request, Expected<Re
 }
 
 void SearchResponseBuilder::addUserRecords(std::vector<UserRecordMatch> found) {
+  addUserRecords(PreparedUserRecords{std::move(found), {}, {}, std::nullopt, std::nullopt});
+}
+
+void SearchResponseBuilder::addUserRecords(PreparedUserRecords prepared) {
   if (!results_) return;
-  // Moving the list keeps its elements where they are.
-  const auto& records = foundRecords_.emplace_back(std::move(found));
-  userResults_.reserve(userResults_.size() + records.size());
-  for (const auto& record : records)
-    userResults_.push_back({&record, nullptr});
+  // Moving the lists keeps their elements where they are.
+  auto& added = foundRecords_.emplace_back(std::move(prepared));
+  // A result made ahead holds a distance from the origin it was made for.
+  const bool reusable = !added.resultOf.empty() && added.origin == request_.options.origin;
+  userResults_.reserve(userResults_.size() + added.found.size());
+  for (size_t i = 0; i < added.found.size(); ++i) {
+    auto& entry = userResults_.emplace_back();
+    entry.found = &added.found[i];
+    if (reusable && added.resultOf[i] != PreparedUserRecords::kNotMade)
+      entry.prepared = &added.results[added.resultOf[i]];
+  }
+}
+
+PreparedUserRecords SearchResponseBuilder::prepareUserRecords(const RequestOptions& request,
+                                                              std::vector<UserRecordMatch> found,
+                                                              std::optional<uint32_t> limit) {
+  PreparedUserRecords prepared{std::move(found), {}, {}, limit, request.options.origin};
+  std::vector<UserEntry> entries(prepared.found.size());
+  for (size_t i = 0; i < entries.size(); ++i)
+    entries[i].found = &prepared.found[i];
+  orderUserResults(entries);
+  const size_t count = limit ? std::min<size_t>(entries.size(), *limit) : entries.size();
+  const size_t room =
+      limit ? std::min<size_t>(*limit - count, kServerResultsRoom) : kServerResultsRoom;
+  prepared.results.reserve(count + room);
+  prepared.resultOf.assign(prepared.found.size(), PreparedUserRecords::kNotMade);
+  for (size_t i = 0; i < count; ++i) {
+    fillRecordResult(prepared.results.emplace_back(), *entries[i].found, prepared.origin);
+    prepared.resultOf[entries[i].found - prepared.found.data()] = static_cast<uint32_t>(i);
+  }
+  return prepared;
+}
+
+bool SearchResponseBuilder::onlyPrepared() const {
+  return foundRecords_.size() == 1 && !foundRecords_.front().resultOf.empty() &&
+         userResults_.size() == foundRecords_.front().found.size() &&
+         foundRecords_.front().origin == request_.options.origin;
 }
 
 void SearchResponseBuilder::patchGeocodingV5Results() {
@@ -210,30 +248,47 @@ void SearchResponseBuilder::matchWithUserRecords(const UserRecordFinder& findMat
                              [&](const UserEntry& user) { return user.id() == id; });
     if (same == userResults_.end()) same = userResults_.emplace(same);
     same->found = nullptr;
+    same->prepared = nullptr;
     same->result = std::make_unique<SearchResult>(std::move(entry.second));
   }
 
-  std::stable_sort(
-      userResults_.begin(), userResults_.end(),
-      [](const UserEntry& a, const UserEntry& b) { return a.priority() > b.priority(); });
-  dropNearDuplicates();
+  // The prepared results are already in the order that ordering gives.
+  matchedNone_ = matched.empty() && onlyPrepared();
+  if (!matchedNone_) orderUserResults(userResults_);
 }
 
-void SearchResponseBuilder::dropNearDuplicates() {
+void SearchResponseBuilder::orderUserResults(std::vector<UserEntry>& entries) {
+  // Sorted as (priority, position) keys, which keep equal priorities in list
+  // order and compare without reaching into the records.
+  std::vector<std::pair<int64_t, uint32_t>> keys(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i)
+    keys[i] = {-int64_t{entries[i].priority()}, static_cast<uint32_t>(i)};
+  if (!std::is_sorted(keys.begin(), keys.end())) {
+    std::sort(keys.begin(), keys.end());
+    std::vector<UserEntry> ordered;
+    ordered.reserve(entries.size());
+    for (const auto& key : keys)
+      ordered.push_back(std::move(entries[key.second]));
+    entries = std::move(ordered);
+  }
+  dropNearDuplicates(entries);
+}
+
+void SearchResponseBuilder::dropNearDuplicates(std::vector<UserEntry>& entries) {
   // Only results of one name can be alike, so each name's results are
   // compared among themselves: grouped by the name's hash, in list order.
-  const size_t count = userResults_.size();
+  const size_t count = entries.size();
   std::vector<std::pair<size_t, size_t>> byName(count);
   for (size_t i = 0; i < count; ++i)
-    byName[i] = {std::hash<std::string_view>()(userResults_[i].name()), i};
+    byName[i] = {std::hash<std::string_view>()(entries[i].name()), i};
   std::sort(byName.begin(), byName.end());
   std::vector<bool> dropped(count);
   for (size_t begin = 0, end = 0; begin < count; begin = end) {
     for (end = begin + 1; end < count && byName[end].first == byName[begin].first; ++end) {
-      const UserEntry& later = userResults_[byName[end].second];
+      const UserEntry& later = entries[byName[end].second];
       for (size_t earlier = begin; earlier < end; ++earlier) {
         const size_t at = byName[earlier].second;
-        if (!dropped[at] && userResults_[at].samePlace(later)) {
+        if (!dropped[at] && entries[at].samePlace(later)) {
           dropped[byName[end].second] = true;
           break;
         }
@@ -243,10 +298,10 @@ void SearchResponseBuilder::dropNearDuplicates() {
   size_t kept = 0;
   for (size_t i = 0; i < count; ++i) {
     if (dropped[i]) continue;
-    if (kept != i) userResults_[kept] = std::move(userResults_[i]);
+    if (kept != i) entries[kept] = std::move(entries[i]);
     ++kept;
   }
-  userResults_.resize(kept);
+  entries.resize(kept);
 }
 
 SearchResponse SearchResponseBuilder::build(std::optional<uint32_t> limit) {
@@ -257,15 +312,27 @@ SearchResponse SearchResponseBuilder::build(std::optional<uint32_t> limit) {
     response.results = makeError(std::move(results_).error());
     return response;
   }
+  auto& list = *response.results;
+  if (matchedNone_ && foundRecords_.front().limit == limit) {
+    // The prepared results, then the server's up to the limit.
+    list = std::move(foundRecords_.front().results);
+    for (auto& result : *results_) {
+      if (limit && list.size() >= *limit) break;
+      list.push_back(std::move(result));
+    }
+    return response;
+  }
+  if (matchedNone_) orderUserResults(userResults_);
   // Only what reaches the response becomes a result.
   size_t count = userResults_.size() + results_->size();
   if (limit) count = std::min<size_t>(count, *limit);
-  auto& list = *response.results;
   list.reserve(count);
   for (auto& entry : userResults_) {
     if (list.size() == count) return response;
     if (entry.result) {
       list.push_back(std::move(*entry.result));
+    } else if (entry.prepared) {
+      list.push_back(std::move(*entry.prepared));
     } else {
       fillRecordResult(list.emplace_back(), *entry.found, response.request.options.origin);
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/results/prepared_user_records.hpp"
 #include "core/results/results_set.hpp"
 #include "core/results/user_record_match.hpp"
 #include "model/error.hpp"
@@ -27,6 +28,15 @@ class SearchResponseBuilder {
   // once they are known to reach the response, and must stay valid until
   // `build`. Dropped with an error answer.
   void addUserRecords(std::vector<UserRecordMatch> found);
+  // The same, with results made ahead (`prepareUserRecords`): when no server
+  // result stands for a record and `build` gets the same limit, they are the
+  // response's first results as they lie.
+  void addUserRecords(PreparedUserRecords prepared);
+  // Makes, before the answer comes, the results that the found records give
+  // in a response to `request` cut to `limit`. Needs no server result.
+  static PreparedUserRecords prepareUserRecords(const RequestOptions& request,
+                                                std::vector<UserRecordMatch> found,
+                                                std::optional<uint32_t> limit);
   // Joins the house number to the names of address results (Geocoding
   // forward search).
   void patchGeocodingV5Results();
@@ -39,11 +49,13 @@ class SearchResponseBuilder {
   SearchResponse build(std::optional<uint32_t> limit = std::nullopt);
 
  private:
-  // A user-record result on its way to the response: a found record, or a
-  // result already made (given in full, or a server result standing for one),
-  // held aside so that entries stay small to sort and move.
+  // A user-record result on its way to the response: a found record (with
+  // its result when one was made ahead), or a result already made (given in
+  // full, or a server result standing for one), held aside so that entries
+  // stay small to sort and move.
   struct UserEntry {
     const UserRecordMatch* found = nullptr;
+    SearchResult* prepared = nullptr;
     std::unique_ptr<SearchResult> result;
 
     const std::string& id() const { return result ? result->id : found->record->id; }
@@ -57,13 +69,20 @@ class SearchResponseBuilder {
     bool samePlace(const UserEntry& other) const;
   };
 
-  // Keeps the first of user-record results that are at the same place.
-  void dropNearDuplicates();
+  // Orders by layer priority, highest first, and keeps the first of results
+  // that are at the same place.
+  static void orderUserResults(std::vector<UserEntry>& entries);
+  static void dropNearDuplicates(std::vector<UserEntry>& entries);
+  // Whether the one prepared list holds, as made, every user-record result.
+  bool onlyPrepared() const;
 
   Expected<std::vector<SearchResult>> results_{std::vector<SearchResult>{}};
   std::vector<UserEntry> userResults_;
   // What found entries point to: each list added, kept whole.
-  std::vector<std::vector<UserRecordMatch>> foundRecords_;
+  std::vector<PreparedUserRecords> foundRecords_;
+  // No server result stood for a record: `userResults_` is not yet ordered,
+  // and the prepared results may be the response's as they lie.
+  bool matchedNone_ = false;
   std::string responseUUID_;
   RequestOptions request_;
 };

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/user_records/user_records_edition.hpp"
 #include "platform/common/log.hpp"
 #include "text/search_key.hpp"
 
@@ -74,6 +75,7 @@ void UserRecordsLayerImpl::upsert(UserRecord record) {
     return;
   }
   remove(record.id);
+  advanceUserRecordsEdition();
   const auto& [stored, sequence] = *records_.insert({std::move(record), nextSequence_++}).first;
   const RecordRef ref{sequence, &stored};
   for (const auto& text : keys.nameTexts)
@@ -86,6 +88,7 @@ void UserRecordsLayerImpl::upsert(UserRecord record) {
 void UserRecordsLayerImpl::remove(const std::string& id) {
   const auto position = records_.find(id);
   if (position == records_.end()) return;
+  advanceUserRecordsEdition();
   const UserRecord* stored = &position->record;
   const IndexKeys keys = indexKeys(*stored);
   const RecordRef ref{position->sequence, stored};
@@ -98,6 +101,7 @@ void UserRecordsLayerImpl::remove(const std::string& id) {
 }
 
 void UserRecordsLayerImpl::clear() {
+  advanceUserRecordsEdition();
   records_.clear();
   nameIndex_.clear();
   gridIndex_.clear();

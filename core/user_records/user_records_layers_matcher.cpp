@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/results/first_name.hpp"
+#include "core/user_records/user_records_edition.hpp"
 #include "model/geo_utils.hpp"
 
 namespace lumora::search {
@@ -37,6 +38,16 @@ bool sameAddress(const SearchAddress& record, const SearchAddress& result) {
 }
 
 }  // namespace
+
+void UserRecordsLayersMatcher::add(const LayerPtr& layer) {
+  advanceUserRecordsEdition();
+  layers_.insert(layer);
+}
+
+void UserRecordsLayersMatcher::remove(const LayerPtr& layer) {
+  advanceUserRecordsEdition();
+  layers_.erase(layer);
+}
 
 UserRecordsLayersMatcher::UserRecordHandle UserRecordsLayersMatcher::findBestUserRecordMatch(
     const SearchResult& result) const {

@@ -17,8 +17,8 @@ class UserRecordsLayersMatcher {
   using Layers = std::set<LayerPtr, UserRecordsLayerImpl::CompareByPriority>;
   using UserRecordHandle = UserRecordsLayerImpl::UserRecordHandle;
 
-  void add(const LayerPtr& layer) { layers_.insert(layer); }
-  void remove(const LayerPtr& layer) { layers_.erase(layer); }
+  void add(const LayerPtr& layer);
+  void remove(const LayerPtr& layer);
 
   // The first layer, in priority order, that recognises the result.
   UserRecordHandle findBestUserRecordMatch(const SearchResult& result) const;

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <set>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "model/geo_utils.hpp"
@@ -62,22 +66,41 @@ class UserRecordsAccumulator {
     if (allowed(record)) accepted_.push_back({&record, &layer});
   }
 
-  // One record per id, ordered by id; of records sharing an id, the first
-  // handed in (the highest layer's) stays.
+  // One record per id, in the order handed in; of records sharing an id,
+  // the first handed in (the highest layer's) stays. Ids are grouped by
+  // their hashes, so only ids of one hash are compared as texts.
   std::vector<Accepted> take() && {
-    std::stable_sort(accepted_.begin(), accepted_.end(), [](const Accepted& a, const Accepted& b) {
-      return a.record->id < b.record->id;
-    });
-    const auto end = std::unique(
-        accepted_.begin(), accepted_.end(),
-        [](const Accepted& a, const Accepted& b) { return a.record->id == b.record->id; });
-    accepted_.erase(end, accepted_.end());
-    return std::move(accepted_);
+    const size_t count = accepted_.size();
+    std::vector<std::pair<size_t, uint32_t>> byHash(count);
+    for (size_t i = 0; i < count; ++i)
+      byHash[i] = {std::hash<std::string_view>()(accepted_[i].record->id),
+                   static_cast<uint32_t>(i)};
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<bool> repeated(count);
+    for (size_t begin = 0, end = 0; begin < count; begin = end) {
+      for (end = begin + 1; end < count && byHash[end].first == byHash[begin].first; ++end) {
+        const std::string& id = accepted_[byHash[end].second].record->id;
+        for (size_t earlier = begin; earlier < end; ++earlier) {
+          if (accepted_[byHash[earlier].second].record->id == id) {
+            repeated[byHash[end].second] = true;
+            break;
+          }
+        }
+      }
+    }
+    std::vector<Accepted> unique;
+    unique.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+      if (!repeated[i]) unique.push_back(accepted_[i]);
+    }
+    return unique;
   }
 
  private:
   bool allowed(const UserRecord& record) const {
-    if (record.fromType != ResultType::Unknown && !allowedTypes_.empty() &&
+    // The type lies apart from the other fields read here: read only when
+    // the request names types.
+    if (!allowedTypes_.empty() && record.fromType != ResultType::Unknown &&
         !allowedTypes_.count(record.fromType))
       return false;
     if (!record.center) return true;
@@ -115,6 +138,10 @@ std::vector<Accepted> collect(const UserRecordsLayersMatcher& matcher,
   return std::move(accumulator).take();
 }
 
+bool byId(const Accepted& a, const Accepted& b) {
+  return a.record->id < b.record->id;
+}
+
 // Keeps the records of `found` whose id `filed` also holds; both ordered by id.
 void intersect(std::vector<Accepted>& found, const std::vector<Accepted>& filed) {
   auto theirs = filed.begin();
@@ -125,8 +152,8 @@ void intersect(std::vector<Accepted>& found, const std::vector<Accepted>& filed)
   });
 }
 
-// Records without a centre first, then the nearest first; a distance that is
-// not a number sorts after every real one.
+// Records without a centre first, then the nearest first, then by id; a
+// distance that is not a number sorts after every real one.
 void sortByDistance(std::vector<Accepted>& found, const Point& origin) {
   const PreciseNearbyDistance distance(origin.y);
   std::vector<std::pair<double, Accepted>> keyed;
@@ -137,8 +164,9 @@ void sortByDistance(std::vector<Accepted>& found, const Point& origin) {
                               : -std::numeric_limits<double>::infinity();
     keyed.emplace_back(std::isnan(key) ? std::numeric_limits<double>::infinity() : key, accepted);
   }
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : byId(a.second, b.second);
+  });
   for (size_t i = 0; i < keyed.size(); ++i)
     found[i] = keyed[i].second;
 }
@@ -172,13 +200,20 @@ std::vector<UserRecordMatch> findUserRecords(const UserRecordsLayersMatcher& mat
   if (!categories.empty()) {
     auto filed = collect(matcher, categories, false, &UserRecordsLayerImpl::categoryIndex, options);
     if (found) {
+      std::sort(found->begin(), found->end(), byId);
+      std::sort(filed.begin(), filed.end(), byId);
       intersect(*found, filed);
     } else {
       found = std::move(filed);
     }
   }
   if (!found) return {};
-  if (options.proximity && found->size() > 1) sortByDistance(*found, *options.proximity);
+  // Ids are unique here, so the order is total.
+  if (options.proximity) {
+    sortByDistance(*found, *options.proximity);
+  } else {
+    std::sort(found->begin(), found->end(), byId);
+  }
   std::vector<UserRecordMatch> records;
   records.reserve(found->size());
   for (const Accepted& accepted : *found)

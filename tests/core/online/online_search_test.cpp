@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 
@@ -397,6 +398,40 @@ TEST_F(OnlineSearchTest, UserRecordsComeFirst) {
   auto removed = await([&](auto callback) { engine.search("cafe", {}, instant(), callback); });
   ASSERT_TRUE(removed.results);
   EXPECT_NE(removed.results->front().userRecordID, "fav-1");
+}
+
+// The records are looked up while the request is out; edits that land before
+// the answer still show in it.
+TEST_F(OnlineSearchTest, LayerEditsWhileTheRequestIsOutShowInTheAnswer) {
+  std::promise<void> arrived;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  const std::string answer = readFixture("omni_suggest.json");
+  test::LoopbackServer server([&](const httplib::Request&, httplib::Response& response) {
+    arrived.set_value();
+    released.wait_for(10s);
+    response.set_content(answer, "application/json");
+  });
+  SearchEngine engine({kToken, server.url(""), ApiType::Omni, std::nullopt, std::nullopt}, nullptr);
+  auto favorites = SearchEngine::createUserLayer("favorites", 101);
+  favorites->upsert(UserRecord{"fav-1", "Cafe Corner", Point{13.41, 52.51}, std::nullopt,
+                               std::nullopt, std::nullopt, ResultType::Poi});
+  engine.addUserLayer(favorites);
+
+  auto promise = std::make_shared<std::promise<SearchResponse>>();
+  auto future = promise->get_future();
+  engine.search("cafe", {}, instant(),
+                [promise](SearchResponse response) { promise->set_value(std::move(response)); });
+  ASSERT_EQ(arrived.get_future().wait_for(10s), std::future_status::ready);
+  favorites->remove("fav-1");
+  favorites->upsert(UserRecord{"fav-2", "Cafe Second", Point{13.42, 52.52}, std::nullopt,
+                               std::nullopt, std::nullopt, ResultType::Poi});
+  release.set_value();
+  ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+  const auto ids = idsOf(future.get());
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), "fav-2");
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), "fav-1"), 0);
 }
 
 TEST_F(OnlineSearchTest, TelemetryReachesTheEventsEndpoint) {

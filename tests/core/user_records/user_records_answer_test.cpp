@@ -240,14 +240,20 @@ std::vector<SearchResult> referenceAnswer(const UserRecordsLayersMatcher& matche
   return answer;
 }
 
-// What the online session does with the same inputs.
+// What the online session does with the same inputs: with the records' results
+// made before the answer comes, or only once it is known which reach it.
 std::vector<SearchResult> sessionAnswer(const UserRecordsLayersMatcher& matcher,
                                         const std::vector<std::string>& categories,
                                         const std::string& query, const RequestOptions& request,
                                         const std::vector<FinalResult>& server,
-                                        std::optional<uint32_t> limit) {
+                                        std::optional<uint32_t> limit, bool madeAhead) {
   SearchResponseBuilder builder(request, ResultsSet{server, "uuid"});
-  builder.addUserRecords(findUserRecords(matcher, categories, query, request));
+  auto found = findUserRecords(matcher, categories, query, request);
+  if (madeAhead) {
+    builder.addUserRecords(SearchResponseBuilder::prepareUserRecords(request, found, limit));
+  } else {
+    builder.addUserRecords(std::move(found));
+  }
   builder.matchWithUserRecords(matcher.finder());
   return builder.build(limit).results.value();
 }
@@ -278,7 +284,8 @@ class Scenario {
 
   UserRecord record() {
     UserRecord record;
-    record.id = "r" + std::to_string(below(60));
+    // Long ids share their first bytes, so they are told apart further in.
+    record.id = (chance(0.3) ? "record-of-" : "r") + std::to_string(below(60));
     record.name = chance(0.05) ? "" : (chance(0.2) ? word() : words(3));
     if (chance(0.3)) record.name[0] = static_cast<char>(std::toupper(record.name[0]));
     record.center = place();
@@ -394,8 +401,11 @@ TEST_F(Answers, MatchAPlainScanOfEveryRecord) {
       withRecords += std::any_of(expected.begin(), expected.end(),
                                  [](const SearchResult& result) { return result.userRecordID; });
       cut += limit && !expected.empty() && expected.size() == *limit;
-      ASSERT_EQ(sessionAnswer(matcher, categories, query, request, server, limit), expected)
-          << "seed " << seed << ", query \"" << query << '"';
+      for (const bool madeAhead : {false, true}) {
+        ASSERT_EQ(sessionAnswer(matcher, categories, query, request, server, limit, madeAhead),
+                  expected)
+            << "seed " << seed << ", query \"" << query << "\", made ahead " << madeAhead;
+      }
     }
   }
   // The scenarios must often find records and often meet the limit.
