@@ -117,12 +117,14 @@ uint64_t CommonPlatformClient::httpRequest(const std::string& url,
     request.headers["Content-Type"] = "application/json";
   }
   // Holding the scheduler keeps it alive until the answer is delivered there.
-  return httpService_->request(std::move(request), [scheduler = scheduler_,
-                                                    callback = std::move(callback)](
-                                                       common::HttpResponse response) mutable {
-    auto answer = std::make_shared<Expected<std::string>>(toHttpAnswer(std::move(response)));
-    scheduler->schedule([answer, callback = std::move(callback)] { callback(std::move(*answer)); });
-  });
+  return httpService_->request(
+      std::move(request), [scheduler = scheduler_,
+                           callback = std::move(callback)](common::HttpResponse response) mutable {
+        scheduler->schedule(
+            [answer = toHttpAnswer(std::move(response)), callback = std::move(callback)]() mutable {
+              callback(std::move(answer));
+            });
+      });
 }
 
 void CommonPlatformClient::cancelRequest(uint64_t requestId) {

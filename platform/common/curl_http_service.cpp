@@ -1,6 +1,8 @@
 // The HTTP service over libcurl: one network thread drives a multi handle;
 // other threads only queue work for it and wake it up.
 #include <curl/curl.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -11,9 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/curl_origins.hpp"
 #include "platform/common/curl_transfer.hpp"
 #include "platform/common/http_service.hpp"
 #include "platform/common/log.hpp"
+#include "platform/common/unique_fd.hpp"
 
 namespace lumora::common {
 namespace {
@@ -23,6 +27,9 @@ constexpr int kPollMilliseconds = 1000;
 // A host gets a few connections at a time, not one per request in a burst,
 // and curl is given no more of its requests than that at once.
 constexpr long kConnectionsPerHost = 4;
+// Finished easy handles kept for the next requests: making one anew and
+// freeing it costs more than resetting it.
+constexpr size_t kIdleHandles = 8;
 
 HttpRequestError cancelled(std::string message) {
   return {HttpRequestErrorType::RequestCancelled, std::move(message)};
@@ -39,7 +46,7 @@ void report(const std::function<void(bool)>& done, bool pending) {
 
 class CurlHttpService final : public HttpService {
  public:
-  CurlHttpService() {
+  CurlHttpService() : wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
     curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerHost);
@@ -55,10 +62,12 @@ class CurlHttpService final : public HttpService {
   uint64_t request(HttpRequest request, HttpResponseCallback callback) override {
     const auto id = nextId_.fetch_add(1, std::memory_order_relaxed);
     auto transfer = std::make_unique<CurlTransfer>(id, std::move(request), std::move(callback));
+    bool wake = false;
     {
       std::lock_guard lock(mutex_);
       if (!stopping_) {
         incoming_.push_back(std::move(transfer));
+        wake = markWakePending();
       }
     }
     if (transfer) {
@@ -66,20 +75,22 @@ class CurlHttpService final : public HttpService {
       transfer->fail(cancelled("HTTP service has stopped"));
       return id;
     }
-    curl_multi_wakeup(multi_);
+    if (wake) wakeUp();
     return id;
   }
 
   void cancelRequest(uint64_t id, std::function<void(bool)> done) override {
+    bool wake = false;
     {
       std::lock_guard lock(mutex_);
       if (!stopping_) {
         cancels_.emplace_back(id, std::move(done));
         done = nullptr;
+        wake = markWakePending();
       }
     }
     if (done) return report(done, false);
-    curl_multi_wakeup(multi_);
+    if (wake) wakeUp();
   }
 
   // Ends the network thread; what is still pending is answered as cancelled.
@@ -89,7 +100,7 @@ class CurlHttpService final : public HttpService {
       if (stopping_) return;
       stopping_ = true;
     }
-    curl_multi_wakeup(multi_);
+    wakeUp();
     thread_.join();
   }
 
@@ -111,13 +122,18 @@ class CurlHttpService final : public HttpService {
 
   void run() {
     while (takeQueuedWork()) {
+      // Handed to curl before it runs, a new request goes out in this pass.
+      startWaiting();
       int running = 0;
       curl_multi_perform(multi_, &running);
-      finishCompleted();
-      // Before the wait: what starts now makes curl's wait return at once.
-      startWaiting();
-      curl_multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
+      // A finished request frees a place for one that waits; starting that
+      // now makes curl's wait below return at once.
+      if (finishCompleted()) startWaiting();
+      waitForWork();
     }
+    for (CURL* handle : idleHandles_)
+      curl_easy_cleanup(handle);
+    idleHandles_.clear();
     for (auto& [id, transfer] : active_) {
       curl_multi_remove_handle(multi_, transfer.transfer->handle());
       transfer.transfer->fail(cancelled("HTTP service has stopped"));
@@ -128,6 +144,31 @@ class CurlHttpService final : public HttpService {
         transfer->fail(cancelled("HTTP service has stopped"));
     }
     origins_.clear();
+  }
+
+  // True when the network thread has yet to be woken for queued work: one
+  // wake-up serves all work queued before the thread takes it. Under `mutex_`.
+  bool markWakePending() { return !std::exchange(wakePending_, true); }
+
+  void wakeUp() {
+    if (!wakeFd_) return static_cast<void>(curl_multi_wakeup(multi_));
+    const uint64_t one = 1;
+    // Fails only with the counter full, when a wake-up is pending anyway.
+    if (write(wakeFd_.get(), &one, sizeof one) < 0) return;
+  }
+
+  // Sleeps until a transfer can move on, work is queued or curl's next
+  // timeout; one read clears every wake-up that came meanwhile.
+  void waitForWork() {
+    if (!wakeFd_) {
+      curl_multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
+      return;
+    }
+    curl_waitfd wake{wakeFd_.get(), CURL_WAIT_POLLIN, 0};
+    curl_multi_poll(multi_, &wake, 1, kPollMilliseconds, nullptr);
+    uint64_t count = 0;
+    // Fails only when another read cleared the counter first.
+    if (wake.revents && read(wakeFd_.get(), &count, sizeof count) < 0) return;
   }
 
   // Lines up queued requests and carries out queued cancels, in the order
@@ -141,9 +182,10 @@ class CurlHttpService final : public HttpService {
       incoming.swap(incoming_);
       cancels.swap(cancels_);
       stopping = stopping_;
+      wakePending_ = false;
     }
     for (auto& transfer : incoming) {
-      auto& origin = origins_[transfer->origin()];
+      auto& origin = origins_[originNames_.of(transfer->url())];
       const auto id = transfer->id();
       origin.waiting.emplace(id, std::move(transfer));
     }
@@ -164,7 +206,12 @@ class CurlHttpService final : public HttpService {
   }
 
   void start(std::unique_ptr<CurlTransfer> transfer, Origin& origin) {
-    if (auto error = transfer->prepare()) return transfer->fail(std::move(*error));
+    CURL* reused = nullptr;
+    if (!idleHandles_.empty()) {
+      reused = idleHandles_.back();
+      idleHandles_.pop_back();
+    }
+    if (auto error = transfer->prepare(reused)) return transfer->fail(std::move(*error));
     if (curl_multi_add_handle(multi_, transfer->handle()) != CURLM_OK) {
       return transfer->fail({HttpRequestErrorType::OtherError, "Request could not be started"});
     }
@@ -179,15 +226,29 @@ class CurlHttpService final : public HttpService {
     report(done, transfer != nullptr);
   }
 
-  void finishCompleted() {
+  // Answers the requests curl has finished; true when there were any.
+  bool finishCompleted() {
+    bool finishedAny = false;
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       const CURLcode result = message->data.result;
       CurlTransfer* finished = nullptr;
       curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &finished);
-      if (auto transfer = take(finished->id())) transfer->complete(result);
+      if (auto transfer = take(finished->id())) {
+        transfer->complete(result);
+        keepIdle(transfer->releaseHandle());
+        finishedAny = true;
+      }
     }
+    return finishedAny;
+  }
+
+  // Resetting keeps the handle's share of curl's caches, not its settings.
+  void keepIdle(CURL* handle) {
+    if (idleHandles_.size() >= kIdleHandles) return curl_easy_cleanup(handle);
+    curl_easy_reset(handle);
+    idleHandles_.push_back(handle);
   }
 
   // Takes a request out of curl or out of its waiting line and hands it over.
@@ -212,11 +273,16 @@ class CurlHttpService final : public HttpService {
   std::vector<std::unique_ptr<CurlTransfer>> incoming_;
   std::vector<Cancel> cancels_;
   bool stopping_ = false;
+  bool wakePending_ = false;
+  // Wakes the network thread; curl's own wake-up when it could not be made.
+  UniqueFd wakeFd_;
 
   // Touched by the network thread only. An origin stays while it has
   // requests, so the running ones may point at it.
   std::unordered_map<uint64_t, Running> active_;
   std::unordered_map<std::string, Origin> origins_;
+  CurlOrigins originNames_;
+  std::vector<CURL*> idleHandles_;
 
   std::thread thread_;
 };

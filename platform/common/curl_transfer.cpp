@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <utility>
 
 #include "platform/common/log.hpp"
 
@@ -94,40 +95,22 @@ HttpRequestError rangeError(size_t limit) {
           "Answer is larger than " + std::to_string(limit) + " bytes"};
 }
 
-// "host:port" of `url` as curl reads it; a URL it cannot read stands for
-// itself, and fails as soon as curl gets it.
-std::string originOf(const std::string& url) {
-  std::string origin = url;
-  CURLU* parsed = curl_url();
-  char* host = nullptr;
-  char* port = nullptr;
-  if (parsed &&
-      curl_url_set(parsed, CURLUPART_URL, url.c_str(),
-                   CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-    origin = std::string(host) + ":" + port;
-  }
-  curl_free(host);
-  curl_free(port);
-  curl_url_cleanup(parsed);
-  return origin;
-}
-
 }  // namespace
 
 CurlTransfer::CurlTransfer(uint64_t id, HttpRequest request, HttpResponseCallback callback)
-    : id_(id),
-      request_(std::move(request)),
-      origin_(originOf(request_.url)),
-      callback_(std::move(callback)) {}
+    : id_(id), request_(std::move(request)), callback_(std::move(callback)) {}
 
 CurlTransfer::~CurlTransfer() {
   if (easy_) curl_easy_cleanup(easy_);
   curl_slist_free_all(headerList_);
 }
 
-std::optional<HttpRequestError> CurlTransfer::prepare() {
+CURL* CurlTransfer::releaseHandle() {
+  return std::exchange(easy_, nullptr);
+}
+
+std::optional<HttpRequestError> CurlTransfer::prepare(CURL* reused) {
+  easy_ = reused;  // ours from here on, whatever happens
   for (const auto& [name, value] : request_.headers) {
     if (!isSendableHeader(name, value)) {
       return HttpRequestError{HttpRequestErrorType::OtherError,
@@ -144,7 +127,7 @@ std::optional<HttpRequestError> CurlTransfer::prepare() {
     return outOfMemory();
   }
 
-  easy_ = curl_easy_init();
+  if (!easy_) easy_ = curl_easy_init();
   if (!easy_) return outOfMemory();
 
   curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);

@@ -24,13 +24,15 @@ class CurlTransfer {
   CurlTransfer(const CurlTransfer&) = delete;
   CurlTransfer& operator=(const CurlTransfer&) = delete;
 
-  // Builds the easy handle; an error when the request cannot be sent as given.
-  std::optional<HttpRequestError> prepare();
+  // Sets up `reused` (an easy handle in its reset state) or, when it is null,
+  // a new one; an error when the request cannot be sent as given.
+  std::optional<HttpRequestError> prepare(CURL* reused);
 
   uint64_t id() const { return id_; }
+  const std::string& url() const { return request_.url; }
   CURL* handle() const { return easy_; }
-  // Host and port the exchange goes to: curl pools connections by these.
-  const std::string& origin() const { return origin_; }
+  // Gives up the easy handle, out of curl and done with, for another exchange.
+  CURL* releaseHandle();
 
   // Answers the caller once, with what `result` (the transfer's outcome) means.
   void complete(CURLcode result);
@@ -46,7 +48,6 @@ class CurlTransfer {
 
   uint64_t id_;
   HttpRequest request_;
-  std::string origin_;
   HttpResponseCallback callback_;
   CURL* easy_ = nullptr;
   curl_slist* headerList_ = nullptr;

@@ -1,5 +1,13 @@
-#include <condition_variable>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -10,13 +18,48 @@
 namespace lumora::common {
 namespace {
 
+// What the idle worker sleeps on: a futex word that posters bump. A
+// condition variable would do, but its waiter takes the lock back marked as
+// contended, so every wake-up costs one more system call at the next unlock.
+class WakeSignal {
+ public:
+  // Read under the queue's lock, before sleeping: a wake-up after it ends
+  // the sleep, even one that comes before the sleep starts.
+  uint32_t ticket() const { return word_.load(std::memory_order_acquire); }
+
+  // Returns after a wake-up, at `deadline`, or early for no reason.
+  void sleep(uint32_t ticket, std::optional<TaskQueue::TimePoint> deadline) {
+    timespec until{};
+    if (deadline) {
+      // Steady time is the monotonic clock, which this wait measures by.
+      const auto since = deadline->time_since_epoch();
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+      until.tv_sec = static_cast<time_t>(seconds.count());
+      until.tv_nsec = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
+    }
+    syscall(SYS_futex, &word_, FUTEX_WAIT_BITSET_PRIVATE, ticket, deadline ? &until : nullptr,
+            nullptr, FUTEX_BITSET_MATCH_ANY);
+  }
+
+  void wake() {
+    word_.fetch_add(1, std::memory_order_release);
+    syscall(SYS_futex, &word_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+  }
+
+ private:
+  std::atomic<uint32_t> word_{0};
+};
+
 // Worker state lives apart from the scheduler object so that a scheduler
 // released by one of its own tasks can let the worker finish unjoined.
 struct WorkerState {
   std::mutex mutex;
-  std::condition_variable wake;
   TaskQueue queue;
   bool stopping = false;
+  // The worker waits for a wake-up; whoever clears this wakes it.
+  bool sleeping = false;
+  WakeSignal signal;
   std::weak_ptr<Scheduler> owner;
 };
 
@@ -40,11 +83,13 @@ void workerLoop(std::shared_ptr<WorkerState> state) {
       lock.unlock();  // dropped tasks may post from their destructors
       return;
     }
-    if (auto due = state->queue.nextDue()) {
-      state->wake.wait_until(lock, *due);
-    } else {
-      state->wake.wait(lock);
-    }
+    const auto due = state->queue.nextDue();
+    const auto ticket = state->signal.ticket();
+    state->sleeping = true;
+    lock.unlock();
+    state->signal.sleep(ticket, due);
+    lock.lock();
+    state->sleeping = false;
   }
 }
 
@@ -60,7 +105,7 @@ class SequencedScheduler final : public Scheduler {
       state_->stopping = true;
       if (policy_ == DestructionPolicy::Asynchronous) dropped = std::exchange(state_->queue, {});
     }
-    state_->wake.notify_one();
+    state_->signal.wake();
     if (worker_.get_id() == std::this_thread::get_id()) {
       worker_.detach();
     } else {
@@ -71,12 +116,14 @@ class SequencedScheduler final : public Scheduler {
   void schedule(Task task, std::chrono::nanoseconds delay) override {
     if (!task) return;
     const auto due = std::chrono::steady_clock::now() + std::max(delay, std::chrono::nanoseconds{});
+    bool wake = false;
     {
       std::lock_guard lock(state_->mutex);
       if (state_->stopping) return;
       state_->queue.push(std::move(task), due);
+      wake = std::exchange(state_->sleeping, false);
     }
-    state_->wake.notify_one();
+    if (wake) state_->signal.wake();
   }
 
   void setOwner(std::weak_ptr<Scheduler> owner) {

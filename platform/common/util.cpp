@@ -1,13 +1,21 @@
 #include "platform/common/util.hpp"
 
 #include <openssl/evp.h>
+#include <sys/random.h>
 #include <uuid/uuid.h>
 
 namespace lumora::common::util {
 
 std::string generateUUID() {
   uuid_t uuid;
-  uuid_generate_random(uuid);
+  // The kernel's generator in one call; libuuid adds five more calls per
+  // UUID to re-seed a fallback that is only needed when that generator fails.
+  if (getrandom(uuid, sizeof uuid, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof uuid)) {
+    uuid[6] = static_cast<unsigned char>((uuid[6] & 0x0f) | 0x40);  // version 4: random
+    uuid[8] = static_cast<unsigned char>((uuid[8] & 0x3f) | 0x80);  // RFC 4122 variant
+  } else {
+    uuid_generate_random(uuid);
+  }
   char text[37];
   uuid_unparse_lower(uuid, text);
   return text;

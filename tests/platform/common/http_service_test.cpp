@@ -119,6 +119,40 @@ TEST(HttpServiceTest, SendsMethodHeadersAndBodyAsGiven) {
   }
 }
 
+// Finished requests hand their connection and curl handle on: nothing they
+// set (method, body, headers) may reach the requests after them.
+TEST(HttpServiceTest, FinishedRequestsLeaveNothingToTheNext) {
+  LoopbackServer server([](const httplib::Request&, httplib::Response& response) {
+    response.set_content("answer", "text/plain");
+  });
+  HttpRequest post = get(server.url("/first"));
+  post.method = HttpMethod::Post;
+  post.body = bytes("payload");
+  post.headers = {{"Content-Type", "application/json"}, {"X-Only-First", "1"}};
+  HttpRequest head = get(server.url("/second"));
+  head.method = HttpMethod::Head;
+  const HttpRequest requests[] = {post, head, get(server.url("/third"))};
+  const char* const answerBodies[] = {"answer", "", "answer"};
+
+  for (size_t i = 0; i < std::size(requests); ++i) {
+    const auto answer = Exchange(requests[i]).wait();
+    ASSERT_TRUE(answer.response.hasValue()) << answer.response.error().message;
+    EXPECT_EQ(text(answer.response->body), answerBodies[i]) << i;
+  }
+
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[0].method, "POST");
+  EXPECT_EQ(received[0].body, "payload");
+  for (size_t i = 1; i < 3; ++i) {
+    SCOPED_TRACE(received[i].path);
+    EXPECT_EQ(received[i].method, i == 1 ? "HEAD" : "GET");
+    EXPECT_EQ(received[i].body, "");
+    EXPECT_FALSE(received[i].headers.contains("X-Only-First"));
+    EXPECT_FALSE(received[i].headers.contains("Content-Type"));
+  }
+}
+
 TEST(HttpServiceTest, DeliversEveryStatusWithItsBody) {
   const std::pair<int, std::string> cases[] = {
       {200, "fine"}, {204, ""}, {302, "moved"}, {401, R"({"message":"no"})"}, {500, "broken"}};

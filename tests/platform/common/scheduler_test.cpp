@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -119,6 +120,27 @@ TEST(SequencedScheduler, ExceptionInTaskDoesNotStopTheWorker) {
   scheduler->schedule([] { throw std::runtime_error("boom"); });
   scheduler->schedule([&] { after.set_value(); });
   EXPECT_EQ(after.get_future().wait_for(5s), std::future_status::ready);
+}
+
+// Every task is posted while the worker sleeps or is about to: a lost
+// wake-up leaves a task waiting for good and fails the bounded wait.
+TEST(SequencedScheduler, WakesForEveryTaskPostedWhileIdle) {
+  auto scheduler = Scheduler::CreateSequenced(Policy::Synchronous);
+  std::atomic<bool> lost{false};
+  auto postAndAwait = [&](std::chrono::nanoseconds delay) {
+    for (int round = 0; round < 500 && !lost; ++round) {
+      auto ran = std::make_shared<std::promise<void>>();
+      scheduler->schedule([ran] { ran->set_value(); }, delay);
+      if (ran->get_future().wait_for(5s) != std::future_status::ready) lost = true;
+    }
+  };
+  std::vector<std::thread> posters;
+  posters.emplace_back(postAndAwait, 0ns);
+  posters.emplace_back(postAndAwait, 0ns);
+  posters.emplace_back(postAndAwait, 50us);  // the worker also sleeps until a due time
+  for (auto& poster : posters)
+    poster.join();
+  EXPECT_FALSE(lost);
 }
 
 TEST(SequencedScheduler, ManyPostersManySchedulers) {
