@@ -442,11 +442,14 @@ TEST(HttpServiceTest, AnswerHandlersMayRequestAgainAndMayThrow) {
 TEST(HttpServiceTest, RequestsKeepFlowingUnderAStormOfCancels) {
   using Clock = std::chrono::steady_clock;
   constexpr int kThreads = 4;
-  constexpr int kPerThread = 10000;
+  constexpr int kPerThread = 30000;
   constexpr int kRunOneIn = 64;
-  constexpr auto kSendingTime = std::chrono::seconds(2);
+  // A stall lasts until the storm ends or requests time out, so the storm
+  // outlasts the longest silence allowed; gaps of a second or two are a
+  // loaded machine under the thread checker.
+  constexpr auto kSendingTime = std::chrono::seconds(6);
   constexpr auto kAnswerTime = std::chrono::seconds(20);
-  constexpr auto kLongestSilence = std::chrono::seconds(2);
+  constexpr auto kLongestSilence = std::chrono::seconds(5);
 
   std::mutex arrivalsMutex;
   std::vector<Clock::time_point> arrivals;
