@@ -45,6 +45,21 @@ size_t tableWidthFor(uint64_t largest) {
   return width;
 }
 
+// Bytes of a marker with a count: the count itself when below 15.
+size_t markerBytes(uint64_t count) {
+  return count < 0x0F ? 1 : 2 + integerWidthFor(count);
+}
+
+// UTF-16 units of valid UTF-8: one per character, two above U+FFFF.
+size_t utf16Units(std::string_view text) {
+  size_t units = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    units += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+  }
+  return units;
+}
+
 bool isPlainAscii(std::string_view text) {
   for (const char c : text) {
     if (c == 0 || static_cast<uint8_t>(c) >= 0x80) return false;
@@ -95,28 +110,28 @@ const EncodingNode& entryValue(const EncodingNode* node) {
   return *node;
 }
 
+// One per thread, reused: its tables keep their memory from one file to
+// the next, up to a bound.
 class Writer {
  public:
   template <typename Tree>
   std::vector<uint8_t> write(const Tree& root) {
+    startOver();
     add(root);
     const size_t refWidth = tableWidthFor(objects_.size());
-    // Room for the widest form of every object and for the last eight-byte
-    // store; cut to size at the end.
-    std::vector<uint8_t> out(kHeaderSize + objects_.size() * kLargestObjectFrame + payloadBytes_ +
-                             refs_.size() * refWidth + objects_.size() * sizeof(uint64_t) +
-                             kTrailerSize + sizeof(uint64_t));
+    const uint64_t tableAt = kHeaderSize + objectBytes_ + refs_.size() * refWidth;
+    const size_t offsetWidth = tableWidthFor(tableAt);
+    const size_t size = tableAt + objects_.size() * offsetWidth + kTrailerSize;
+    // Room for the last eight-byte store too.
+    std::vector<uint8_t> out(size + sizeof(uint64_t));
     uint8_t* const begin = out.data();
     at_ = std::copy_n("bplist00", kHeaderSize, begin);
-    std::vector<uint64_t> offsets;
-    offsets.reserve(objects_.size());
-    for (const Object& object : objects_) {
-      offsets.push_back(static_cast<uint64_t>(at_ - begin));
-      writeObject(object, refWidth);
+    offsets_.resize(objects_.size());
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      offsets_[i] = static_cast<uint64_t>(at_ - begin);
+      writeObject(objects_[i], refWidth);
     }
-    const auto tableAt = static_cast<uint64_t>(at_ - begin);
-    const size_t offsetWidth = tableWidthFor(tableAt);
-    for (const uint64_t offset : offsets)
+    for (const uint64_t offset : offsets_)
       putBigEndian(offset, offsetWidth);
     at_ = std::fill_n(at_, kTrailerUnusedBytes, 0);
     *at_++ = static_cast<uint8_t>(offsetWidth);
@@ -124,15 +139,38 @@ class Writer {
     putBigEndian(objects_.size(), 8);
     putBigEndian(0, 8);  // the root is the first object
     putBigEndian(tableAt, 8);
-    out.resize(static_cast<size_t>(at_ - begin));
+    out.resize(size);
+    releaseLargeTables();
     return out;
   }
 
  private:
+  // Tables larger than this give their memory back after each file.
+  static constexpr size_t kRetainedBytes = size_t{8} << 20;
+
+  void startOver() {
+    objects_.clear();
+    refs_.clear();
+    offsets_.clear();
+    shared_.startOver();
+    recentKeys_.fill({});
+    objectBytes_ = 0;
+  }
+
+  template <typename Table>
+  static void releaseIfLarge(Table& table) {
+    if (table.capacity() * sizeof(typename Table::value_type) > kRetainedBytes) Table().swap(table);
+  }
+
+  void releaseLargeTables() {
+    releaseIfLarge(objects_);
+    releaseIfLarge(refs_);
+    releaseIfLarge(offsets_);
+    shared_.releaseIfLarge();
+  }
+
   static constexpr size_t kHeaderSize = 8;
   static constexpr size_t kTrailerSize = 32;
-  // A marker, a count of up to nine bytes and up to eight bytes of value.
-  static constexpr size_t kLargestObjectFrame = 18;
 
   struct Object {
     Kind kind;
@@ -147,9 +185,23 @@ class Writer {
   };
 
   // The objects written once and shared: texts and scalars, by content.
-  // Open addressing over object ids, at most half full.
+  // Open addressing over object ids, at most half full. Slots of earlier
+  // files count as empty: each file has its own generation.
   class SharedObjects {
    public:
+    void startOver() {
+      used_ = 0;
+      if (++generation_ == 0) {  // wrapped: no slot may look current
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+        generation_ = 1;
+      }
+    }
+
+    void releaseIfLarge() {
+      Writer::releaseIfLarge(slots_);
+      if (slots_.empty()) used_ = 0;
+    }
+
     // The id of an object equal to `candidate`, or `newId` once stored.
     uint64_t findOrAdd(const std::vector<Object>& objects, const Object& candidate, uint64_t hash,
                        uint64_t newId) {
@@ -157,8 +209,8 @@ class Writer {
       const size_t mask = slots_.size() - 1;
       for (size_t at = hash & mask;; at = (at + 1) & mask) {
         Slot& slot = slots_[at];
-        if (slot.id == kEmpty) {
-          slot = {hash, newId};
+        if (slot.generation != generation_) {
+          slot = {hash, newId, generation_};
           ++used_;
           return newId;
         }
@@ -167,10 +219,10 @@ class Writer {
     }
 
    private:
-    static constexpr uint64_t kEmpty = UINT64_MAX;
     struct Slot {
       uint64_t hash = 0;
-      uint64_t id = kEmpty;
+      uint64_t id = 0;
+      uint32_t generation = 0;
     };
 
     static bool equal(const Object& a, const Object& b) {
@@ -182,9 +234,9 @@ class Writer {
       old.swap(slots_);
       const size_t mask = slots_.size() - 1;
       for (const Slot& slot : old) {
-        if (slot.id == kEmpty) continue;
+        if (slot.generation != generation_) continue;
         size_t at = slot.hash & mask;
-        while (slots_[at].id != kEmpty)
+        while (slots_[at].generation == generation_)
           at = (at + 1) & mask;
         slots_[at] = slot;
       }
@@ -192,6 +244,7 @@ class Writer {
 
     std::vector<Slot> slots_;
     size_t used_ = 0;
+    uint32_t generation_ = 0;
   };
 
   uint64_t add(const PropertyListValue& value) {
@@ -208,7 +261,7 @@ class Writer {
         return addText(*value.get<std::string>(), "String is not valid UTF-8.");
       case Kind::Data: {
         const auto& data = *value.get<PropertyListData>();
-        payloadBytes_ += data.size();
+        objectBytes_ += markerBytes(data.size()) + data.size();
         objects_.push_back(
             {Kind::Data, false, 0, 0,
              std::string_view(reinterpret_cast<const char*>(data.data()), data.size())});
@@ -262,7 +315,13 @@ class Writer {
     const Object scalar{kind, false, bits, 0, {}};
     const uint64_t id = shared_.findOrAdd(objects_, scalar, mix(bits) ^ static_cast<uint64_t>(kind),
                                           objects_.size());
-    if (id == objects_.size()) objects_.push_back(scalar);
+    if (id == objects_.size()) {
+      objects_.push_back(scalar);
+      objectBytes_ += kind == Kind::Boolean ? 1
+                      : kind != Kind::Integer || static_cast<int64_t>(bits) < 0
+                          ? 9
+                          : 1 + integerWidthFor(bits);
+    }
     return id;
   }
 
@@ -284,7 +343,8 @@ class Writer {
     if (id == objects_.size()) {
       const bool ascii = isPlainAscii(text);
       if (!ascii && !isValidUtf8WithoutNul(text)) throw EncodeFailure{invalidMessage};
-      payloadBytes_ += ascii ? text.size() : 2 * text.size();
+      const size_t units = ascii ? text.size() : utf16Units(text);
+      objectBytes_ += markerBytes(units) + (ascii ? units : 2 * units);
       objects_.push_back({Kind::String, ascii, 0, 0, text});
     }
     return id;
@@ -292,6 +352,7 @@ class Writer {
 
   uint64_t addContainer(Kind kind, size_t count, size_t refCount) {
     objects_.push_back({kind, false, refs_.size(), count, {}});
+    objectBytes_ += markerBytes(count);
     refs_.resize(refs_.size() + refCount);
     return objects_.size() - 1;
   }
@@ -395,10 +456,11 @@ class Writer {
 
   std::vector<Object> objects_;
   std::vector<uint64_t> refs_;
+  std::vector<uint64_t> offsets_;
   SharedObjects shared_;
   std::array<RecentKey, size_t{1} << kRecentKeyBits> recentKeys_{};
-  // Bytes of texts (at their widest) and data.
-  size_t payloadBytes_ = 0;
+  // Bytes of the objects without their references.
+  size_t objectBytes_ = 0;
   std::vector<uint16_t> units_;
   uint8_t* at_ = nullptr;
 };
@@ -406,7 +468,8 @@ class Writer {
 template <typename Tree>
 common::Expected<std::vector<uint8_t>, EncodingError> writeTree(const Tree& root) {
   try {
-    return Writer().write(root);
+    thread_local Writer writer;
+    return writer.write(root);
   } catch (const EncodeFailure& failure) {
     return common::makeUnexpected(EncodingError{{}, failure.message});
   }

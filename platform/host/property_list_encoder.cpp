@@ -1,8 +1,12 @@
 #include "platform/host/property_list_encoder.hpp"
 
+#include "platform/host/scratch_memory.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 namespace lumora::host {
 namespace {
@@ -49,14 +53,22 @@ PropertyListValue EncodingNode::finish() const {
   return PropertyListValue(std::move(dictionary));
 }
 
-// The last block is filled up to `used`. The memory outlives the nodes.
+// Nodes are made one by one in blocks of the memory, which outlives them.
 struct EncodingNode::Blocks {
-  std::pmr::monotonic_buffer_resource memory;
-  std::vector<std::unique_ptr<EncodingNode[]>> list;
-  size_t used = 0;
+  ScratchMemory memory;
+  // Each block's first node and how many of its nodes were made.
+  std::vector<std::pair<EncodingNode*, size_t>> list;
   // The copies of recent keys, by the address they were given at: codings
   // name their keys with literals, so each record reuses the same copies.
   std::array<std::pair<const char*, std::string_view>, size_t{1} << kRecentKeyBits> keys{};
+
+  Blocks() = default;
+  Blocks(const Blocks&) = delete;
+  Blocks& operator=(const Blocks&) = delete;
+  ~Blocks() {
+    for (const auto& [first, made] : list)
+      std::destroy_n(first, made);
+  }
 };
 
 EncodingNode::EncodingNode() = default;
@@ -77,11 +89,14 @@ std::pmr::memory_resource* EncodingNode::memory() {
 
 EncodingNode* EncodingNode::newChild() {
   Blocks& blocks = rootBlocks();
-  if (blocks.list.empty() || blocks.used == blockSize(blocks.list.size() - 1)) {
-    blocks.list.push_back(std::make_unique<EncodingNode[]>(blockSize(blocks.list.size())));
-    blocks.used = 0;
+  if (blocks.list.empty() || blocks.list.back().second == blockSize(blocks.list.size() - 1)) {
+    const size_t size = blockSize(blocks.list.size());
+    void* first = blocks.memory.allocate(size * sizeof(EncodingNode), alignof(EncodingNode));
+    blocks.list.emplace_back(static_cast<EncodingNode*>(first), 0);
   }
-  EncodingNode* child = &blocks.list.back()[blocks.used++];
+  auto& [first, made] = blocks.list.back();
+  EncodingNode* child = new (first + made) EncodingNode();
+  ++made;
   child->parent = this;
   child->root_ = root_;
   return child;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "platform/host/platform_value_coding.hpp"
@@ -431,6 +432,24 @@ TEST(PropertyListCodingTest, KeysGivenAtOneAddressStayApart) {
   ASSERT_TRUE(bytes);
   EXPECT_EQ(*property_list::readBinary(*bytes), PropertyListValue(expected));
   EXPECT_EQ(*PropertyListEncoder::encodeValue(value), PropertyListValue(expected));
+}
+
+// The encoder reuses its memory and tables from one file to the next on a
+// thread: keys and texts of a new file land where those of the last one were.
+TEST(PropertyListCodingTest, SuccessiveFilesShareNothing) {
+  const std::vector<std::map<std::string, std::string>> files = {
+      {{"alpha", "one"}, {"beta", "two"}},
+      {{"gamma", "two"}, {"delta", "one"}},
+      {{"alpha", "six"}, {"gamma", "ten"}},
+      {},
+      {{"alpha", "alpha"}}};
+  for (const auto& file : files) {
+    const auto bytes = PropertyListEncoder::encode(file);
+    ASSERT_TRUE(bytes);
+    const auto read = PropertyListDecoder::decode<std::map<std::string, std::string>>(*bytes);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, file);
+  }
 }
 
 }  // namespace
