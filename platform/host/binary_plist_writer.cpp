@@ -146,7 +146,7 @@ class Writer {
 
  private:
   // Tables larger than this give their memory back after each file.
-  static constexpr size_t kRetainedBytes = size_t{8} << 20;
+  static constexpr size_t kRetainedBytes = size_t{4} << 20;
 
   void startOver() {
     objects_.clear();

@@ -24,9 +24,10 @@ bool keyLess(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-// Blocks grow from 16 to 1024 nodes: small values stay small.
+// Blocks grow from 16 to 512 nodes: small values stay small, large ones
+// fill chunks of scratch memory.
 size_t blockSize(size_t index) {
-  return size_t{16} << std::min<size_t>(index, 6);
+  return size_t{16} << std::min<size_t>(index, 5);
 }
 
 // Recent keys remembered by their address: 2^9 of them.

@@ -5,8 +5,10 @@
 namespace lumora::host {
 namespace {
 
-constexpr size_t kChunkSize = size_t{256} << 10;
-constexpr size_t kMaxSpareChunks = 32;
+// Below the allocator's threshold for mapping: a chunk beyond the spares
+// goes back to the heap, not to the system.
+constexpr size_t kChunkSize = size_t{64} << 10;
+constexpr size_t kMaxSpareChunks = 128;
 
 std::vector<std::unique_ptr<std::byte[]>>& spareChunks() {
   thread_local std::vector<std::unique_ptr<std::byte[]>> spares;
