@@ -59,8 +59,10 @@ class CodablePersistentService {
     return std::move(*decoded);
   }
 
-  // True when the file was written.
-  bool saveData(const Value& value) {
+  // True when the file was written. `value` is a `Value` or has the same
+  // stored form (a list of references to the records, say).
+  template <typename Stored = Value>
+  bool saveData(const Stored& value) {
     auto bytes = lumora::host::PropertyListEncoder::encode(value);
     if (!bytes) {
       logRecordEncodingFailure(file_.storedTypeName());

@@ -10,6 +10,7 @@
 // order, completions outside the lock.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "api/records/codable_persistent_service.hpp"
 #include "api/values/indexable_data_provider.hpp"
 #include "platform/host/notification_queue.hpp"
+#include "platform/host/standard_coding.hpp"
 
 namespace LumoraSearch {
 
@@ -170,10 +172,10 @@ class LocalDataProvider final : public IndexableDataProvider {
   void notifyAndSave() {
     enqueueNotification();
     if (!persistentService_) return;
-    std::vector<Record> records;
+    std::vector<std::reference_wrapper<const Record>> records;
     records.reserve(recordsMap_.size());
     for (const auto& [id, record] : recordsMap_)
-      records.push_back(record);
+      records.push_back(std::cref(record));
     persistentService_->saveData(records);
   }
 

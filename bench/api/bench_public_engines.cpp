@@ -1,7 +1,8 @@
 // The public layer's engines and record providers.
 // History add: one record added to a provider that already holds N realistic
 // history records, which re-encodes them all and rewrites the record file
-// atomically.
+// atomically. The same with the folder in memory (/dev/shm) leaves out the
+// disk's flush latency, so what remains is the encoding and the system calls.
 // Engine start with history: at the application's launch, the shared holder
 // is made and the first engine created, until the engine's core history
 // layer holds every one of the N records of the history file.
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <string>
 
 #include "api/engines/search_engine.hpp"
 #include "api/engines/service_provider.hpp"
@@ -56,9 +58,13 @@ HistoryRecord historyRecord(size_t index) {
       std::vector<LumoraSearch::RoutablePoint>{{{52.521, 13.401}, "entrance"}});
 }
 
-void BM_HistoryAdd(benchmark::State& state) {
-  char pattern[] = "/tmp/lumora-bench-XXXXXX";
-  const std::filesystem::path folder = ::mkdtemp(pattern);
+void historyAdd(benchmark::State& state, const std::string& base) {
+  std::string pattern = base + "/lumora-bench-XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    state.SkipWithError(("no folder in " + base).c_str());
+    return;
+  }
+  const std::filesystem::path folder = pattern;
   lumora::host::FileManager::replaceDefault(std::make_shared<lumora::host::FileManager>(folder));
   const auto mainQueue = std::make_shared<lumora::host::PumpedQueue>("main");
   const auto previous = lumora::host::MainQueue::replace(mainQueue);
@@ -81,7 +87,15 @@ void BM_HistoryAdd(benchmark::State& state) {
   lumora::host::FileManager::replaceDefault(nullptr);
   std::filesystem::remove_all(folder);
 }
+void BM_HistoryAdd(benchmark::State& state) {
+  historyAdd(state, "/tmp");
+}
 BENCHMARK(BM_HistoryAdd)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryAddInMemoryFolder(benchmark::State& state) {
+  historyAdd(state, "/dev/shm");
+}
+BENCHMARK(BM_HistoryAddInMemoryFolder)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Waits for the user-record placeholders of one search.
 class RecordsProbe final : public LumoraSearch::SearchEngineDelegate {

@@ -5,10 +5,12 @@
 // bytes as they need. libplist's own writer, which this replaces, grows
 // quadratically with the object count (its look-up of shared objects), so
 // large record files took seconds; this one stays linear.
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
+#include <cstring>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/host/binary_plist_writer.hpp"
 #include "platform/host/property_list_encoder.hpp"
@@ -43,11 +45,46 @@ size_t tableWidthFor(uint64_t largest) {
   return width;
 }
 
+// Bytes of a marker with a count: the count itself when below 15.
+size_t markerBytes(uint64_t count) {
+  return count < 0x0F ? 1 : 2 + integerWidthFor(count);
+}
+
+// UTF-16 units of valid UTF-8: one per character, two above U+FFFF.
+size_t utf16Units(std::string_view text) {
+  size_t units = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    units += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+  }
+  return units;
+}
+
 bool isPlainAscii(std::string_view text) {
   for (const char c : text) {
     if (c == 0 || static_cast<uint8_t>(c) >= 0x80) return false;
   }
   return true;
+}
+
+uint64_t mix(uint64_t bits) {
+  bits ^= bits >> 31;
+  bits *= 0xBF58476D1CE4E5B9;
+  return bits ^ bits >> 29;
+}
+
+// Eight bytes at a time; texts here are mostly short.
+uint64_t hashText(std::string_view text) {
+  uint64_t hash = text.size();
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    hash = mix(hash ^ word) * 0x9E3779B97F4A7C15;
+  }
+  uint64_t tail = 0;
+  if (at < text.size()) std::memcpy(&tail, text.data() + at, text.size() - at);
+  return mix(hash ^ tail);
 }
 
 // Whole seconds plus the fraction, summed as libplist did, so a date is
@@ -73,35 +110,72 @@ const EncodingNode& entryValue(const EncodingNode* node) {
   return *node;
 }
 
+// One per thread, reused: its tables keep their memory from one file to
+// the next, up to a bound.
 class Writer {
  public:
   template <typename Tree>
   std::vector<uint8_t> write(const Tree& root) {
+    startOver();
     add(root);
     const size_t refWidth = tableWidthFor(objects_.size());
-    std::vector<uint64_t> offsets;
-    offsets.reserve(objects_.size());
-    out_ = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
-    for (const Object& object : objects_) {
-      offsets.push_back(out_.size());
-      writeObject(object, refWidth);
-    }
-    const uint64_t tableAt = out_.size();
+    const uint64_t tableAt = kHeaderSize + objectBytes_ + refs_.size() * refWidth;
     const size_t offsetWidth = tableWidthFor(tableAt);
-    for (const uint64_t offset : offsets)
+    const size_t size = tableAt + objects_.size() * offsetWidth + kTrailerSize;
+    // Room for the last eight-byte store too.
+    std::vector<uint8_t> out(size + sizeof(uint64_t));
+    uint8_t* const begin = out.data();
+    at_ = std::copy_n("bplist00", kHeaderSize, begin);
+    offsets_.resize(objects_.size());
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      offsets_[i] = static_cast<uint64_t>(at_ - begin);
+      writeObject(objects_[i], refWidth);
+    }
+    for (const uint64_t offset : offsets_)
       putBigEndian(offset, offsetWidth);
-    out_.insert(out_.end(), kTrailerUnusedBytes, 0);
-    out_.push_back(static_cast<uint8_t>(offsetWidth));
-    out_.push_back(static_cast<uint8_t>(refWidth));
+    at_ = std::fill_n(at_, kTrailerUnusedBytes, 0);
+    *at_++ = static_cast<uint8_t>(offsetWidth);
+    *at_++ = static_cast<uint8_t>(refWidth);
     putBigEndian(objects_.size(), 8);
     putBigEndian(0, 8);  // the root is the first object
     putBigEndian(tableAt, 8);
-    return std::move(out_);
+    out.resize(size);
+    releaseLargeTables();
+    return out;
   }
 
  private:
+  // Tables larger than this give their memory back after each file.
+  static constexpr size_t kRetainedBytes = size_t{4} << 20;
+
+  void startOver() {
+    objects_.clear();
+    refs_.clear();
+    offsets_.clear();
+    shared_.startOver();
+    recentKeys_.fill({});
+    objectBytes_ = 0;
+  }
+
+  template <typename Table>
+  static void releaseIfLarge(Table& table) {
+    if (table.capacity() * sizeof(typename Table::value_type) > kRetainedBytes) Table().swap(table);
+  }
+
+  void releaseLargeTables() {
+    releaseIfLarge(objects_);
+    releaseIfLarge(refs_);
+    releaseIfLarge(offsets_);
+    shared_.releaseIfLarge();
+  }
+
+  static constexpr size_t kHeaderSize = 8;
+  static constexpr size_t kTrailerSize = 32;
+
   struct Object {
     Kind kind;
+    // Strings: whether they are plain ASCII.
+    bool ascii = false;
     // Scalars: their bits. Containers: where their references start.
     uint64_t bits = 0;
     // Containers: their entry count.
@@ -110,15 +184,67 @@ class Writer {
     std::string_view bytes;
   };
 
-  struct ScalarKey {
-    Kind kind;
-    uint64_t bits;
-    bool operator==(const ScalarKey&) const = default;
-  };
-  struct ScalarHash {
-    size_t operator()(const ScalarKey& key) const {
-      return std::hash<uint64_t>{}(key.bits) ^ static_cast<size_t>(key.kind);
+  // The objects written once and shared: texts and scalars, by content.
+  // Open addressing over object ids, at most half full. Slots of earlier
+  // files count as empty: each file has its own generation.
+  class SharedObjects {
+   public:
+    void startOver() {
+      used_ = 0;
+      if (++generation_ == 0) {  // wrapped: no slot may look current
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+        generation_ = 1;
+      }
     }
+
+    void releaseIfLarge() {
+      Writer::releaseIfLarge(slots_);
+      if (slots_.empty()) used_ = 0;
+    }
+
+    // The id of an object equal to `candidate`, or `newId` once stored.
+    uint64_t findOrAdd(const std::vector<Object>& objects, const Object& candidate, uint64_t hash,
+                       uint64_t newId) {
+      if (2 * (used_ + 1) > slots_.size()) grow();
+      const size_t mask = slots_.size() - 1;
+      for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        Slot& slot = slots_[at];
+        if (slot.generation != generation_) {
+          slot = {hash, newId, generation_};
+          ++used_;
+          return newId;
+        }
+        if (slot.hash == hash && equal(objects[slot.id], candidate)) return slot.id;
+      }
+    }
+
+   private:
+    struct Slot {
+      uint64_t hash = 0;
+      uint64_t id = 0;
+      uint32_t generation = 0;
+    };
+
+    static bool equal(const Object& a, const Object& b) {
+      return a.kind == b.kind && a.bits == b.bits && a.bytes == b.bytes;
+    }
+
+    void grow() {
+      std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
+      old.swap(slots_);
+      const size_t mask = slots_.size() - 1;
+      for (const Slot& slot : old) {
+        if (slot.generation != generation_) continue;
+        size_t at = slot.hash & mask;
+        while (slots_[at].generation == generation_)
+          at = (at + 1) & mask;
+        slots_[at] = slot;
+      }
+    }
+
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+    uint32_t generation_ = 0;
   };
 
   uint64_t add(const PropertyListValue& value) {
@@ -135,8 +261,9 @@ class Writer {
         return addText(*value.get<std::string>(), "String is not valid UTF-8.");
       case Kind::Data: {
         const auto& data = *value.get<PropertyListData>();
+        objectBytes_ += markerBytes(data.size()) + data.size();
         objects_.push_back(
-            {Kind::Data, 0, 0,
+            {Kind::Data, false, 0, 0,
              std::string_view(reinterpret_cast<const char*>(data.data()), data.size())});
         return objects_.size() - 1;
       }
@@ -149,6 +276,9 @@ class Writer {
   }
 
   uint64_t add(const EncodingNode& node) {
+    if (const auto* text = std::get_if<EncodingNode::Text>(&node.content)) {
+      return addText(text->bytes, "String is not valid UTF-8.");
+    }
     if (const auto* value = std::get_if<PropertyListValue>(&node.content)) return add(*value);
     if (const auto* children = std::get_if<EncodingNode::Children>(&node.content)) {
       return addArray(*children);
@@ -175,31 +305,54 @@ class Writer {
     const uint64_t id = addContainer(Kind::Dictionary, count, 2 * count);
     const size_t at = objects_[id].bits;
     for (size_t i = 0; i < count; ++i) {
-      refs_[at + i] = addText(entries[i].first, "Dictionary key is not valid UTF-8.");
+      refs_[at + i] = addKey(entries[i].first);
       refs_[at + count + i] = add(entryValue(entries[i].second));
     }
     return id;
   }
 
   uint64_t addScalar(Kind kind, uint64_t bits) {
-    const auto [found, added] = scalars_.try_emplace(ScalarKey{kind, bits}, objects_.size());
-    if (added) objects_.push_back({kind, bits, 0, {}});
-    return found->second;
+    const Object scalar{kind, false, bits, 0, {}};
+    const uint64_t id = shared_.findOrAdd(objects_, scalar, mix(bits) ^ static_cast<uint64_t>(kind),
+                                          objects_.size());
+    if (id == objects_.size()) {
+      objects_.push_back(scalar);
+      objectBytes_ += kind == Kind::Boolean ? 1
+                      : kind != Kind::Integer || static_cast<int64_t>(bits) < 0
+                          ? 9
+                          : 1 + integerWidthFor(bits);
+    }
+    return id;
+  }
+
+  // The tree stays unchanged while it is written, so keys at one address
+  // are equal: the encoder's keys, the same copies record after record, are
+  // found without hashing their bytes.
+  uint64_t addKey(std::string_view key) {
+    const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key.data()));
+    RecentKey& recent = recentKeys_[(address * 0x9E3779B97F4A7C15) >> (64 - kRecentKeyBits)];
+    if (recent.data != key.data() || recent.size != key.size()) {
+      recent = {key.data(), key.size(), addText(key, "Dictionary key is not valid UTF-8.")};
+    }
+    return recent.id;
   }
 
   uint64_t addText(std::string_view text, const char* invalidMessage) {
-    const auto [found, added] = texts_.try_emplace(text, objects_.size());
-    if (added) {
-      if (!isPlainAscii(text) && !isValidUtf8WithoutNul(text)) {
-        throw EncodeFailure{invalidMessage};
-      }
-      objects_.push_back({Kind::String, 0, 0, text});
+    const Object candidate{Kind::String, false, 0, 0, text};
+    const uint64_t id = shared_.findOrAdd(objects_, candidate, hashText(text), objects_.size());
+    if (id == objects_.size()) {
+      const bool ascii = isPlainAscii(text);
+      if (!ascii && !isValidUtf8WithoutNul(text)) throw EncodeFailure{invalidMessage};
+      const size_t units = ascii ? text.size() : utf16Units(text);
+      objectBytes_ += markerBytes(units) + (ascii ? units : 2 * units);
+      objects_.push_back({Kind::String, ascii, 0, 0, text});
     }
-    return found->second;
+    return id;
   }
 
   uint64_t addContainer(Kind kind, size_t count, size_t refCount) {
-    objects_.push_back({kind, refs_.size(), count, {}});
+    objects_.push_back({kind, false, refs_.size(), count, {}});
+    objectBytes_ += markerBytes(count);
     refs_.resize(refs_.size() + refCount);
     return objects_.size() - 1;
   }
@@ -207,25 +360,25 @@ class Writer {
   void writeObject(const Object& object, size_t refWidth) {
     switch (object.kind) {
       case Kind::Boolean:
-        out_.push_back(object.bits ? 0x09 : 0x08);
+        *at_++ = object.bits ? 0x09 : 0x08;
         break;
       case Kind::Integer:
         putInteger(object.bits);
         break;
       case Kind::Real:
-        out_.push_back(0x23);
+        *at_++ = 0x23;
         putBigEndian(object.bits, 8);
         break;
       case Kind::Date:
-        out_.push_back(0x33);
+        *at_++ = 0x33;
         putBigEndian(object.bits, 8);
         break;
       case Kind::Data:
         putMarker(0x40, object.bytes.size());
-        out_.insert(out_.end(), object.bytes.begin(), object.bytes.end());
+        at_ = std::copy(object.bytes.begin(), object.bytes.end(), at_);
         break;
       case Kind::String:
-        putText(object.bytes);
+        putText(object.bytes, object.ascii);
         break;
       case Kind::Array:
       case Kind::Dictionary: {
@@ -243,25 +396,25 @@ class Writer {
   // the only signed width.
   void putInteger(uint64_t bits) {
     const size_t width = static_cast<int64_t>(bits) < 0 ? 8 : integerWidthFor(bits);
-    out_.push_back(static_cast<uint8_t>(0x10 | std::countr_zero(width)));
+    *at_++ = static_cast<uint8_t>(0x10 | std::countr_zero(width));
     putBigEndian(bits, width);
   }
 
   // A marker with its count in the low nibble, or 0xF and an integer.
   void putMarker(uint8_t marker, uint64_t count) {
     if (count < 0x0F) {
-      out_.push_back(static_cast<uint8_t>(marker | count));
+      *at_++ = static_cast<uint8_t>(marker | count);
     } else {
-      out_.push_back(marker | 0x0F);
+      *at_++ = marker | 0x0F;
       putInteger(count);
     }
   }
 
   // ASCII as it is; anything else as UTF-16 (big-endian) of valid UTF-8.
-  void putText(std::string_view text) {
-    if (isPlainAscii(text)) {
+  void putText(std::string_view text, bool ascii) {
+    if (ascii) {
       putMarker(0x50, text.size());
-      out_.insert(out_.end(), text.begin(), text.end());
+      at_ = std::copy(text.begin(), text.end(), at_);
       return;
     }
     units_.clear();
@@ -286,23 +439,37 @@ class Writer {
       putBigEndian(unit, 2);
   }
 
+  // `width` is 1 to 8. Stores eight bytes and keeps `width` of them: the
+  // buffer has room for the rest.
   void putBigEndian(uint64_t value, size_t width) {
-    for (size_t shift = width * 8; shift > 0; shift -= 8)
-      out_.push_back(static_cast<uint8_t>(value >> (shift - 8)));
+    const uint64_t bytes = __builtin_bswap64(value << (64 - 8 * width));
+    std::memcpy(at_, &bytes, sizeof bytes);
+    at_ += width;
   }
+
+  struct RecentKey {
+    const char* data = nullptr;
+    size_t size = SIZE_MAX;
+    uint64_t id = 0;
+  };
+  static constexpr int kRecentKeyBits = 9;
 
   std::vector<Object> objects_;
   std::vector<uint64_t> refs_;
-  std::unordered_map<std::string_view, uint64_t> texts_;
-  std::unordered_map<ScalarKey, uint64_t, ScalarHash> scalars_;
+  std::vector<uint64_t> offsets_;
+  SharedObjects shared_;
+  std::array<RecentKey, size_t{1} << kRecentKeyBits> recentKeys_{};
+  // Bytes of the objects without their references.
+  size_t objectBytes_ = 0;
   std::vector<uint16_t> units_;
-  std::vector<uint8_t> out_;
+  uint8_t* at_ = nullptr;
 };
 
 template <typename Tree>
 common::Expected<std::vector<uint8_t>, EncodingError> writeTree(const Tree& root) {
   try {
-    return Writer().write(root);
+    thread_local Writer writer;
+    return writer.write(root);
   } catch (const EncodeFailure& failure) {
     return common::makeUnexpected(EncodingError{{}, failure.message});
   }

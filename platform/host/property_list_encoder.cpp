@@ -1,22 +1,43 @@
 #include "platform/host/property_list_encoder.hpp"
 
+#include "platform/host/scratch_memory.hpp"
+
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <new>
 
 namespace lumora::host {
 namespace {
 
-// Most keyed values have a handful of fields: room for them at once.
+// Most keyed values have a handful of fields, and most lists (coordinates,
+// a few words) a few items: room for them at once.
 constexpr size_t kFieldsReserved = 8;
+constexpr size_t kChildrenReserved = 4;
 
-// Blocks grow from 16 to 1024 nodes: small values stay small.
-size_t blockSize(size_t index) {
-  return size_t{16} << std::min<size_t>(index, 6);
+// Key order, deciding on the first byte without a call where it can.
+bool keyLess(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a.front() != b.front()) {
+    return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
+  }
+  return a < b;
 }
+
+// Blocks grow from 16 to 512 nodes: small values stay small, large ones
+// fill chunks of scratch memory.
+size_t blockSize(size_t index) {
+  return size_t{16} << std::min<size_t>(index, 5);
+}
+
+// Recent keys remembered by their address: 2^9 of them.
+constexpr int kRecentKeyBits = 9;
 
 }  // namespace
 
 PropertyListValue EncodingNode::finish() const {
   if (const auto* value = std::get_if<PropertyListValue>(&content)) return *value;
+  if (const auto* text = std::get_if<Text>(&content)) return std::string(text->bytes);
   if (const auto* children = std::get_if<Children>(&content)) {
     PropertyListArray array;
     array.reserve(children->size());
@@ -28,32 +49,76 @@ PropertyListValue EncodingNode::finish() const {
   if (const auto* fields = std::get_if<Fields>(&content)) {
     dictionary.reserve(fields->size());
     for (const auto& [key, child] : *fields)
-      dictionary.set(key, child->finish());
+      dictionary.set(std::string(key), child->finish());
   }
   return PropertyListValue(std::move(dictionary));
 }
 
-// The last block is filled up to `used`.
+// Nodes are made one by one in blocks of the memory, which outlives them.
 struct EncodingNode::Blocks {
-  std::vector<std::unique_ptr<EncodingNode[]>> list;
-  size_t used = 0;
+  ScratchMemory memory;
+  // Each block's first node and how many of its nodes were made.
+  std::vector<std::pair<EncodingNode*, size_t>> list;
+  // The copies of recent keys, by the address they were given at: codings
+  // name their keys with literals, so each record reuses the same copies.
+  std::array<std::pair<const char*, std::string_view>, size_t{1} << kRecentKeyBits> keys{};
+
+  Blocks() = default;
+  Blocks(const Blocks&) = delete;
+  Blocks& operator=(const Blocks&) = delete;
+  ~Blocks() {
+    for (const auto& [first, made] : list)
+      std::destroy_n(first, made);
+  }
 };
 
 EncodingNode::EncodingNode() = default;
-EncodingNode::~EncodingNode() = default;
+
+EncodingNode::~EncodingNode() {
+  // The root's lists live in the memory that its blocks free.
+  content.emplace<std::monostate>();
+}
+
+EncodingNode::Blocks& EncodingNode::rootBlocks() {
+  if (!root_->blocks_) root_->blocks_ = std::make_unique<Blocks>();
+  return *root_->blocks_;
+}
+
+std::pmr::memory_resource* EncodingNode::memory() {
+  return &rootBlocks().memory;
+}
 
 EncodingNode* EncodingNode::newChild() {
-  EncodingNode* root = root_;
-  if (!root->blocks_) root->blocks_ = std::make_unique<Blocks>();
-  Blocks& blocks = *root->blocks_;
-  if (blocks.list.empty() || blocks.used == blockSize(blocks.list.size() - 1)) {
-    blocks.list.push_back(std::make_unique<EncodingNode[]>(blockSize(blocks.list.size())));
-    blocks.used = 0;
+  Blocks& blocks = rootBlocks();
+  if (blocks.list.empty() || blocks.list.back().second == blockSize(blocks.list.size() - 1)) {
+    const size_t size = blockSize(blocks.list.size());
+    void* first = blocks.memory.allocate(size * sizeof(EncodingNode), alignof(EncodingNode));
+    blocks.list.emplace_back(static_cast<EncodingNode*>(first), 0);
   }
-  EncodingNode* child = &blocks.list.back()[blocks.used++];
+  auto& [first, made] = blocks.list.back();
+  EncodingNode* child = new (first + made) EncodingNode();
+  ++made;
   child->parent = this;
-  child->root_ = root;
+  child->root_ = root_;
   return child;
+}
+
+std::string_view EncodingNode::keep(std::string_view text) {
+  if (text.empty()) return {};
+  auto* copy = static_cast<char*>(rootBlocks().memory.allocate(text.size(), 1));
+  std::copy(text.begin(), text.end(), copy);
+  return {copy, text.size()};
+}
+
+std::string_view EncodingNode::keepKey(std::string_view key) {
+  auto& keys = rootBlocks().keys;
+  const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key.data()));
+  auto& [source, copy] = keys[(address * 0x9E3779B97F4A7C15) >> (64 - kRecentKeyBits)];
+  if (source != key.data() || copy != key) {
+    source = key.data();
+    copy = keep(key);
+  }
+  return copy;
 }
 
 CodingPath EncodingNode::path() const {
@@ -64,7 +129,7 @@ CodingPath EncodingNode::path() const {
       // A node whose key was written again is no longer among the fields.
       const auto at = std::find_if(fields->begin(), fields->end(),
                                    [node](const auto& field) { return field.second == node; });
-      if (at != fields->end()) path.push_back(CodingKey::key(at->first));
+      if (at != fields->end()) path.push_back(CodingKey::key(std::string(at->first)));
     } else {
       const auto& children = std::get<Children>(siblings);
       const auto at = std::find_if(children.begin(), children.end(),
@@ -78,9 +143,7 @@ CodingPath EncodingNode::path() const {
 
 KeyedEncoder Encoder::keyed() const {
   if (std::holds_alternative<std::monostate>(node_->content)) {
-    EncodingNode::Fields fields;
-    fields.reserve(kFieldsReserved);
-    node_->content = std::move(fields);
+    node_->content.emplace<EncodingNode::Fields>(node_->memory()).reserve(kFieldsReserved);
   }
   if (!std::holds_alternative<EncodingNode::Fields>(node_->content)) {
     throwInvalidValue("A keyed container was asked for where other content was written.");
@@ -90,7 +153,7 @@ KeyedEncoder Encoder::keyed() const {
 
 UnkeyedEncoder Encoder::unkeyed() const {
   if (std::holds_alternative<std::monostate>(node_->content)) {
-    node_->content = EncodingNode::Children{};
+    node_->content.emplace<EncodingNode::Children>(node_->memory()).reserve(kChildrenReserved);
   }
   if (!std::holds_alternative<EncodingNode::Children>(node_->content)) {
     throwInvalidValue("An unkeyed container was asked for where other content was written.");
@@ -103,10 +166,19 @@ SingleValueEncoder Encoder::singleValue() const {
 }
 
 void Encoder::encodeValue(PropertyListValue value) const {
+  requireNothingWritten();
+  node_->content = std::move(value);
+}
+
+void Encoder::encodeText(std::string_view text) const {
+  requireNothingWritten();
+  node_->content = EncodingNode::Text{node_->keep(text)};
+}
+
+void Encoder::requireNothingWritten() const {
   if (!std::holds_alternative<std::monostate>(node_->content)) {
     throwInvalidValue("A value was written twice into one place.");
   }
-  node_->content = std::move(value);
 }
 
 void Encoder::throwInvalidValue(std::string message) const {
@@ -115,10 +187,11 @@ void Encoder::throwInvalidValue(std::string message) const {
 
 Encoder KeyedEncoder::encoderFor(std::string_view key) const {
   auto& fields = this->fields();
-  auto at = std::lower_bound(fields.begin(), fields.end(), key,
-                             [](const auto& field, std::string_view k) { return field.first < k; });
+  auto at = std::lower_bound(
+      fields.begin(), fields.end(), key,
+      [](const auto& field, std::string_view k) { return keyLess(field.first, k); });
   if (at == fields.end() || at->first != key) {
-    at = fields.emplace(at, std::string(key), nullptr);
+    at = fields.emplace(at, node_->keepKey(key), nullptr);
   }
   at->second = node_->newChild();
   return Encoder(*at->second);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,20 +21,25 @@
 namespace lumora::host {
 
 // A tree under construction. The root owns every node below it, in blocks
-// that never move: containers being filled keep pointing at their nodes,
-// and a large tree costs few allocations. Each node knows its parent, so
-// coding paths are spelled out only when an error needs one.
+// that never move, and the memory of their lists, keys and texts, released
+// all at once: containers being filled keep pointing at their nodes, and a
+// large tree costs few allocations. Each node knows its parent, so coding
+// paths are spelled out only when an error needs one.
 struct EncodingNode {
-  using Children = std::vector<EncodingNode*>;
-  // Sorted by key, each key once.
-  using Fields = std::vector<std::pair<std::string, EncodingNode*>>;
+  using Children = std::pmr::vector<EncodingNode*>;
+  // Sorted by key, each key once; keys are the root's copies.
+  using Fields = std::pmr::vector<std::pair<std::string_view, EncodingNode*>>;
+  // A string value; the bytes are the root's copy.
+  struct Text {
+    std::string_view bytes;
+  };
 
   EncodingNode();
   ~EncodingNode();
   EncodingNode(const EncodingNode&) = delete;
   EncodingNode& operator=(const EncodingNode&) = delete;
 
-  std::variant<std::monostate, PropertyListValue, Children, Fields> content;
+  std::variant<std::monostate, PropertyListValue, Text, Children, Fields> content;
   EncodingNode* parent = nullptr;
 
   // A node nothing was written into becomes an empty dictionary.
@@ -41,12 +47,19 @@ struct EncodingNode {
   CodingPath path() const;
   // An empty node below this one, owned by the root.
   EncodingNode* newChild();
+  // A copy of `text` that lives as long as the root.
+  std::string_view keep(std::string_view text);
+  // As `keep`, giving the same copy again for a key written again.
+  std::string_view keepKey(std::string_view key);
+  // Where the lists of the tree's containers live.
+  std::pmr::memory_resource* memory();
 
  private:
   struct Blocks;
+  Blocks& rootBlocks();
 
   EncodingNode* root_ = this;
-  // The root's only: the nodes below it.
+  // The root's only: the nodes below it and their memory.
   std::unique_ptr<Blocks> blocks_;
 };
 
@@ -70,10 +83,14 @@ class Encoder {
   }
   // Stores a finished value; what primitive codings call.
   void encodeValue(PropertyListValue value) const;
+  // Stores a string value.
+  void encodeText(std::string_view text) const;
 
   [[noreturn]] void throwInvalidValue(std::string message) const;
 
  private:
+  void requireNothingWritten() const;
+
   EncodingNode* node_;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -83,7 +84,7 @@ struct Coding<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 template <>
 struct Coding<std::string> {
   static void encode(const Encoder& encoder, const std::string& value) {
-    encoder.encodeValue(value);
+    encoder.encodeText(value);
   }
   static std::string decode(const Decoder& decoder) {
     const auto* value = decoder.value().get<std::string>();
@@ -110,6 +111,15 @@ struct Coding<PropertyListValue> {
     encoder.encodeValue(value);
   }
   static PropertyListValue decode(const Decoder& decoder) { return decoder.value(); }
+};
+
+// A reference stores as the value it refers to: a list of references is
+// written as the list of the values, without copying them. Write only.
+template <typename T>
+struct Coding<std::reference_wrapper<const T>> {
+  static void encode(const Encoder& encoder, std::reference_wrapper<const T> value) {
+    encoder.encode(value.get());
+  }
 };
 
 template <typename T>

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -37,7 +38,25 @@ struct Place {
   bool operator==(const Place&) const = default;
 };
 
+// Keys spelled one after another in one buffer, so that each is given at
+// the address of the one before.
+struct KeysFromOneBuffer {
+  int count;
+};
+
 }  // namespace
+
+template <>
+struct Coding<KeysFromOneBuffer> {
+  static void encode(const Encoder& encoder, const KeysFromOneBuffer& value) {
+    auto keyed = encoder.keyed();
+    std::string key;
+    for (int i = 0; i < value.count; ++i) {
+      key = "k" + std::to_string(i % 7) + std::string(static_cast<size_t>(i) / 7, '+');
+      keyed.encode(key, i);
+    }
+  }
+};
 
 template <>
 struct Coding<Opening> {
@@ -404,6 +423,35 @@ TEST(PropertyListCodingTest, EncoderKeepsTheLastValueOfAKey) {
   // Asking again for the keyed container continues the same dictionary.
   encoder.keyed().encode("other", true);
   EXPECT_EQ(root.finish().get<PropertyListDictionary>()->size(), 2u);
+}
+
+TEST(PropertyListCodingTest, KeysGivenAtOneAddressStayApart) {
+  const KeysFromOneBuffer value{40};
+  PropertyListDictionary expected;
+  for (int i = 0; i < value.count; ++i)
+    expected.set("k" + std::to_string(i % 7) + std::string(static_cast<size_t>(i) / 7, '+'), i);
+  const auto bytes = PropertyListEncoder::encode(value);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*property_list::readBinary(*bytes), PropertyListValue(expected));
+  EXPECT_EQ(*PropertyListEncoder::encodeValue(value), PropertyListValue(expected));
+}
+
+// The encoder reuses its memory and tables from one file to the next on a
+// thread: keys and texts of a new file land where those of the last one were.
+TEST(PropertyListCodingTest, SuccessiveFilesShareNothing) {
+  const std::vector<std::map<std::string, std::string>> files = {
+      {{"alpha", "one"}, {"beta", "two"}},
+      {{"gamma", "two"}, {"delta", "one"}},
+      {{"alpha", "six"}, {"gamma", "ten"}},
+      {},
+      {{"alpha", "alpha"}}};
+  for (const auto& file : files) {
+    const auto bytes = PropertyListEncoder::encode(file);
+    ASSERT_TRUE(bytes);
+    const auto read = PropertyListDecoder::decode<std::map<std::string, std::string>>(*bytes);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, file);
+  }
 }
 
 }  // namespace
