@@ -8,7 +8,8 @@ namespace {
 // Below the allocator's threshold for mapping: a chunk beyond the spares
 // goes back to the heap, not to the system.
 constexpr size_t kChunkSize = size_t{64} << 10;
-constexpr size_t kMaxSpareChunks = 128;
+// Two megabytes at most stay with a thread between files.
+constexpr size_t kMaxSpareChunks = 32;
 
 std::vector<std::unique_ptr<std::byte[]>>& spareChunks() {
   thread_local std::vector<std::unique_ptr<std::byte[]>> spares;
