@@ -107,16 +107,18 @@ class FeedbackDeliveryTest : public test::EngineTest {
     }
     return events;
   }
-  // Reads the requests again only when more have arrived.
+  // Pumps the main queue, as an application's loop does, until `count`
+  // events have arrived; reads the requests again only when more came.
   std::vector<Json> waitForFeedbackEvents(size_t count, std::chrono::seconds timeout = 10s) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     auto events = feedbackEvents();
-    while (events.size() < count) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      const size_t arrived = service_.server().received().size();
-      if (left.count() <= 0 || !service_.server().waitForRequests(arrived + 1, left)) break;
-      events = feedbackEvents();
+    for (size_t read = service_.server().received().size();
+         events.size() < count && std::chrono::steady_clock::now() < end;) {
+      pumpFor(1ms);
+      if (const size_t arrived = service_.server().received().size(); arrived != read) {
+        read = arrived;
+        events = feedbackEvents();
+      }
     }
     EXPECT_GE(events.size(), count);
     return events;
@@ -312,9 +314,10 @@ TEST_F(FeedbackDeliveryTest, EventsWithoutALiveEngineAreDroppedAndLogged) {
   }));
   // A record event names no engine: the newest live one sends it.
   ASSERT_TRUE(manager()->sendEvent(FeedbackEvent::fromRecord(record, std::nullopt, "b"), true));
-  const auto events = waitForFeedbackEvents(1);
+  waitForFeedbackEvents(1);
   pumpFor(200ms);
-  ASSERT_EQ(feedbackEvents().size(), 1u);
+  const auto events = feedbackEvents();
+  ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["feedbackText"], "b");
 
   second.reset();
