@@ -111,9 +111,10 @@ class FeedbackDeliveryTest : public test::EngineTest {
   // events have arrived; reads the requests again only when more came.
   std::vector<Json> waitForFeedbackEvents(size_t count, std::chrono::seconds timeout = 10s) {
     const auto end = std::chrono::steady_clock::now() + timeout;
+    // Counted before reading, so a request arriving in between is read later.
+    size_t read = service_.server().received().size();
     auto events = feedbackEvents();
-    for (size_t read = service_.server().received().size();
-         events.size() < count && std::chrono::steady_clock::now() < end;) {
+    while (events.size() < count && std::chrono::steady_clock::now() < end) {
       pumpFor(1ms);
       if (const size_t arrived = service_.server().received().size(); arrived != read) {
         read = arrived;
