@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lumora::search {
 
@@ -65,7 +66,12 @@ enum class UrlType : uint32_t { Suggest = 0, Category = 1, Reverse = 2 };
 
 enum class LogLevel : uint32_t { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
-// The name of a result type; empty for values without one.
+// The request word of a query type ("country"); empty for values without one.
+std::string_view queryType2string(QueryType type);
+// The name of a result type in lower camel case ("userRecord"); empty for
+// values without one.
+std::string_view resultTypeName(ResultType type);
+// The same with a capital first letter ("UserRecord").
 std::string ResultTypeToString(ResultType type);
 
 }  // namespace lumora::search

@@ -6,6 +6,7 @@
 
 #include "api/logging/logger.hpp"
 #include "model/text_forms.hpp"
+#include "platform/common/mutex.hpp"
 #include "platform/common/util.hpp"
 
 namespace LumoraSearch {
@@ -26,21 +27,9 @@ namespace {
 
 constexpr const char* kSchema = "search.feedback-2.3";
 
-const char* queryTypeName(core::QueryType type) {
-  static constexpr const char* kNames[] = {"country", "region",   "postcode",     "district",
-                                           "place",   "locality", "neighborhood", "street",
-                                           "address", "poi",      "category",     "brand"};
-  const auto index = static_cast<uint32_t>(type);
-  return index < std::size(kNames) ? kNames[index] : "unknown";
-}
-
-const char* resultTypeName(core::ResultType type) {
-  static constexpr const char* kNames[] = {"unknown",  "country",  "region",       "place",
-                                           "district", "locality", "neighborhood", "street",
-                                           "address",  "postcode", "block",        "poi",
-                                           "category", "brand",    "query",        "userRecord"};
-  const auto index = static_cast<uint32_t>(type);
-  return index < std::size(kNames) ? kNames[index] : "unknown";
+// The feedback schema names a type it does not know "unknown".
+std::string typeName(std::string_view name) {
+  return name.empty() ? "unknown" : std::string(name);
 }
 
 Json coordinateArray(Coordinate coordinate) {
@@ -87,12 +76,12 @@ void setOrErase(Json& attributes, const char* key, const std::optional<std::stri
 }  // namespace
 
 void FeedbackManager::setDelegate(const std::shared_ptr<FeedbackManagerDelegate>& delegate) {
-  std::lock_guard lock(delegateMutex_);
+  lumora::common::MutexLock lock(delegateMutex_);
   delegate_ = delegate;
 }
 
 std::shared_ptr<FeedbackManagerDelegate> FeedbackManager::delegate() const {
-  std::lock_guard lock(delegateMutex_);
+  lumora::common::MutexLock lock(delegateMutex_);
   return delegate_.lock();
 }
 
@@ -196,7 +185,7 @@ EventAttributes FeedbackManager::addResponseAttributes(
   if (options.types) {
     Json names = Json::array();
     for (auto type : *options.types)
-      names.push_back(queryTypeName(type));
+      names.push_back(typeName(core::queryType2string(type)));
     attributes["types"] = std::move(names);
   } else {
     attributes.erase("types");
@@ -280,7 +269,7 @@ std::optional<std::string> FeedbackManager::searchResultsJSON(const CoreResults&
     entry["language"] = result->languages();
     Json types = Json::array();
     for (auto type : result->types())
-      types.push_back(resultTypeName(type));
+      types.push_back(typeName(core::resultTypeName(type)));
     entry["result_type"] = std::move(types);
     if (const auto& externalIds = result->externalIDs()) {
       entry["external_ids"] = *externalIds;

@@ -59,27 +59,7 @@ Address Address::fromCore(const lumora::search::SearchAddress& core) {
 }
 
 const OptionalText& Address::field(Field field) const {
-  switch (field) {
-    case Field::houseNumber:
-      return houseNumber;
-    case Field::street:
-      return street;
-    case Field::neighborhood:
-      return neighborhood;
-    case Field::locality:
-      return locality;
-    case Field::postcode:
-      return postcode;
-    case Field::place:
-      return place;
-    case Field::district:
-      return district;
-    case Field::region:
-      return region;
-    case Field::country:
-      return country;
-  }
-  return country;
+  return sharedAddressField(*this, field);
 }
 
 std::optional<std::string> Address::formattedAddress(const FormatStyle& style) const {

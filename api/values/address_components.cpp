@@ -26,30 +26,13 @@ AddressComponents AddressComponents::fromSearchResult(const SearchResult& result
 
 const OptionalText& AddressComponents::field(Field field) const {
   switch (field) {
-    case Field::houseNumber:
-      return houseNumber;
-    case Field::street:
-      return street;
-    case Field::neighborhood:
-      return neighborhood;
-    case Field::locality:
-      return locality;
-    case Field::postcode:
-      return postcode;
-    case Field::place:
-      return place;
-    case Field::district:
-      return district;
-    case Field::region:
-      return region;
-    case Field::country:
-      return country;
     case Field::countryISO1:
       return countryISO1;
     case Field::countryISO2:
       return countryISO2;
+    default:
+      return sharedAddressField(*this, field);
   }
-  return country;
 }
 
 std::optional<std::string> AddressComponents::formattedAddress(const FormatStyle& style) const {

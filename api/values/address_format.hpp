@@ -2,6 +2,9 @@
 // components share.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +23,18 @@ std::optional<std::string> formatSelected(const std::vector<const OptionalText*>
 
 // Whole text, lower-cased, is "united states of america" or "usa".
 bool isUnitedStates(const OptionalText& country);
+
+// One of the nine texts that addresses and address components share, by the
+// position of its `Field` (both list them first, in this order); positions
+// past them give the country.
+template <typename Value, typename Field>
+const OptionalText& sharedAddressField(const Value& value, Field field) {
+  static constexpr std::array<OptionalText Value::*, 9> kMembers = {
+      &Value::houseNumber, &Value::street,   &Value::neighborhood,
+      &Value::locality,    &Value::postcode, &Value::place,
+      &Value::district,    &Value::region,   &Value::country};
+  return value.*kMembers[std::min(static_cast<size_t>(field), kMembers.size() - 1)];
+}
 
 lumora::host::PostalAddress makePostalAddress(
     const OptionalText& houseNumber, const OptionalText& street, const OptionalText& neighborhood,

@@ -87,14 +87,6 @@ std::string encodeParameterValue(std::string_view value) {
   return out;
 }
 
-std::string_view queryType2string(QueryType type) {
-  static constexpr std::string_view kTexts[] = {"country", "region",   "postcode",     "district",
-                                                "place",   "locality", "neighborhood", "street",
-                                                "address", "poi",      "category",     "brand"};
-  const auto index = static_cast<uint32_t>(type);
-  return index < std::size(kTexts) ? kTexts[index] : std::string_view{};
-}
-
 RequestBuilder::RequestBuilder(const SearchOptions& options, ApiType apiType) {
   addIfPresent(params_, "country", options.countries);
   addIfPresent(params_, "language", options.language);

@@ -34,9 +34,6 @@ class RequestBuilder {
   std::optional<std::vector<uint8_t>> body_;
 };
 
-// The request word of a query type; empty above 11.
-std::string_view queryType2string(QueryType type);
-
 // False for `access_token` and `session_token`, which only the engine
 // writes: an extra or server-chosen parameter of either name is dropped,
 // with a warning.
