@@ -6,6 +6,7 @@
 #include "text/case_folding.hpp"
 #include "text/decomposition.hpp"
 #include "text/latin_to_ascii.hpp"
+#include "text/utf.hpp"
 #include "text/utf8_codec.hpp"
 
 namespace strings {
@@ -89,11 +90,7 @@ std::string normalize(const std::string& text) {
 }
 
 std::optional<std::string> tryNormalize(const std::string& text) {
-  try {
-    return normalize(text);
-  } catch (const std::range_error&) {
-    return std::nullopt;
-  }
+  return ifValidText([&] { return normalize(text); });
 }
 
 }  // namespace strings

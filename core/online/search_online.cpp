@@ -1,7 +1,6 @@
 #include "core/online/search_online.hpp"
 
 #include <cmath>
-#include <stdexcept>
 
 #include "core/results/omni_parser.hpp"
 #include "core/telemetry/feedback_event.hpp"
@@ -65,11 +64,10 @@ bool bothAlike(const std::optional<T>& a, const std::optional<T>& b, Same same) 
 }
 
 std::string lowerCase(const std::string& text) {
-  try {
-    return strings::toUtf8(strings::MakeLowerCase(strings::toUtf32(text)));
-  } catch (const std::range_error&) {
-    return text;  // not UTF-8: kept as given, it then matches no category
-  }
+  // Not UTF-8: kept as given, it then matches no category.
+  return strings::ifValidText(
+             [&] { return strings::toUtf8(strings::MakeLowerCase(strings::toUtf32(text))); })
+      .value_or(text);
 }
 
 template <typename T>
@@ -406,11 +404,9 @@ void SearchOnline::resolveLocationParameters(RequestOptions request,
 
 std::vector<uint32_t> SearchOnline::getHighlights(const std::string& name,
                                                   const std::string& query) {
-  try {
-    return strings::getHighlights(query, name, 1);
-  } catch (const std::range_error&) {
-    return {};  // texts that are not UTF-8 have nothing to highlight
-  }
+  // Texts that are not UTF-8 have nothing to highlight.
+  return strings::ifValidText([&] { return strings::getHighlights(query, name, 1); })
+      .value_or(std::vector<uint32_t>{});
 }
 
 std::string SearchOnline::formatAddress(const SearchAddress& address) {

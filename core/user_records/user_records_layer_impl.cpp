@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "core/user_records/user_records_edition.hpp"
 #include "platform/common/log.hpp"
 #include "text/search_key.hpp"
+#include "text/utf.hpp"
 
 namespace lumora::search {
 namespace {
@@ -67,10 +67,8 @@ void UserRecordsLayerImpl::upsert(UserRecord record) {
     common::Log::warning("User record refused: its centre is not a finite point", kLogCategory);
     return;
   }
-  IndexKeys keys;
-  try {
-    keys = indexKeys(record);
-  } catch (const std::range_error&) {
+  const auto keys = strings::ifValidText([&] { return indexKeys(record); });
+  if (!keys) {
     common::Log::warning("User record refused: its text is not valid UTF-8", kLogCategory);
     return;
   }
@@ -78,10 +76,10 @@ void UserRecordsLayerImpl::upsert(UserRecord record) {
   advanceUserRecordsEdition();
   const auto& [stored, sequence] = *records_.insert({std::move(record), nextSequence_++}).first;
   const RecordRef ref{sequence, &stored};
-  for (const auto& text : keys.nameTexts)
+  for (const auto& text : keys->nameTexts)
     nameIndex_.add(text, ref);
-  if (keys.cell) gridIndex_.add(*keys.cell, &stored);
-  for (const auto& text : keys.categoryTexts)
+  if (keys->cell) gridIndex_.add(*keys->cell, &stored);
+  for (const auto& text : keys->categoryTexts)
     categoryIndex_.add(text, ref);
 }
 

@@ -1,13 +1,13 @@
 #include "core/user_records/user_records_layers_matcher.hpp"
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/results/first_name.hpp"
 #include "core/user_records/user_records_edition.hpp"
 #include "model/geo_utils.hpp"
+#include "text/search_key.hpp"
 
 namespace lumora::search {
 namespace {
@@ -89,14 +89,10 @@ UserRecordsLayersMatcher::UserRecordHandle UserRecordsLayersMatcher::findBestUse
     const LayerPtr& layer, const SearchResult& result) const {
   if (!result.addresses || result.addresses->empty()) return {};
   const std::string& name = firstName(result);
-  std::string words;
-  try {
-    words = UserRecordsLayerImpl::normalize(name);
-  } catch (const std::range_error&) {
-    return {};
-  }
+  const auto words = strings::tryNormalize(name);
+  if (!words) return {};
   const SearchAddress& address = result.addresses->front();
-  for (const auto& found : layer->nameIndex().findByWords(words, false)) {
+  for (const auto& found : layer->nameIndex().findByWords(*words, false)) {
     const UserRecord* record = found.record;
     if (record->name == name && record->address && sameAddress(*record->address, address))
       return layer->handle(record);
