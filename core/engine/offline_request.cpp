@@ -29,11 +29,10 @@ void runOfflineRequest(OfflineRequestThreads& threads, OfflineCall call, Request
     if (!call) {
       response.results = makeError(InternalError{"Offline regions not added"});
     } else {
-      try {
-        applyOutcome(call(response), response);
-      } catch (...) {
-        response.results = makeError(InternalError{common::currentExceptionMessage()});
-      }
+      common::resultGuarded([&] { applyOutcome(call(response), response); },
+                            [&](std::string message) {
+                              response.results = makeError(InternalError{std::move(message)});
+                            });
     }
     callback(std::move(response));
   };

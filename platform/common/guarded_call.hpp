@@ -1,6 +1,6 @@
 // Runs a task, callback or observer call so that no exception escapes it
 // into the thread that runs it: a throw is logged as an error instead.
-// Code that turns a throw into an error value reads its text here.
+// Code that turns a throw into an error value does so through resultGuarded.
 #pragma once
 
 #include <exception>
@@ -20,6 +20,17 @@ inline std::string currentExceptionMessage() {
     return e.what();
   } catch (...) {
     return "Unknown exception";
+  }
+}
+
+// Runs `work` and returns what it returns; a throw becomes what `onFailure`
+// makes of its message (the caller's error value), so none escapes the call.
+template <typename Work, typename OnFailure>
+auto resultGuarded(Work&& work, OnFailure&& onFailure) -> decltype(work()) {
+  try {
+    return work();
+  } catch (...) {
+    return onFailure(currentExceptionMessage());
   }
 }
 

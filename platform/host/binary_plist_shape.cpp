@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/common/failure.hpp"
+
 namespace lumora::host::property_list {
 namespace {
 
 constexpr size_t kHeaderSize = 8;
 constexpr size_t kTrailerSize = 32;
 
-struct Failure {
-  std::string why;
+struct Failure : common::Failure {
+  using common::Failure::Failure;
 };
 
 uint64_t readBigEndian(std::span<const uint8_t> bytes, size_t at, size_t width) {
@@ -153,7 +155,7 @@ std::optional<std::string> checkBinaryShape(std::span<const uint8_t> bytes, size
     ShapeWalker(bytes, maxDepth, maxValues).walk();
     return std::nullopt;
   } catch (const Failure& failure) {
-    return failure.why;
+    return failure.what();
   }
 }
 

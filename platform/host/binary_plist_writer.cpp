@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/common/failure.hpp"
 #include "platform/host/binary_plist_writer.hpp"
 #include "platform/host/property_list_encoder.hpp"
 #include "platform/host/property_list_serialization.hpp"
@@ -25,8 +26,8 @@ using Kind = PropertyListValue::Kind;
 constexpr int64_t kMicrosPerSecond = 1'000'000;
 constexpr size_t kTrailerUnusedBytes = 6;
 
-struct EncodeFailure {
-  std::string message;
+struct EncodeFailure : common::Failure {
+  using common::Failure::Failure;
 };
 
 // Bytes an integer object takes for a non-negative number: 1, 2, 4 or 8.
@@ -471,7 +472,7 @@ common::Expected<std::vector<uint8_t>, EncodingError> writeTree(const Tree& root
     thread_local Writer writer;
     return writer.write(root);
   } catch (const EncodeFailure& failure) {
-    return common::makeUnexpected(EncodingError{{}, failure.message});
+    return common::makeUnexpected(EncodingError{{}, failure.what()});
   }
 }
 

@@ -33,13 +33,8 @@ SearchOffline::ResultT answerError(SearchResponse& response, std::string message
 // message instead of leaving the request thread without an answer.
 template <typename Run>
 SearchOffline::ResultT answerGuarded(SearchResponse& response, Run&& run) {
-  try {
-    return run();
-  } catch (const std::exception& e) {
-    return answerError(response, e.what());
-  } catch (...) {
-    return answerError(response, "Offline request failed");
-  }
+  return common::resultGuarded(
+      run, [&](std::string message) { return answerError(response, std::move(message)); });
 }
 
 kvist::Rect addressesViewport(const Point& center, double radiusMetres) {
@@ -54,7 +49,7 @@ kvist::Rect addressesViewport(const Point& center, double radiusMetres) {
 }  // namespace
 
 std::pair<std::vector<std::string>, std::vector<std::string>> SearchOffline::tileNames() const {
-  std::lock_guard lock(tilesMutex_);
+  common::MutexLock lock(tilesMutex_);
   return {stringifyTileCoords(addressTiles_), stringifyTileCoords(boundaryTiles_)};
 }
 
