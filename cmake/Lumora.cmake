@@ -20,6 +20,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   add_compile_options(-Wno-restrict -Wno-array-bounds -Wno-stringop-overread)
 endif()
 
+# clang checks the lock rules written in platform/common/thread_annotations.hpp.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-Wthread-safety)
+endif()
+
 # A fuzz build is an AddressSanitizer build whose code also reports coverage to
 # libFuzzer, so one build serves both the tests and the fuzz targets.
 if(LUMORA_FUZZ)

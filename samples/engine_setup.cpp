@@ -3,11 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 
 #include "api/engines/service_provider.hpp"
 #include "platform/common/bindings/region_package.hpp"
+#include "platform/common/mutex.hpp"
 #include "platform/common/url_policy.hpp"
 #include "platform/host/bundle_configuration.hpp"
 
@@ -46,8 +46,8 @@ lumora::common::Expected<void, std::string> loadRegionPackage(SearchSession& ses
   // Progress and the completion come on the tile store's threads, perhaps
   // after this function gave up waiting.
   struct Load {
-    std::mutex mutex;
-    std::optional<LumoraSearch::SearchTileStore::RegionResult> result;
+    lumora::common::Mutex mutex;
+    std::optional<LumoraSearch::SearchTileStore::RegionResult> result GUARDED_BY(mutex);
     std::atomic<bool> showedProgress{false};
   };
   const auto load = std::make_shared<Load>();
@@ -60,12 +60,12 @@ lumora::common::Expected<void, std::string> loadRegionPackage(SearchSession& ses
                      static_cast<unsigned long long>(progress.requiredTileCount));
       },
       [load](LumoraSearch::SearchTileStore::RegionResult result) {
-        std::lock_guard lock(load->mutex);
+        lumora::common::MutexLock lock(load->mutex);
         load->result = std::move(result);
       });
   const bool answered = session.pumpUntil(
       [&] {
-        std::lock_guard lock(load->mutex);
+        lumora::common::MutexLock lock(load->mutex);
         return load->result.has_value();
       },
       kLoadLimit);
@@ -75,6 +75,7 @@ lumora::common::Expected<void, std::string> loadRegionPackage(SearchSession& ses
     return makeUnexpected("the region in " + region.string() + " did not load within " +
                           std::to_string(kLoadLimit.count()) + " s");
   }
+  lumora::common::MutexLock lock(load->mutex);
   if (!*load->result)
     return makeUnexpected("the region in " + region.string() +
                           " did not load: " + load->result->error().message);

@@ -1,6 +1,7 @@
 #include "api/engines/default_location_provider.hpp"
 
 #include "api/logging/logger.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace LumoraSearch {
 
@@ -74,7 +75,7 @@ void DefaultLocationProvider::checkAuthorizationAndRequest() {
     return;
   }
   {
-    std::lock_guard lock(mutex_);
+    lumora::common::MutexLock lock(mutex_);
     cachedLocation_.reset();
   }
   const auto status = locationManager_->processAuthorizationStatus();
@@ -91,7 +92,7 @@ void DefaultLocationProvider::requestLocationIfNeeded() {
   if (!isAuthorized(locationManager_->processAuthorizationStatus())) return;
   bool stale;
   {
-    std::lock_guard lock(mutex_);
+    lumora::common::MutexLock lock(mutex_);
     stale = !cachedLocation_ ||
             cachedLocation_->timestamp.secondsSinceReference() + kLocationRequestFrequency <
                 host::Date::now().secondsSinceReference();
@@ -101,19 +102,19 @@ void DefaultLocationProvider::requestLocationIfNeeded() {
 
 std::optional<Coordinate> DefaultLocationProvider::currentLocation() {
   requestLocationIfNeeded();
-  std::lock_guard lock(mutex_);
+  lumora::common::MutexLock lock(mutex_);
   if (!cachedLocation_) return std::nullopt;
   return cachedLocation_->coordinate;
 }
 
 void DefaultLocationProvider::cacheLocation(const host::Location& location) {
-  std::lock_guard lock(mutex_);
+  lumora::common::MutexLock lock(mutex_);
   cachedLocation_ = location;
 }
 
 void DefaultLocationProvider::pauseUpdates() {
   {
-    std::lock_guard lock(mutex_);
+    lumora::common::MutexLock lock(mutex_);
     desiredAccuracy_ = locationManager_->desiredAccuracy();
   }
   locationManager_->setDesiredAccuracy(host::location_accuracy::kThreeKilometers);
@@ -122,7 +123,7 @@ void DefaultLocationProvider::pauseUpdates() {
 void DefaultLocationProvider::resumeUpdates() {
   double accuracy;
   {
-    std::lock_guard lock(mutex_);
+    lumora::common::MutexLock lock(mutex_);
     accuracy = desiredAccuracy_;
   }
   locationManager_->setDesiredAccuracy(accuracy);

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "api/engines/location_provider.hpp"
+#include "platform/common/mutex.hpp"
 #include "platform/host/location.hpp"
 #include "platform/host/location_manager.hpp"
 
@@ -44,9 +44,9 @@ class DefaultLocationProvider final : public LocationProvider {
   std::shared_ptr<lumora::host::LocationManager> locationManager_;
   std::shared_ptr<ManagerDelegate> delegate_;
   // Written by the manager's thread, read by the core's and the caller's.
-  std::mutex mutex_;
-  std::optional<lumora::host::Location> cachedLocation_;
-  double desiredAccuracy_;
+  lumora::common::Mutex mutex_;
+  std::optional<lumora::host::Location> cachedLocation_ GUARDED_BY(mutex_);
+  double desiredAccuracy_ GUARDED_BY(mutex_);
 };
 
 }  // namespace LumoraSearch

@@ -1,6 +1,7 @@
 #include "api/engines/search_offline_manager.hpp"
 
 #include "core/engine/search_engine.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace LumoraSearch {
 namespace {
@@ -14,7 +15,7 @@ SearchOfflineManager::SearchOfflineManager(std::shared_ptr<CoreSearchEngineProto
     : engine_(std::move(engine)), tileStore_(std::move(tileStore)) {}
 
 std::shared_ptr<SearchTileStore> SearchOfflineManager::tileStore() const {
-  std::lock_guard lock(mutex_);
+  lumora::common::MutexLock lock(mutex_);
   return tileStore_;
 }
 
@@ -22,7 +23,7 @@ void SearchOfflineManager::setTileStore(std::shared_ptr<SearchTileStore> tileSto
                                         std::function<void()> completion) {
   auto common = tileStore->commonTileStore();
   {
-    std::lock_guard lock(mutex_);
+    lumora::common::MutexLock lock(mutex_);
     tileStore_ = std::move(tileStore);
   }
   engine_->setTileStore(std::move(common), std::move(completion));

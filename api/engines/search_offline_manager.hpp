@@ -4,12 +4,12 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "api/engines/search_tile_store.hpp"
 #include "api/values/core_search_engine_protocol.hpp"
+#include "platform/common/mutex.hpp"
 #include "platform/common/tileset_descriptor.hpp"
 
 namespace LumoraSearch {
@@ -41,8 +41,8 @@ class SearchOfflineManager {
 
  private:
   const std::shared_ptr<CoreSearchEngineProtocol> engine_;
-  mutable std::mutex mutex_;
-  std::shared_ptr<SearchTileStore> tileStore_;
+  mutable lumora::common::Mutex mutex_;
+  std::shared_ptr<SearchTileStore> tileStore_ GUARDED_BY(mutex_);
 };
 
 }  // namespace LumoraSearch

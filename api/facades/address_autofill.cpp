@@ -3,12 +3,11 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
-#include <mutex>
-
 #include "api/values/core_backed_suggestion.hpp"
 #include "api/values/reverse_geocoding_options.hpp"
 #include "api/values/search_options.hpp"
 #include "api/values/search_response.hpp"
+#include "platform/common/mutex.hpp"
 #include "platform/host/dispatch_group.hpp"
 #include "platform/host/main_queue.hpp"
 
@@ -51,16 +50,18 @@ std::optional<std::vector<std::string>> languages(const std::optional<Options>& 
 
 // One forward answer's retrieves: a slot per result, in answer order.
 struct ForwardWork {
-  std::mutex mutex;
-  std::vector<std::shared_ptr<SearchResult>> slots;
-  std::optional<SearchError> firstError;
-  bool anyRetrieved = false;
+  lumora::common::Mutex mutex;
+  std::vector<std::shared_ptr<SearchResult>> slots GUARDED_BY(mutex);
+  std::optional<SearchError> firstError GUARDED_BY(mutex);
+  bool anyRetrieved GUARDED_BY(mutex) = false;
   lumora::host::DispatchGroup group;
+
+  explicit ForwardWork(size_t slotCount) : slots(slotCount) {}
 
   void store(size_t slot, const std::shared_ptr<const CoreSearchResponseProtocol>& response) {
     if (!response) return;
     const auto coreResults = response->results();
-    std::lock_guard lock(mutex);
+    lumora::common::MutexLock lock(mutex);
     if (!coreResults) {
       if (!firstError) firstError = coreResults.error();
       return;
@@ -74,7 +75,7 @@ struct ForwardWork {
   // The suggestions of the retrieved results, or the first error when no
   // retrieve answered with results.
   Expected<std::vector<Suggestion>, SearchError> outcome() {
-    std::lock_guard lock(mutex);
+    lumora::common::MutexLock lock(mutex);
     if (!anyRetrieved && firstError) return makeUnexpected(*firstError);
     std::vector<Suggestion> suggestions;
     for (const auto& slot : slots) {
@@ -157,8 +158,7 @@ void Facade::processForwardResults(const CoreResults& results,
                                    const lumora::search::RequestOptions& requestOptions,
                                    SuggestionsCompletion completion) {
   if (results.empty()) return completion(std::vector<Suggestion>{});
-  auto work = std::make_shared<ForwardWork>();
-  work->slots.resize(results.size());
+  auto work = std::make_shared<ForwardWork>(results.size());
   // All retrieves start before any answer is awaited.
   for (size_t slot = 0; slot < results.size(); ++slot) {
     work->group.enter();

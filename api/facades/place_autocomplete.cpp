@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <iterator>
-#include <mutex>
 
 #include "api/values/reverse_geocoding_options.hpp"
 #include "api/values/search_options.hpp"
 #include "api/values/search_response.hpp"
+#include "platform/common/mutex.hpp"
 #include "platform/host/dispatch_group.hpp"
 #include "platform/host/main_queue.hpp"
 
@@ -59,13 +59,15 @@ bool isCategoryOrQuery(const CoreSearchResultProtocol& result) {
 // One forward answer's work items: a slot per kept result, in answer order,
 // and the error recorded last.
 struct ForwardWork {
-  std::mutex mutex;
-  std::vector<std::optional<Suggestion>> slots;
-  std::optional<Error> lastError;
+  lumora::common::Mutex mutex;
+  std::vector<std::optional<Suggestion>> slots GUARDED_BY(mutex);
+  std::optional<Error> lastError GUARDED_BY(mutex);
   lumora::host::DispatchGroup group;
 
+  explicit ForwardWork(size_t slotCount) : slots(slotCount) {}
+
   void store(size_t slot, Expected<Suggestion, Error> built) {
-    std::lock_guard lock(mutex);
+    lumora::common::MutexLock lock(mutex);
     if (built) {
       slots[slot] = std::move(built).value();
     } else {
@@ -75,7 +77,7 @@ struct ForwardWork {
 
   // The filled slots, or the last error when there are none.
   Expected<std::vector<Suggestion>, Error> outcome() {
-    std::lock_guard lock(mutex);
+    lumora::common::MutexLock lock(mutex);
     std::vector<Suggestion> suggestions;
     for (auto& slot : slots)
       if (slot) suggestions.push_back(std::move(*slot));
@@ -126,8 +128,7 @@ void Facade::processForwardResults(const CoreResults& results,
                [](const auto& result) { return !isCategoryOrQuery(*result); });
   if (kept.empty()) return completion(std::vector<Suggestion>{});
 
-  auto work = std::make_shared<ForwardWork>();
-  work->slots.resize(kept.size());
+  auto work = std::make_shared<ForwardWork>(kept.size());
   for (size_t slot = 0; slot < kept.size(); ++slot) {
     work->group.enter();
     if (kept[slot]->center()) {

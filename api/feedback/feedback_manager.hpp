@@ -5,7 +5,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "api/values/coordinate.hpp"
 #include "api/values/core_search_engine_protocol.hpp"
 #include "model/location_provider.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace LumoraSearch {
 
@@ -80,8 +80,8 @@ class FeedbackManager : public std::enable_shared_from_this<FeedbackManager> {
   void completeEvent(EventAttributes attributes, const PendingRequest& request) const;
   static void deliver(const EventAttributes& attributes, const PendingRequest& request);
 
-  mutable std::mutex delegateMutex_;
-  std::weak_ptr<FeedbackManagerDelegate> delegate_;
+  mutable lumora::common::Mutex delegateMutex_;
+  std::weak_ptr<FeedbackManagerDelegate> delegate_ GUARDED_BY(delegateMutex_);
   std::shared_ptr<EventsManager> eventsManager_;
   std::string attributePlaceholder_;
 };

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/common/mutex.hpp"
+
 namespace LumoraSearch {
 
 std::string_view rawValue(LogCategory category) {
@@ -74,7 +76,7 @@ void Logger::log(LoggerLevel level, std::string_view message, LogCategory catego
   std::string line;
   line.reserve(message.size() + 32);
   line.append(name(level)).append(":").append(rawValue(category)).append(" >>> ").append(message);
-  std::lock_guard lock(sinkMutex_);
+  lumora::common::MutexLock lock(sinkMutex_);
   if (sink_) {
     sink_(line);
     return;
@@ -84,7 +86,7 @@ void Logger::log(LoggerLevel level, std::string_view message, LogCategory catego
 }
 
 Logger::Sink Logger::setSink(Sink sink) {
-  std::lock_guard lock(sinkMutex_);
+  lumora::common::MutexLock lock(sinkMutex_);
   std::swap(sink, sink_);
   return sink;
 }

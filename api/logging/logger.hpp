@@ -9,9 +9,10 @@
 #include <array>
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "platform/common/mutex.hpp"
 
 namespace LumoraSearch {
 
@@ -57,8 +58,8 @@ class Logger {
   std::string subsystem_;
   std::atomic<LoggerLevel> level_;
   std::array<std::atomic<int>, 3> categoryLevels_;
-  std::mutex sinkMutex_;
-  Sink sink_;
+  lumora::common::Mutex sinkMutex_;
+  Sink sink_ GUARDED_BY(sinkMutex_);
 };
 
 }  // namespace LumoraSearch

@@ -1,5 +1,7 @@
 #include "api/records/local_data_provider.hpp"
 
+#include "platform/common/mutex.hpp"
+
 namespace LumoraSearch {
 
 std::string describeNewRecord(const std::string& id, const std::string& providerText,

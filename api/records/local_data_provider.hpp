@@ -12,7 +12,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -21,6 +20,7 @@
 #include "api/logging/logger.hpp"
 #include "api/records/codable_persistent_service.hpp"
 #include "api/values/indexable_data_provider.hpp"
+#include "platform/common/mutex.hpp"
 #include "platform/host/notification_queue.hpp"
 #include "platform/host/standard_coding.hpp"
 
@@ -62,25 +62,25 @@ class LocalDataProvider final : public IndexableDataProvider {
   std::string providerIdentifier() const override { return providerIdentifierOfType(); }
 
   RecordsMap recordsMap() {
-    std::lock_guard lock(mutex_);
+    lumora::common::MutexLock lock(mutex_);
     loadInitialDataIfNeeded();
     return recordsMap_;
   }
   // Replaces the map and does nothing else: no save, notification or
   // interactor call.
   void setRecordsMap(RecordsMap map) {
-    std::lock_guard lock(mutex_);
+    lumora::common::MutexLock lock(mutex_);
     loadInitialDataIfNeeded();
     recordsMap_ = std::move(map);
   }
   const std::optional<PersistentService>& persistentService() const { return persistentService_; }
   bool didLoadInitialData() const {
-    std::lock_guard lock(mutex_);
+    lumora::common::MutexLock lock(mutex_);
     return didLoadInitialData_;
   }
 
   void registerProviderInteractor(std::shared_ptr<RecordsProviderInteractor> interactor) override {
-    std::lock_guard lock(mutex_);
+    lumora::common::MutexLock lock(mutex_);
     loadInitialDataIfNeeded();
     providerInteractors_.push_back(interactor);
     for (const auto& [id, record] : recordsMap_)
@@ -92,7 +92,7 @@ class LocalDataProvider final : public IndexableDataProvider {
                ResolveCompletion completion) override {
     std::shared_ptr<SearchResult> result;
     {
-      std::lock_guard lock(mutex_);
+      lumora::common::MutexLock lock(mutex_);
       loadInitialDataIfNeeded();
       if (auto found = recordsMap_.find(suggestion->id()); found != recordsMap_.end())
         result = std::make_shared<Record>(found->second);
@@ -101,7 +101,7 @@ class LocalDataProvider final : public IndexableDataProvider {
   }
 
   void add(const Record& record) {
-    std::lock_guard lock(mutex_);
+    lumora::common::MutexLock lock(mutex_);
     loadInitialDataIfNeeded();
     recordsMap_.insert_or_assign(record.id(), record);
     // The dump encodes the record: only when the line is wanted.
@@ -119,7 +119,7 @@ class LocalDataProvider final : public IndexableDataProvider {
   }
 
   void update(const Record& record) {
-    std::lock_guard lock(mutex_);
+    lumora::common::MutexLock lock(mutex_);
     loadInitialDataIfNeeded();
     recordsMap_.insert_or_assign(record.id(), record);
     for (const auto& interactor : providerInteractors_)
@@ -128,7 +128,7 @@ class LocalDataProvider final : public IndexableDataProvider {
   }
 
   void deleteRecord(const std::string& recordId) {
-    std::lock_guard lock(mutex_);
+    lumora::common::MutexLock lock(mutex_);
     loadInitialDataIfNeeded();
     auto found = recordsMap_.find(recordId);
     if (found == recordsMap_.end()) return;
@@ -140,7 +140,7 @@ class LocalDataProvider final : public IndexableDataProvider {
   }
 
   void deleteAll() {
-    std::lock_guard lock(mutex_);
+    lumora::common::MutexLock lock(mutex_);
     loadInitialDataIfNeeded();
     recordsMap_.clear();
     for (const auto& interactor : providerInteractors_)
@@ -149,8 +149,7 @@ class LocalDataProvider final : public IndexableDataProvider {
   }
 
  private:
-  // Under the lock from here on.
-  void loadInitialDataIfNeeded() {
+  void loadInitialDataIfNeeded() REQUIRES(mutex_) {
     if (didLoadInitialData_) return;
     didLoadInitialData_ = true;
     if (!persistentService_) return;
@@ -169,7 +168,7 @@ class LocalDataProvider final : public IndexableDataProvider {
         lumora::host::NotificationQueue::PostingStyle::AsSoonAsPossible);
   }
 
-  void notifyAndSave() {
+  void notifyAndSave() REQUIRES(mutex_) {
     enqueueNotification();
     if (!persistentService_) return;
     std::vector<std::reference_wrapper<const Record>> records;
@@ -179,16 +178,17 @@ class LocalDataProvider final : public IndexableDataProvider {
     persistentService_->saveData(records);
   }
 
-  void notifyAndClear() {
+  void notifyAndClear() REQUIRES(mutex_) {
     enqueueNotification();
     if (persistentService_) persistentService_->clear();
   }
 
-  mutable std::mutex mutex_;
-  RecordsMap recordsMap_;
+  mutable lumora::common::Mutex mutex_;
+  RecordsMap recordsMap_ GUARDED_BY(mutex_);
+  // Set on construction; its file is read and written under the lock only.
   std::optional<PersistentService> persistentService_;
-  bool didLoadInitialData_ = false;
-  std::vector<std::shared_ptr<RecordsProviderInteractor>> providerInteractors_;
+  bool didLoadInitialData_ GUARDED_BY(mutex_) = false;
+  std::vector<std::shared_ptr<RecordsProviderInteractor>> providerInteractors_ GUARDED_BY(mutex_);
 };
 
 }  // namespace LumoraSearch

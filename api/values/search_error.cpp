@@ -1,15 +1,15 @@
 #include "api/values/search_error.hpp"
 
 #include <charconv>
-#include <mutex>
 
 #include "api/values/search_suggestion.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace LumoraSearch {
 namespace {
 
-std::mutex& domainMutex() {
-  static std::mutex mutex;
+lumora::common::Mutex& domainMutex() {
+  static lumora::common::Mutex mutex;
   return mutex;
 }
 
@@ -46,12 +46,12 @@ std::string layerAndName(const std::shared_ptr<const SearchResultSuggestion>& su
 }  // namespace
 
 std::string SearchError::errorDomain() {
-  std::lock_guard lock(domainMutex());
+  lumora::common::MutexLock lock(domainMutex());
   return domainText();
 }
 
 void SearchError::setErrorDomain(std::string domain) {
-  std::lock_guard lock(domainMutex());
+  lumora::common::MutexLock lock(domainMutex());
   domainText() = std::move(domain);
 }
 

@@ -1,13 +1,14 @@
 #include "core/engine/offline_request_threads.hpp"
 
 #include "platform/common/guarded_call.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace lumora::search {
 
 std::shared_ptr<OfflineRequestThreads> OfflineRequestThreads::shared() {
-  static std::mutex mutex;
-  static std::weak_ptr<OfflineRequestThreads> slot;
-  std::lock_guard lock(mutex);
+  static common::Mutex mutex;
+  static std::weak_ptr<OfflineRequestThreads> slot GUARDED_BY(mutex);
+  common::MutexLock lock(mutex);
   if (auto threads = slot.lock()) return threads;
   auto threads = std::make_shared<OfflineRequestThreads>();
   slot = threads;
@@ -15,7 +16,7 @@ std::shared_ptr<OfflineRequestThreads> OfflineRequestThreads::shared() {
 }
 
 void OfflineRequestThreads::run(const std::shared_ptr<State>& state) {
-  std::unique_lock lock(state->mutex);
+  common::MutexLock lock(state->mutex);
   for (;;) {
     if (!state->queue.empty()) {
       auto request = std::move(state->queue.front());
@@ -34,10 +35,10 @@ void OfflineRequestThreads::run(const std::shared_ptr<State>& state) {
 }
 
 bool OfflineRequestThreads::post(std::function<void()> request) {
-  std::lock_guard threadsLock(threadsMutex_);
+  common::MutexLock threadsLock(threadsMutex_);
   bool needThread = false;
   {
-    std::lock_guard lock(state_->mutex);
+    common::MutexLock lock(state_->mutex);
     if (state_->stopping) return false;
     needThread = state_->idle <= state_->queue.size();
   }
@@ -49,7 +50,7 @@ bool OfflineRequestThreads::post(std::function<void()> request) {
     }
   }
   {
-    std::lock_guard lock(state_->mutex);
+    common::MutexLock lock(state_->mutex);
     state_->queue.push_back(std::move(request));
   }
   state_->wake.notify_one();
@@ -58,7 +59,7 @@ bool OfflineRequestThreads::post(std::function<void()> request) {
 
 OfflineRequestThreads::~OfflineRequestThreads() {
   {
-    std::lock_guard lock(state_->mutex);
+    common::MutexLock lock(state_->mutex);
     state_->stopping = true;
   }
   state_->wake.notify_all();

@@ -2,13 +2,14 @@
 // Requests queued when the last engine goes still run and answer.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/common/mutex.hpp"
 
 namespace lumora::search {
 
@@ -26,17 +27,17 @@ class OfflineRequestThreads {
 
  private:
   struct State {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> queue;
-    size_t idle = 0;
-    bool stopping = false;
+    common::Mutex mutex;
+    common::CondVar wake;
+    std::deque<std::function<void()>> queue GUARDED_BY(mutex);
+    size_t idle GUARDED_BY(mutex) = 0;
+    bool stopping GUARDED_BY(mutex) = false;
   };
   static void run(const std::shared_ptr<State>& state);
 
   std::shared_ptr<State> state_ = std::make_shared<State>();
-  std::mutex threadsMutex_;
-  std::vector<std::thread> threads_;
+  common::Mutex threadsMutex_;
+  std::vector<std::thread> threads_ GUARDED_BY(threadsMutex_);
 };
 
 }  // namespace lumora::search

@@ -44,7 +44,7 @@ SearchEngineImpl::SearchEngineImpl(EngineOptions options,
       indexObservers_(std::make_shared<OfflineIndexObserverMux>()) {}
 
 uint64_t SearchEngineImpl::nextRequestId() {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   return ++requestCounter_;
 }
 
@@ -57,14 +57,12 @@ template <typename Member, typename... Args>
 void SearchEngineImpl::postRequest(std::function<void(Error)> fail, Member member, Args&&... args) {
   const bool posted = online_.proxy().call(
       [fail, member, ... args = std::forward<Args>(args)](SearchOnline& online) mutable {
-        try {
-          (online.*member)(std::move(args)...);
-        } catch (...) {
-          // Application code (the location provider, a callback) threw.
-          const std::string message = common::currentExceptionMessage();
-          common::Log::error("A search request threw: " + message, "Questra");
-          fail(InternalError{message});
-        }
+        // Application code (the location provider, a callback) may throw.
+        common::resultGuarded([&] { (online.*member)(std::move(args)...); },
+                              [&](const std::string& message) {
+                                common::Log::error("A search request threw: " + message, "Questra");
+                                fail(InternalError{message});
+                              });
       });
   if (!posted) fail(kNotPosted);
 }
@@ -105,7 +103,7 @@ void SearchEngineImpl::setTileStore(std::shared_ptr<common::TileStore> tileStore
         }));
   }
   {
-    std::lock_guard lock(mutex_);
+    common::MutexLock lock(mutex_);
     std::swap(regionsStore_, store);
     store.reset();  // the replaced store lets go of its observer here
   }
@@ -114,13 +112,13 @@ void SearchEngineImpl::setTileStore(std::shared_ptr<common::TileStore> tileStore
 
 void SearchEngineImpl::selectTileset(std::optional<std::string> dataset,
                                      std::optional<std::string> version) {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   dataset_ = std::move(dataset);
   version_ = std::move(version);
 }
 
 std::shared_ptr<SearchOffline> SearchEngineImpl::offlineSearch() const {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   return regionsStore_ ? regionsStore_->getSearch(dataset_, version_) : nullptr;
 }
 

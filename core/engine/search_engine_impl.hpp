@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "offline/engine/regions/offline_index_observer_mux.hpp"
 #include "offline/engine/regions/offline_regions_store.hpp"
 #include "platform/common/async_object.hpp"
+#include "platform/common/mutex.hpp"
 #include "platform/common/tile_store.hpp"
 #include "platform/common/tileset_descriptor.hpp"
 
@@ -82,12 +82,12 @@ class SearchEngineImpl {
   std::shared_ptr<PlatformClient> platformClient_;
   std::shared_ptr<OfflineRequestThreads> offlineThreads_;
   common::AsyncObject<SearchOnline> online_;
-  std::shared_ptr<OfflineRegionsStoreImpl> regionsStore_;
-  std::optional<std::string> dataset_;
-  std::optional<std::string> version_;
+  std::shared_ptr<OfflineRegionsStoreImpl> regionsStore_ GUARDED_BY(mutex_);
+  std::optional<std::string> dataset_ GUARDED_BY(mutex_);
+  std::optional<std::string> version_ GUARDED_BY(mutex_);
   std::shared_ptr<OfflineIndexObserverMux> indexObservers_;
-  uint64_t requestCounter_ = 0;
-  mutable std::mutex mutex_;
+  uint64_t requestCounter_ GUARDED_BY(mutex_) = 0;
+  mutable common::Mutex mutex_;
 };
 
 }  // namespace lumora::search

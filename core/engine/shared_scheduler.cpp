@@ -2,12 +2,14 @@
 
 #include <mutex>
 
+#include "platform/common/mutex.hpp"
+
 namespace lumora::search {
 
 std::shared_ptr<common::Scheduler> sharedScheduler() {
-  static std::mutex mutex;
-  static std::weak_ptr<common::Scheduler> slot;
-  std::lock_guard lock(mutex);
+  static common::Mutex mutex;
+  static std::weak_ptr<common::Scheduler> slot GUARDED_BY(mutex);
+  common::MutexLock lock(mutex);
   if (auto scheduler = slot.lock()) return scheduler;
   auto scheduler =
       common::Scheduler::CreateSequenced(common::Scheduler::DestructionPolicy::Synchronous);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/common/mutex.hpp"
 #include "text/search_key.hpp"
 
 namespace lumora::search {
@@ -24,7 +25,7 @@ ResultsAccumulator::ResultsAccumulator(Callback callback, size_t pending)
     : callback_(std::move(callback)), pending_(pending) {}
 
 void ResultsAccumulator::operator()(Expected<ResultsSet> answer) {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   if (!answer) {
     merged_ = std::move(answer);
   } else if (merged_) {

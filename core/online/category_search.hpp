@@ -9,6 +9,7 @@
 
 #include "core/results/results_set.hpp"
 #include "model/error.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace lumora::search {
 
@@ -33,10 +34,10 @@ class ResultsAccumulator {
   void operator()(Expected<ResultsSet> answer);
 
  private:
-  std::mutex mutex_;
-  Callback callback_;
-  size_t pending_;
-  Expected<ResultsSet> merged_{ResultsSet{}};
+  common::Mutex mutex_;
+  Callback callback_ GUARDED_BY(mutex_);
+  size_t pending_ GUARDED_BY(mutex_);
+  Expected<ResultsSet> merged_ GUARDED_BY(mutex_){ResultsSet{}};
 };
 
 }  // namespace lumora::search

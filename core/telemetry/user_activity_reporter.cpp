@@ -1,10 +1,10 @@
 #include "core/telemetry/user_activity_reporter.hpp"
 
 #include <map>
-#include <mutex>
 #include <tuple>
 
 #include "platform/common/cleanup_manager.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace lumora::search {
 namespace {
@@ -30,7 +30,7 @@ class ReporterStorage {
   }
 
   std::shared_ptr<UserActivityReporter> getOrCreate(UserActivityReporterOptions options) {
-    std::lock_guard lock(mutex_);
+    common::MutexLock lock(mutex_);
     auto found = reporters_.find(options);
     if (found == reporters_.end()) {
       if (!cleanupRegistered_) registerCleanup();
@@ -44,11 +44,14 @@ class ReporterStorage {
  private:
   static constexpr uint32_t kCleanupOrder = 100;
 
-  ReporterStorage() { registerCleanup(); }
+  ReporterStorage() {
+    common::MutexLock lock(mutex_);
+    registerCleanup();
+  }
 
   // The manager forgets a callback once it ran it; reporters made after a
   // clean-up register it again, so that the next clean-up releases them too.
-  void registerCleanup() {
+  void registerCleanup() REQUIRES(mutex_) {
     common::CleanupManager::registerCleanupCallback([this] { clear(); }, kCleanupOrder);
     cleanupRegistered_ = true;
   }
@@ -60,15 +63,15 @@ class ReporterStorage {
   void clear() {
     Reporters released;
     {
-      std::lock_guard lock(mutex_);
+      common::MutexLock lock(mutex_);
       released.swap(reporters_);
       cleanupRegistered_ = false;
     }
   }
 
-  std::mutex mutex_;
-  Reporters reporters_;
-  bool cleanupRegistered_ = false;
+  common::Mutex mutex_;
+  Reporters reporters_ GUARDED_BY(mutex_);
+  bool cleanupRegistered_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace

@@ -1,14 +1,15 @@
 #include "platform/common/cleanup_manager.hpp"
 
 #include <map>
-#include <mutex>
+
+#include "platform/common/mutex.hpp"
 
 namespace lumora::common {
 namespace {
 
 struct Registry {
-  std::mutex mutex;
-  std::multimap<uint32_t, std::function<void()>> callbacks;
+  Mutex mutex;
+  std::multimap<uint32_t, std::function<void()>> callbacks GUARDED_BY(mutex);
 };
 
 Registry& registry() {
@@ -21,7 +22,7 @@ Registry& registry() {
 void CleanupManager::registerCleanupCallback(std::function<void()> callback, uint32_t order) {
   if (!callback) return;
   auto& r = registry();
-  std::lock_guard lock(r.mutex);
+  MutexLock lock(r.mutex);
   r.callbacks.emplace(order, std::move(callback));
 }
 
@@ -29,7 +30,7 @@ void CleanupManager::cleanup() {
   std::multimap<uint32_t, std::function<void()>> callbacks;
   {
     auto& r = registry();
-    std::lock_guard lock(r.mutex);
+    MutexLock lock(r.mutex);
     callbacks.swap(r.callbacks);
   }
   for (auto& [order, callback] : callbacks)

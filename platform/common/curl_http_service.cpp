@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -17,6 +16,7 @@
 #include "platform/common/curl_transfer.hpp"
 #include "platform/common/http_service.hpp"
 #include "platform/common/log.hpp"
+#include "platform/common/mutex.hpp"
 #include "platform/common/unique_fd.hpp"
 
 namespace lumora::common {
@@ -64,7 +64,7 @@ class CurlHttpService final : public HttpService {
     auto transfer = std::make_unique<CurlTransfer>(id, std::move(request), std::move(callback));
     bool wake = false;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (!stopping_) {
         incoming_.push_back(std::move(transfer));
         wake = markWakePending();
@@ -82,7 +82,7 @@ class CurlHttpService final : public HttpService {
   void cancelRequest(uint64_t id, std::function<void(bool)> done) override {
     bool wake = false;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (!stopping_) {
         cancels_.emplace_back(id, std::move(done));
         done = nullptr;
@@ -96,7 +96,7 @@ class CurlHttpService final : public HttpService {
   // Ends the network thread; what is still pending is answered as cancelled.
   void stop() {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (stopping_) return;
       stopping_ = true;
     }
@@ -147,8 +147,8 @@ class CurlHttpService final : public HttpService {
   }
 
   // True when the network thread has yet to be woken for queued work: one
-  // wake-up serves all work queued before the thread takes it. Under `mutex_`.
-  bool markWakePending() { return !std::exchange(wakePending_, true); }
+  // wake-up serves all work queued before the thread takes it.
+  bool markWakePending() REQUIRES(mutex_) { return !std::exchange(wakePending_, true); }
 
   void wakeUp() {
     if (!wakeFd_) return static_cast<void>(curl_multi_wakeup(multi_));
@@ -178,7 +178,7 @@ class CurlHttpService final : public HttpService {
     std::vector<Cancel> cancels;
     bool stopping = false;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       incoming.swap(incoming_);
       cancels.swap(cancels_);
       stopping = stopping_;
@@ -269,11 +269,11 @@ class CurlHttpService final : public HttpService {
   CURLM* multi_ = nullptr;
   std::atomic<uint64_t> nextId_{1};
 
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<CurlTransfer>> incoming_;
-  std::vector<Cancel> cancels_;
-  bool stopping_ = false;
-  bool wakePending_ = false;
+  Mutex mutex_;
+  std::vector<std::unique_ptr<CurlTransfer>> incoming_ GUARDED_BY(mutex_);
+  std::vector<Cancel> cancels_ GUARDED_BY(mutex_);
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  bool wakePending_ GUARDED_BY(mutex_) = false;
   // Wakes the network thread; curl's own wake-up when it could not be made.
   UniqueFd wakeFd_;
 

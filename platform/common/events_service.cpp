@@ -63,9 +63,10 @@ Expected<void, std::string> outcomeOf(const HttpResponse& response) {
 EventsService::EventsService(EventsServerOptions options) : options_(std::move(options)) {}
 
 std::shared_ptr<EventsService> EventsService::getOrCreate(const EventsServerOptions& options) {
-  static std::mutex mutex;
-  static std::map<std::pair<std::string, std::string>, std::shared_ptr<EventsService>> services;
-  std::lock_guard lock(mutex);
+  static Mutex mutex;
+  static std::map<std::pair<std::string, std::string>, std::shared_ptr<EventsService>> services
+      GUARDED_BY(mutex);
+  MutexLock lock(mutex);
   auto& service = services[{options.token, options.userAgentFragment}];
   if (!service) service = std::make_shared<EventsService>(options);
   return service;
@@ -86,12 +87,12 @@ void EventsService::sendEvent(const Event& event, Callback callback) {
 }
 
 std::vector<Event> EventsService::recordedEvents() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return {recorded_.begin(), recorded_.end()};
 }
 
 void EventsService::record(const Event& event) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (recorded_.size() == kRecordedEventsLimit) recorded_.pop_front();
   recorded_.push_back(event);
 }
@@ -103,7 +104,7 @@ Expected<std::string, std::string> EventsService::eventsUrl() {
   const auto* base = setting ? setting->getIf<std::string>() : nullptr;
   if (!base || base->empty()) return makeUnexpected(std::string("No events URL is set"));
   if (!isAllowedServiceUrl(*base)) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     // Once per value, and without the URL: it may carry credentials.
     if (lastRejectedBaseUrl_ != *base) {
       lastRejectedBaseUrl_ = *base;

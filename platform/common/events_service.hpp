@@ -6,13 +6,13 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/common/expected.hpp"
 #include "platform/common/feature_value.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace lumora::common {
 
@@ -67,9 +67,9 @@ class EventsService {
   Expected<std::string, std::string> eventsUrl();
 
   const EventsServerOptions options_;
-  mutable std::mutex mutex_;
-  std::deque<Event> recorded_;
-  std::optional<std::string> lastRejectedBaseUrl_;
+  mutable Mutex mutex_;
+  std::deque<Event> recorded_ GUARDED_BY(mutex_);
+  std::optional<std::string> lastRejectedBaseUrl_ GUARDED_BY(mutex_);
 };
 
 }  // namespace lumora::common

@@ -6,26 +6,26 @@ namespace lumora::common {
 
 void LifecycleMonitor::registerObserver(const std::shared_ptr<LifecycleObserver>& observer) {
   if (!observer) return;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
     observers_.push_back(observer);
   }
 }
 
 void LifecycleMonitor::unregisterObserver(const std::shared_ptr<LifecycleObserver>& observer) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::erase(observers_, observer);
 }
 
 LifecycleState LifecycleMonitor::state() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return state_;
 }
 
 void LifecycleMonitor::setLifecycleState(LifecycleState state) {
   std::vector<std::shared_ptr<LifecycleObserver>> snapshot;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     state_ = state;
     snapshot = observers_;
   }

@@ -3,10 +3,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/common/mutex.hpp"
 
 namespace lumora::common {
 
@@ -31,9 +32,9 @@ class LifecycleMonitor {
   void setLifecycleState(LifecycleState state);
 
  private:
-  mutable std::mutex mutex_;
-  LifecycleState state_ = LifecycleState::Unknown;
-  std::vector<std::shared_ptr<LifecycleObserver>> observers_;
+  mutable Mutex mutex_;
+  LifecycleState state_ GUARDED_BY(mutex_) = LifecycleState::Unknown;
+  std::vector<std::shared_ptr<LifecycleObserver>> observers_ GUARDED_BY(mutex_);
 };
 
 class LifecycleMonitorFactory {

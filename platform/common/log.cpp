@@ -2,7 +2,8 @@
 
 #include <atomic>
 #include <cstdio>
-#include <mutex>
+
+#include "platform/common/mutex.hpp"
 
 namespace lumora::common {
 namespace {
@@ -10,8 +11,8 @@ namespace {
 std::atomic<LoggingLevel> minimumLevel{LoggingLevel::Info};
 
 struct SinkSlot {
-  std::mutex mutex;
-  Log::Sink sink;
+  Mutex mutex;
+  Log::Sink sink GUARDED_BY(mutex);
 };
 
 SinkSlot& sinkSlot() {
@@ -54,14 +55,14 @@ void Log::setLevel(LoggingLevel level) {
 
 void Log::setSink(Sink sink) {
   auto& slot = sinkSlot();
-  std::lock_guard lock(slot.mutex);
+  MutexLock lock(slot.mutex);
   slot.sink = std::move(sink);
 }
 
 void Log::write(LoggingLevel level, std::string_view message,
                 std::optional<std::string_view> category) {
   auto& slot = sinkSlot();
-  std::lock_guard lock(slot.mutex);
+  MutexLock lock(slot.mutex);
   const std::string categoryText(category.value_or(""));
   if (slot.sink) {
     slot.sink(level, categoryText, std::string(message));

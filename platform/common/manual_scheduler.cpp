@@ -8,23 +8,23 @@ std::shared_ptr<ManualScheduler> ManualScheduler::Create() {
 
 void ManualScheduler::schedule(Task task, std::chrono::nanoseconds delay) {
   if (!task) return;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   queue_.push(std::move(task), now_ + std::max(delay, std::chrono::nanoseconds{}));
   ++pending_;
 }
 
 std::chrono::steady_clock::time_point ManualScheduler::now() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return now_;
 }
 
 size_t ManualScheduler::pendingCount() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return pending_;
 }
 
 std::optional<Task> ManualScheduler::popDue() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto task = queue_.popDue(now_);
   if (task) --pending_;
   return task;
@@ -45,7 +45,7 @@ size_t ManualScheduler::advance(std::chrono::nanoseconds by) {
   size_t count = runUntilIdle();
   for (;;) {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       auto due = queue_.nextDue();
       if (!due || *due > target) {
         now_ = target;

@@ -2,8 +2,7 @@
 // run on the test's thread, inside `advance` and `runUntilIdle`.
 #pragma once
 
-#include <mutex>
-
+#include "platform/common/mutex.hpp"
 #include "platform/common/scheduler.hpp"
 #include "platform/common/task_queue.hpp"
 
@@ -28,10 +27,10 @@ class ManualScheduler final : public Scheduler {
   ManualScheduler() = default;
   std::optional<Task> popDue();
 
-  mutable std::mutex mutex_;
-  TaskQueue queue_;
-  size_t pending_ = 0;
-  std::chrono::steady_clock::time_point now_{};
+  mutable Mutex mutex_;
+  TaskQueue queue_ GUARDED_BY(mutex_);
+  size_t pending_ GUARDED_BY(mutex_) = 0;
+  std::chrono::steady_clock::time_point now_ GUARDED_BY(mutex_){};
 };
 
 }  // namespace lumora::common

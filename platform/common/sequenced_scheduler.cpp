@@ -6,12 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
 
 #include "platform/common/guarded_call.hpp"
+#include "platform/common/mutex.hpp"
 #include "platform/common/scheduler.hpp"
 #include "platform/common/task_queue.hpp"
 
@@ -54,17 +54,17 @@ class WakeSignal {
 // Worker state lives apart from the scheduler object so that a scheduler
 // released by one of its own tasks can let the worker finish unjoined.
 struct WorkerState {
-  std::mutex mutex;
-  TaskQueue queue;
-  bool stopping = false;
+  Mutex mutex;
+  TaskQueue queue GUARDED_BY(mutex);
+  bool stopping GUARDED_BY(mutex) = false;
   // The worker waits for a wake-up; whoever clears this wakes it.
-  bool sleeping = false;
+  bool sleeping GUARDED_BY(mutex) = false;
   WakeSignal signal;
   std::weak_ptr<Scheduler> owner;
 };
 
 void workerLoop(std::shared_ptr<WorkerState> state) {
-  std::unique_lock lock(state->mutex);
+  MutexLock lock(state->mutex);
   for (;;) {
     const auto now = std::chrono::steady_clock::now();
     if (auto task = state->queue.popDue(now)) {
@@ -101,7 +101,7 @@ class SequencedScheduler final : public Scheduler {
   ~SequencedScheduler() override {
     TaskQueue dropped;
     {
-      std::lock_guard lock(state_->mutex);
+      MutexLock lock(state_->mutex);
       state_->stopping = true;
       if (policy_ == DestructionPolicy::Asynchronous) dropped = std::exchange(state_->queue, {});
     }
@@ -118,7 +118,7 @@ class SequencedScheduler final : public Scheduler {
     const auto due = std::chrono::steady_clock::now() + std::max(delay, std::chrono::nanoseconds{});
     bool wake = false;
     {
-      std::lock_guard lock(state_->mutex);
+      MutexLock lock(state_->mutex);
       if (state_->stopping) return;
       state_->queue.push(std::move(task), due);
       wake = std::exchange(state_->sleeping, false);
@@ -127,7 +127,7 @@ class SequencedScheduler final : public Scheduler {
   }
 
   void setOwner(std::weak_ptr<Scheduler> owner) {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->owner = std::move(owner);
   }
 

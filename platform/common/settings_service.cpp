@@ -5,20 +5,20 @@ namespace lumora::common {
 Expected<void, std::string> SettingsService::set(const std::string& key,
                                                  const feature::value& value) {
   if (key.empty()) return makeUnexpected(std::string("Empty settings key"));
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   values_[key] = value;
   return {};
 }
 
 std::optional<feature::value> SettingsService::get(const std::string& key) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto found = values_.find(key);
   if (found == values_.end()) return std::nullopt;
   return found->second;
 }
 
 void SettingsService::erase(const std::string& key) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   values_.erase(key);
 }
 

@@ -2,13 +2,13 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "platform/common/expected.hpp"
 #include "platform/common/feature_value.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace lumora::common {
 
@@ -21,8 +21,8 @@ class SettingsService {
   void erase(const std::string& key);
 
  private:
-  mutable std::mutex mutex_;
-  std::unordered_map<std::string, feature::value> values_;
+  mutable Mutex mutex_;
+  std::unordered_map<std::string, feature::value> values_ GUARDED_BY(mutex_);
 };
 
 class SettingsServiceFactory {

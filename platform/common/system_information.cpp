@@ -2,15 +2,15 @@
 
 #include <sys/utsname.h>
 
-#include <mutex>
+#include "platform/common/mutex.hpp"
 
 namespace lumora::common {
 namespace {
 
 struct ApplicationSlot {
-  std::mutex mutex;
-  std::string name;
-  std::string version;
+  Mutex mutex;
+  std::string name GUARDED_BY(mutex);
+  std::string version GUARDED_BY(mutex);
 };
 
 ApplicationSlot& applicationSlot() {
@@ -24,13 +24,13 @@ std::optional<SystemInformation> SystemInformationProvider::getSystemInformation
   utsname names{};
   if (uname(&names) != 0) return std::nullopt;
   auto& slot = applicationSlot();
-  std::lock_guard lock(slot.mutex);
+  MutexLock lock(slot.mutex);
   return SystemInformation{names.sysname, slot.name, slot.version};
 }
 
 void SystemInformationProvider::setApplication(std::string name, std::string version) {
   auto& slot = applicationSlot();
-  std::lock_guard lock(slot.mutex);
+  MutexLock lock(slot.mutex);
   slot.name = std::move(name);
   slot.version = std::move(version);
 }

@@ -1,11 +1,10 @@
 #include "platform/common/thread_pool.hpp"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <utility>
 
 #include "platform/common/guarded_call.hpp"
+#include "platform/common/mutex.hpp"
 #include "platform/common/task_queue.hpp"
 
 namespace lumora::common {
@@ -13,10 +12,10 @@ namespace lumora::common {
 // Shared with the workers, so that a worker left running by a shutdown from
 // inside a task never touches the pool object.
 struct ThreadPool::State {
-  std::mutex mutex;
-  std::condition_variable wake;
-  TaskQueue queue;
-  bool stopping = false;
+  Mutex mutex;
+  CondVar wake;
+  TaskQueue queue GUARDED_BY(mutex);
+  bool stopping GUARDED_BY(mutex) = false;
   std::weak_ptr<Scheduler> owner;
 };
 
@@ -24,7 +23,7 @@ namespace {
 
 template <typename State>
 void workerLoop(const std::shared_ptr<State>& state) {
-  std::unique_lock lock(state->mutex);
+  MutexLock lock(state->mutex);
   while (!state->stopping) {
     if (auto task = state->queue.popDue(std::chrono::steady_clock::now())) {
       auto owner = state->owner;
@@ -60,7 +59,7 @@ void ThreadPool::schedule(Task task, std::chrono::nanoseconds delay) {
   if (!task) return;
   const auto due = std::chrono::steady_clock::now() + std::max(delay, std::chrono::nanoseconds{});
   {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     if (state_->stopping) return;
     if (state_->owner.expired()) state_->owner = weak_from_this();
     state_->queue.push(std::move(task), due);
@@ -71,7 +70,7 @@ void ThreadPool::schedule(Task task, std::chrono::nanoseconds delay) {
 void ThreadPool::shutdown() {
   TaskQueue dropped;
   {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     if (state_->stopping) return;
     state_->stopping = true;
     dropped = std::exchange(state_->queue, {});

@@ -2,13 +2,14 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
+
+#include "platform/common/mutex.hpp"
 
 namespace lumora::host {
 namespace {
 
-std::mutex idMutex;
-std::string processApplicationId = AppFolders::kDefaultApplicationId;
+common::Mutex idMutex;
+std::string processApplicationId GUARDED_BY(idMutex) = AppFolders::kDefaultApplicationId;
 
 common::Expected<std::filesystem::path, PlatformError> baseFolder(
     const AppFolders::Environment& getenv, const char* variable, const char* fallbackBelowHome) {
@@ -49,13 +50,13 @@ common::Expected<AppFolders, PlatformError> AppFolders::current() {
 
 bool AppFolders::setApplicationId(std::string applicationId) {
   if (!isValidApplicationId(applicationId)) return false;
-  std::lock_guard lock(idMutex);
+  common::MutexLock lock(idMutex);
   processApplicationId = std::move(applicationId);
   return true;
 }
 
 std::string AppFolders::applicationId() {
-  std::lock_guard lock(idMutex);
+  common::MutexLock lock(idMutex);
   return processApplicationId;
 }
 

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/common/mutex.hpp"
 #include "platform/host/property_list_serialization.hpp"
 
 namespace lumora::host {
@@ -15,8 +15,8 @@ namespace {
 
 constexpr size_t kMaxJsonDepth = property_list::kMaxDepth;
 
-std::mutex mainMutex;
-std::shared_ptr<const BundleConfiguration> mainConfiguration;
+common::Mutex mainMutex;
+std::shared_ptr<const BundleConfiguration> mainConfiguration GUARDED_BY(mainMutex);
 
 PlatformError invalid(const std::filesystem::path& file, const std::string& why) {
   return {PlatformError::kFileDomain,
@@ -100,13 +100,13 @@ common::Expected<BundleConfiguration, PlatformError> BundleConfiguration::load(
 }
 
 std::shared_ptr<const BundleConfiguration> BundleConfiguration::main() {
-  std::lock_guard lock(mainMutex);
+  common::MutexLock lock(mainMutex);
   if (!mainConfiguration) mainConfiguration = std::make_shared<const BundleConfiguration>();
   return mainConfiguration;
 }
 
 void BundleConfiguration::setMain(std::shared_ptr<const BundleConfiguration> configuration) {
-  std::lock_guard lock(mainMutex);
+  common::MutexLock lock(mainMutex);
   mainConfiguration = std::move(configuration);
 }
 

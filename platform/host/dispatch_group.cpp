@@ -1,30 +1,30 @@
 #include "platform/host/dispatch_group.hpp"
 
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/common/log.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace lumora::host {
 
 struct DispatchGroup::State {
-  std::mutex mutex;
-  size_t entered = 0;
-  std::vector<std::pair<std::shared_ptr<DispatchQueue>, Task>> waiting;
+  common::Mutex mutex;
+  size_t entered GUARDED_BY(mutex) = 0;
+  std::vector<std::pair<std::shared_ptr<DispatchQueue>, Task>> waiting GUARDED_BY(mutex);
 };
 
 DispatchGroup::DispatchGroup() : state_(std::make_shared<State>()) {}
 
 void DispatchGroup::enter() const {
-  std::lock_guard lock(state_->mutex);
+  common::MutexLock lock(state_->mutex);
   ++state_->entered;
 }
 
 void DispatchGroup::leave() const {
   std::vector<std::pair<std::shared_ptr<DispatchQueue>, Task>> due;
   {
-    std::lock_guard lock(state_->mutex);
+    common::MutexLock lock(state_->mutex);
     if (state_->entered == 0) {
       common::Log::error("Dispatch group left more often than entered");
       return;
@@ -37,7 +37,7 @@ void DispatchGroup::leave() const {
 
 void DispatchGroup::notify(std::shared_ptr<DispatchQueue> queue, Task task) const {
   {
-    std::lock_guard lock(state_->mutex);
+    common::MutexLock lock(state_->mutex);
     if (state_->entered > 0) {
       state_->waiting.emplace_back(std::move(queue), std::move(task));
       return;

@@ -1,13 +1,12 @@
 #include "platform/host/dispatch_queue.hpp"
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <exception>
-#include <mutex>
 #include <thread>
 
 #include "platform/common/log.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace lumora::host {
 namespace {
@@ -27,7 +26,7 @@ class ThreadQueue final : public DispatchQueue {
 
   ~ThreadQueue() override {
     {
-      std::lock_guard lock(state_->mutex);
+      common::MutexLock lock(state_->mutex);
       state_->closing = true;
     }
     state_->wake.notify_one();
@@ -43,7 +42,7 @@ class ThreadQueue final : public DispatchQueue {
     // queued; the state copy keeps the signal below valid.
     const auto state = state_;
     {
-      std::lock_guard lock(state->mutex);
+      common::MutexLock lock(state->mutex);
       state->tasks.push_back(std::move(task));
     }
     state->wake.notify_one();
@@ -53,10 +52,10 @@ class ThreadQueue final : public DispatchQueue {
 
  private:
   struct State {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Task> tasks;
-    bool closing = false;
+    common::Mutex mutex;
+    common::CondVar wake;
+    std::deque<Task> tasks GUARDED_BY(mutex);
+    bool closing GUARDED_BY(mutex) = false;
     std::string label;
   };
 
@@ -64,8 +63,9 @@ class ThreadQueue final : public DispatchQueue {
     for (;;) {
       Task task;
       {
-        std::unique_lock lock(state.mutex);
-        state.wake.wait(lock, [&] { return state.closing || !state.tasks.empty(); });
+        common::MutexLock lock(state.mutex);
+        state.wake.wait(
+            lock, [&]() REQUIRES(state.mutex) { return state.closing || !state.tasks.empty(); });
         if (state.tasks.empty()) return;
         task = std::move(state.tasks.front());
         state.tasks.pop_front();

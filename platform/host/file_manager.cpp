@@ -3,21 +3,21 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 
+#include "platform/common/mutex.hpp"
 #include "platform/host/app_folders.hpp"
 #include "platform/host/atomic_file.hpp"
 
 namespace lumora::host {
 namespace {
 
-std::mutex defaultMutex;
-std::shared_ptr<FileManager> defaultFileManager;
+common::Mutex defaultMutex;
+std::shared_ptr<FileManager> defaultFileManager GUARDED_BY(defaultMutex);
 
 }  // namespace
 
 std::shared_ptr<FileManager> FileManager::defaultManager() {
-  std::lock_guard lock(defaultMutex);
+  common::MutexLock lock(defaultMutex);
   if (!defaultFileManager) {
     auto folders = AppFolders::current();
     defaultFileManager = folders
@@ -28,7 +28,7 @@ std::shared_ptr<FileManager> FileManager::defaultManager() {
 }
 
 void FileManager::replaceDefault(std::shared_ptr<FileManager> manager) {
-  std::lock_guard lock(defaultMutex);
+  common::MutexLock lock(defaultMutex);
   defaultFileManager = std::move(manager);
 }
 

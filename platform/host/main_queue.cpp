@@ -1,23 +1,23 @@
 #include "platform/host/main_queue.hpp"
 
-#include <mutex>
+#include "platform/common/mutex.hpp"
 
 namespace lumora::host {
 namespace {
 
-std::mutex mainMutex;
-std::shared_ptr<DispatchQueue> mainQueue;
+common::Mutex mainMutex;
+std::shared_ptr<DispatchQueue> mainQueue GUARDED_BY(mainMutex);
 
 }  // namespace
 
 std::shared_ptr<DispatchQueue> MainQueue::get() {
-  std::lock_guard lock(mainMutex);
+  common::MutexLock lock(mainMutex);
   if (!mainQueue) mainQueue = DispatchQueue::makeSerial(kLabel);
   return mainQueue;
 }
 
 std::shared_ptr<PumpedQueue> MainQueue::useHostDrain() {
-  std::lock_guard lock(mainMutex);
+  common::MutexLock lock(mainMutex);
   if (mainQueue) return nullptr;
   auto pumped = std::make_shared<PumpedQueue>(kLabel);
   mainQueue = pumped;
@@ -25,7 +25,7 @@ std::shared_ptr<PumpedQueue> MainQueue::useHostDrain() {
 }
 
 std::shared_ptr<DispatchQueue> MainQueue::replace(std::shared_ptr<DispatchQueue> queue) {
-  std::lock_guard lock(mainMutex);
+  common::MutexLock lock(mainMutex);
   std::swap(mainQueue, queue);
   return queue;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/common/mutex.hpp"
+
 namespace lumora::host {
 
 std::shared_ptr<NotificationCenter> NotificationCenter::defaultCenter() {
@@ -10,7 +12,7 @@ std::shared_ptr<NotificationCenter> NotificationCenter::defaultCenter() {
 }
 
 NotificationCenter::Token NotificationCenter::addObserver(std::string name, Observer observer) {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   const Token token = nextToken_++;
   registrations_.push_back(
       {token, std::move(name), std::make_shared<Observer>(std::move(observer))});
@@ -18,7 +20,7 @@ NotificationCenter::Token NotificationCenter::addObserver(std::string name, Obse
 }
 
 void NotificationCenter::removeObserver(Token token) {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   std::erase_if(registrations_,
                 [token](const Registration& registration) { return registration.token == token; });
 }
@@ -26,7 +28,7 @@ void NotificationCenter::removeObserver(Token token) {
 void NotificationCenter::post(const Notification& notification) {
   std::vector<std::pair<Token, std::shared_ptr<Observer>>> observers;
   {
-    std::lock_guard lock(mutex_);
+    common::MutexLock lock(mutex_);
     for (const auto& registration : registrations_) {
       if (registration.name == notification.name) {
         observers.emplace_back(registration.token, registration.observer);
@@ -36,7 +38,7 @@ void NotificationCenter::post(const Notification& notification) {
   for (const auto& [token, observer] : observers) {
     {
       // Skip an observer removed by an earlier one during this post.
-      std::lock_guard lock(mutex_);
+      common::MutexLock lock(mutex_);
       const bool registered =
           std::any_of(registrations_.begin(), registrations_.end(),
                       [token = token](const Registration& r) { return r.token == token; });

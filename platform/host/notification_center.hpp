@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/common/mutex.hpp"
 
 namespace lumora::host {
 
@@ -39,9 +40,9 @@ class NotificationCenter {
     std::shared_ptr<Observer> observer;
   };
 
-  std::mutex mutex_;
-  std::vector<Registration> registrations_;
-  Token nextToken_ = 1;
+  common::Mutex mutex_;
+  std::vector<Registration> registrations_ GUARDED_BY(mutex_);
+  Token nextToken_ GUARDED_BY(mutex_) = 1;
 };
 
 }  // namespace lumora::host

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/common/mutex.hpp"
 #include "platform/host/main_queue.hpp"
 
 namespace lumora::host {
@@ -27,7 +28,7 @@ std::shared_ptr<NotificationQueue> NotificationQueue::defaultQueue() {
 void NotificationQueue::enqueue(const Notification& notification, PostingStyle style) {
   bool scheduleFlush = false;
   {
-    std::lock_guard lock(mutex_);
+    common::MutexLock lock(mutex_);
     const bool waiting = std::count(soon_.begin(), soon_.end(), notification) +
                              std::count(idle_.begin(), idle_.end(), notification) >
                          0;
@@ -53,7 +54,7 @@ void NotificationQueue::enqueue(const Notification& notification, PostingStyle s
 void NotificationQueue::flush() {
   std::vector<Notification> due;
   {
-    std::lock_guard lock(mutex_);
+    common::MutexLock lock(mutex_);
     flushPending_ = false;
     due.swap(soon_);
     due.insert(due.end(), idle_.begin(), idle_.end());

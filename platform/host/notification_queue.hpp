@@ -5,9 +5,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "platform/common/mutex.hpp"
 #include "platform/host/dispatch_queue.hpp"
 #include "platform/host/notification_center.hpp"
 
@@ -41,10 +41,10 @@ class NotificationQueue : public std::enable_shared_from_this<NotificationQueue>
 
   std::shared_ptr<NotificationCenter> center_;
   std::shared_ptr<DispatchQueue> flushQueue_;
-  std::mutex mutex_;
-  std::vector<Notification> soon_;
-  std::vector<Notification> idle_;
-  bool flushPending_ = false;
+  common::Mutex mutex_;
+  std::vector<Notification> soon_ GUARDED_BY(mutex_);
+  std::vector<Notification> idle_ GUARDED_BY(mutex_);
+  bool flushPending_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace lumora::host

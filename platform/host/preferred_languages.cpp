@@ -4,27 +4,28 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <sstream>
+
+#include "platform/common/mutex.hpp"
 
 namespace lumora::host {
 namespace {
 
-std::mutex overrideMutex;
-std::optional<std::vector<std::string>> overrideLanguages;
+common::Mutex overrideMutex;
+std::optional<std::vector<std::string>> overrideLanguages GUARDED_BY(overrideMutex);
 
 }  // namespace
 
 std::vector<std::string> PreferredLanguages::current() {
   {
-    std::lock_guard lock(overrideMutex);
+    common::MutexLock lock(overrideMutex);
     if (overrideLanguages) return *overrideLanguages;
   }
   return fromEnvironment([](const char* name) { return std::getenv(name); });
 }
 
 void PreferredLanguages::set(std::optional<std::vector<std::string>> languages) {
-  std::lock_guard lock(overrideMutex);
+  common::MutexLock lock(overrideMutex);
   overrideLanguages = std::move(languages);
 }
 

@@ -1,23 +1,25 @@
 #include "platform/host/pumped_queue.hpp"
 
+#include "platform/common/mutex.hpp"
+
 namespace lumora::host {
 
 void PumpedQueue::async(Task task) {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   tasks_.push_back(std::move(task));
 }
 
 bool PumpedQueue::runNext() {
   Task task;
   {
-    std::lock_guard lock(mutex_);
+    common::MutexLock lock(mutex_);
     if (running_ || tasks_.empty()) return false;
     running_ = true;
     task = std::move(tasks_.front());
     tasks_.pop_front();
   }
   runTask(id(), label_, task);
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   running_ = false;
   return true;
 }
@@ -30,7 +32,7 @@ size_t PumpedQueue::drain(size_t limit) {
 }
 
 size_t PumpedQueue::pendingCount() const {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   return tasks_.size();
 }
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <deque>
-#include <mutex>
 
+#include "platform/common/mutex.hpp"
 #include "platform/host/dispatch_queue.hpp"
 
 namespace lumora::host {
@@ -26,9 +26,9 @@ class PumpedQueue final : public DispatchQueue {
   size_t pendingCount() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::deque<Task> tasks_;
-  bool running_ = false;
+  mutable common::Mutex mutex_;
+  std::deque<Task> tasks_ GUARDED_BY(mutex_);
+  bool running_ GUARDED_BY(mutex_) = false;
   std::string label_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/host/scripted_location_manager.hpp"
 
+#include "platform/common/mutex.hpp"
+
 namespace lumora::host {
 
 std::shared_ptr<LocationManager> LocationManager::create() {
@@ -7,54 +9,54 @@ std::shared_ptr<LocationManager> LocationManager::create() {
 }
 
 AuthorizationStatus ScriptedLocationManager::authorizationStatus() const {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   return status_;
 }
 
 AuthorizationStatus ScriptedLocationManager::processAuthorizationStatus() const {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   return processStatus_;
 }
 
 double ScriptedLocationManager::desiredAccuracy() const {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   return desiredAccuracy_;
 }
 
 void ScriptedLocationManager::setDesiredAccuracy(double metres) {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   desiredAccuracy_ = metres;
 }
 
 double ScriptedLocationManager::distanceFilter() const {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   return distanceFilter_;
 }
 
 void ScriptedLocationManager::setDistanceFilter(double metres) {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   distanceFilter_ = metres;
 }
 
 ActivityType ScriptedLocationManager::activityType() const {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   return activityType_;
 }
 
 void ScriptedLocationManager::setActivityType(ActivityType type) {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   activityType_ = type;
 }
 
 void ScriptedLocationManager::setDelegate(std::weak_ptr<LocationManagerDelegate> delegate) {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   delegate_ = std::move(delegate);
 }
 
 void ScriptedLocationManager::requestLocation() {
   bool denied;
   {
-    std::lock_guard lock(mutex_);
+    common::MutexLock lock(mutex_);
     ++requests_;
     denied = processStatus_ == AuthorizationStatus::Denied ||
              processStatus_ == AuthorizationStatus::Restricted;
@@ -64,7 +66,7 @@ void ScriptedLocationManager::requestLocation() {
 
 void ScriptedLocationManager::changeAuthorization(AuthorizationStatus status) {
   {
-    std::lock_guard lock(mutex_);
+    common::MutexLock lock(mutex_);
     status_ = status;
     processStatus_ = status;
   }
@@ -72,7 +74,7 @@ void ScriptedLocationManager::changeAuthorization(AuthorizationStatus status) {
 }
 
 void ScriptedLocationManager::setProcessAuthorization(AuthorizationStatus status) {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   processStatus_ = status;
 }
 
@@ -93,7 +95,7 @@ void ScriptedLocationManager::resumeUpdates() {
 }
 
 size_t ScriptedLocationManager::locationRequestCount() const {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   return requests_;
 }
 
@@ -106,7 +108,7 @@ PlatformError ScriptedLocationManager::deniedError() {
 }
 
 std::shared_ptr<LocationManagerDelegate> ScriptedLocationManager::delegate() const {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   return delegate_.lock();
 }
 

@@ -3,8 +3,7 @@
 // locations, failures, pauses and resumes to the delegate on its own thread.
 #pragma once
 
-#include <mutex>
-
+#include "platform/common/mutex.hpp"
 #include "platform/host/location_manager.hpp"
 
 namespace lumora::host {
@@ -44,14 +43,14 @@ class ScriptedLocationManager final : public LocationManager {
  private:
   std::shared_ptr<LocationManagerDelegate> delegate() const;
 
-  mutable std::mutex mutex_;
-  AuthorizationStatus status_;
-  AuthorizationStatus processStatus_;
-  double desiredAccuracy_ = location_accuracy::kBest;
-  double distanceFilter_ = kDistanceFilterNone;
-  ActivityType activityType_ = ActivityType::Other;
-  std::weak_ptr<LocationManagerDelegate> delegate_;
-  size_t requests_ = 0;
+  mutable common::Mutex mutex_;
+  AuthorizationStatus status_ GUARDED_BY(mutex_);
+  AuthorizationStatus processStatus_ GUARDED_BY(mutex_);
+  double desiredAccuracy_ GUARDED_BY(mutex_) = location_accuracy::kBest;
+  double distanceFilter_ GUARDED_BY(mutex_) = kDistanceFilterNone;
+  ActivityType activityType_ GUARDED_BY(mutex_) = ActivityType::Other;
+  std::weak_ptr<LocationManagerDelegate> delegate_ GUARDED_BY(mutex_);
+  size_t requests_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace lumora::host

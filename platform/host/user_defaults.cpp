@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/common/log.hpp"
+#include "platform/common/mutex.hpp"
 #include "platform/host/app_folders.hpp"
 #include "platform/host/atomic_file.hpp"
 #include "platform/host/property_list_serialization.hpp"
@@ -11,8 +12,8 @@
 namespace lumora::host {
 namespace {
 
-std::mutex standardMutex;
-std::shared_ptr<UserDefaults> standardDefaults;
+common::Mutex standardMutex;
+std::shared_ptr<UserDefaults> standardDefaults GUARDED_BY(standardMutex);
 
 template <typename T>
 std::optional<T> typed(const std::optional<PropertyListValue>& value) {
@@ -25,6 +26,7 @@ std::optional<T> typed(const std::optional<PropertyListValue>& value) {
 }  // namespace
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+  common::MutexLock lock(mutex_);
   load();
 }
 
@@ -61,7 +63,7 @@ bool UserDefaults::save() const {
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
-  std::lock_guard lock(standardMutex);
+  common::MutexLock lock(standardMutex);
   if (!standardDefaults) {
     auto folders = AppFolders::current();
     if (folders) {
@@ -75,12 +77,12 @@ std::shared_ptr<UserDefaults> UserDefaults::standard() {
 }
 
 void UserDefaults::replaceStandard(std::shared_ptr<UserDefaults> defaults) {
-  std::lock_guard lock(standardMutex);
+  common::MutexLock lock(standardMutex);
   standardDefaults = std::move(defaults);
 }
 
 std::optional<PropertyListValue> UserDefaults::object(std::string_view key) const {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   const auto* value = values_.find(key);
   if (!value) return std::nullopt;
   return *value;
@@ -107,13 +109,13 @@ std::optional<bool> UserDefaults::boolean(std::string_view key) const {
 }
 
 bool UserDefaults::set(std::string_view key, PropertyListValue value) {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   values_.set(std::string(key), std::move(value));
   return save();
 }
 
 bool UserDefaults::remove(std::string_view key) {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   if (!values_.erase(key)) return true;
   return save();
 }

@@ -6,11 +6,11 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/common/mutex.hpp"
 #include "platform/host/property_list_value.hpp"
 
 namespace lumora::host {
@@ -46,12 +46,12 @@ class UserDefaults {
 
  private:
   UserDefaults() = default;
-  void load();
-  bool save() const;
+  void load() REQUIRES(mutex_);
+  bool save() const REQUIRES(mutex_);
 
-  mutable std::mutex mutex_;
+  mutable common::Mutex mutex_;
   std::filesystem::path file_;
-  PropertyListDictionary values_;
+  PropertyListDictionary values_ GUARDED_BY(mutex_);
 };
 
 }  // namespace lumora::host

@@ -70,7 +70,7 @@ uint8_t AdmBoundariesContext::GetPlaceKind(uint32_t id) const {
 
 std::string AdmBoundariesContext::GetPlaceName(uint32_t id) const {
   CheckId(id);
-  std::lock_guard lock(m_mutex);
+  lumora::common::RecursiveMutexLock lock(m_mutex);
   return m_names->GetText(id);
 }
 
@@ -85,7 +85,7 @@ uint32_t AdmBoundariesContext::GetRankedParent(uint32_t id) const {
 
 std::shared_ptr<const kvist::geom::MultiRegion> AdmBoundariesContext::GetRegion(uint32_t id) const {
   CheckId(id);
-  std::lock_guard lock(m_mutex);
+  lumora::common::RecursiveMutexLock lock(m_mutex);
   auto [slot, found] = m_regionCache.get(id);
   // A slot whose decoding failed stays empty and is decoded again.
   if (!found || !slot) {
@@ -97,7 +97,7 @@ std::shared_ptr<const kvist::geom::MultiRegion> AdmBoundariesContext::GetRegion(
 uint32_t AdmBoundariesContext::GetRankedPlace(const kvist::Point& p) const {
   // No boundary holds a point without coordinates.
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return kNoId;
-  std::lock_guard lock(m_mutex);
+  lumora::common::RecursiveMutexLock lock(m_mutex);
   IdList candidates;
   const kvist::Rect rect{p.x, p.y, p.x, p.y};
   m_boundaries->Index().ForEachInRect(rect, [&](uint32_t value) {
@@ -165,7 +165,7 @@ void AdmBoundariesContext::ForEachRange(Type, const kvist::Rect&, RangeFn&&) con
 
 kvist::Point AdmBoundariesContext::GetCenter(Type, uint32_t id) const {
   CheckId(id);
-  std::lock_guard lock(m_mutex);
+  lumora::common::RecursiveMutexLock lock(m_mutex);
   return m_boundaries->Regions().GetCenter(id);
 }
 

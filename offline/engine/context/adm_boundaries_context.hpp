@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "offline/engine/context/names_lookup.hpp"
@@ -16,6 +15,7 @@
 #include "offline/storage/strings/strings_container.hpp"
 #include "offline/storage/trie/names_search_index.hpp"
 #include "offline/storage/util/lru_cache.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace search {
 
@@ -45,7 +45,7 @@ class AdmBoundariesContext : public SearchContextFile {
   // The typo-tolerant lookup of a token in the place names, under the context's lock.
   template <class Fn>
   void Search(std::u32string token, bool wholeToken, Fn&& fn) const {
-    std::lock_guard lock(m_mutex);
+    lumora::common::RecursiveMutexLock lock(m_mutex);
     ind::CorrectionsSearch(*m_namesIndex, std::move(token), wholeToken, false, fn);
   }
 
@@ -69,16 +69,16 @@ class AdmBoundariesContext : public SearchContextFile {
  private:
   void CheckId(uint32_t id) const;
 
-  std::unique_ptr<ind::BoundariesHolderT> m_boundaries;
-  std::unique_ptr<kvist::cont::StringsContainer> m_names;
+  std::unique_ptr<ind::BoundariesHolderT> m_boundaries PT_GUARDED_BY(m_mutex);
+  std::unique_ptr<kvist::cont::StringsContainer> m_names PT_GUARDED_BY(m_mutex);
   std::unique_ptr<ind::NamesSearchIndex> m_namesIndex;
   PackedArray m_placeMap;
   kvist::io::MappedFileReader m_ranks;
   PackedArray m_types;
   uint32_t m_count = 0;
-  mutable kvist::LRUCache<uint32_t, std::shared_ptr<const kvist::geom::MultiRegion>> m_regionCache{
-      kRegionCacheSize};
-  mutable std::recursive_mutex m_mutex;
+  mutable kvist::LRUCache<uint32_t, std::shared_ptr<const kvist::geom::MultiRegion>> m_regionCache
+      GUARDED_BY(m_mutex){kRegionCacheSize};
+  mutable lumora::common::RecursiveMutex m_mutex;
 };
 
 }  // namespace search

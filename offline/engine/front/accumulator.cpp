@@ -11,7 +11,7 @@ double DistanceMetres(const kvist::Point& a, const kvist::Point& b) {
 }
 
 void Accumulator::Add(search::Type type, ResultItem item) {
-  std::lock_guard lock(mutex_);
+  lumora::common::MutexLock lock(mutex_);
   if (type == search::Type::Place) {
     auto [first, last] = places_.equal_range(item.name);
     for (auto kept = first; kept != last; ++kept) {
@@ -23,7 +23,7 @@ void Accumulator::Add(search::Type type, ResultItem item) {
 }
 
 std::vector<ResultItem> Accumulator::TakeSorted() {
-  std::lock_guard lock(mutex_);
+  lumora::common::MutexLock lock(mutex_);
   std::sort(items_.begin(), items_.end(), RanksBefore);
   return std::move(items_);
 }

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "offline/engine/context/search_result.hpp"
 #include "offline/engine/front/result_item.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace api {
 
@@ -24,8 +24,8 @@ class Accumulator {
  private:
   std::multimap<std::string, ResultItem> places_;
   double placeThreshold_;
-  std::vector<ResultItem> items_;
-  std::mutex mutex_;
+  std::vector<ResultItem> items_ GUARDED_BY(mutex_);
+  lumora::common::Mutex mutex_;
 };
 
 // Metres between two points on the sphere of the offline engine.

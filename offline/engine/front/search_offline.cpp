@@ -13,15 +13,15 @@ using common::TileCoord;
 template <typename Step>
 bool openGuarded(const std::string& tileName, std::vector<SearchOffline::TileError>& errors,
                  Step&& step) {
-  try {
-    step();
-    return true;
-  } catch (const std::exception& e) {
-    errors.emplace_back(tileName, e.what());
-  } catch (...) {
-    errors.emplace_back(tileName, "Unknown error");
-  }
-  return false;
+  return common::resultGuarded(
+      [&] {
+        step();
+        return true;
+      },
+      [&](std::string message) {
+        errors.emplace_back(tileName, std::move(message));
+        return false;
+      });
 }
 
 int fileDescriptorOf(const common::SharedTileData& data) {
@@ -110,7 +110,7 @@ std::vector<SearchOffline::TileError> SearchOffline::addOrUpdateRegion(const std
   std::vector<TileError> boundaryErrors;
   std::vector<TileError> addressErrors;
   {
-    std::lock_guard lock(tilesMutex_);
+    common::MutexLock lock(tilesMutex_);
     const std::set<TileCoord> oldTiles = regions_[regionId];
 
     // Lost tiles: boundary tiles first, then address tiles, each in tile order.
@@ -230,14 +230,14 @@ std::vector<SearchOffline::TileError> SearchOffline::addOrUpdateRegion(const std
 
 void SearchOffline::removeRegion(const std::string& regionId) {
   {
-    std::lock_guard lock(tilesMutex_);
+    common::MutexLock lock(tilesMutex_);
     if (!regions_.contains(regionId)) return;
   }
   addOrUpdateRegion(regionId, {});
 }
 
 std::optional<SearchOffline::TileState> SearchOffline::tileState(const TileCoord& tile) const {
-  std::lock_guard lock(tilesMutex_);
+  common::MutexLock lock(tilesMutex_);
   if (auto entry = boundaryTiles_.find(tile); entry != boundaryTiles_.end())
     return TileState{entry->second.refCount, entry->second.worker};
   if (auto entry = addressTiles_.find(tile); entry != addressTiles_.end())

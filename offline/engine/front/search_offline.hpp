@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,6 +22,7 @@
 #include "offline/engine/context/adm_boundaries_context.hpp"
 #include "offline/engine/front/region_tiles.hpp"
 #include "offline/engine/front/worker_registry.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace lumora::search {
 
@@ -81,12 +81,14 @@ class SearchOffline {
     std::shared_ptr<::search::AdmBoundariesContext> context;
   };
 
-  void releaseBoundaryTile(const common::TileCoord& tile);
-  void releaseAddressTile(const common::TileCoord& tile);
-  void dropAddressWorker(const common::TileCoord& tile, TileInfo& info);
+  void releaseBoundaryTile(const common::TileCoord& tile) REQUIRES(tilesMutex_);
+  void releaseAddressTile(const common::TileCoord& tile) REQUIRES(tilesMutex_);
+  void dropAddressWorker(const common::TileCoord& tile, TileInfo& info) REQUIRES(tilesMutex_);
   void countRegion(const std::string& regionId, const std::set<common::TileCoord>& oldTiles,
-                   const VariantTiles& tiles, const std::set<common::TileCoord>& created);
-  uint64_t regionsHolding(const common::TileCoord& tile, const std::string& except) const;
+                   const VariantTiles& tiles, const std::set<common::TileCoord>& created)
+      REQUIRES(tilesMutex_);
+  uint64_t regionsHolding(const common::TileCoord& tile, const std::string& except) const
+      REQUIRES(tilesMutex_);
 
   // Appends at most `limit` results; Superseded when a newer query of this
   // front has started meanwhile.
@@ -104,10 +106,10 @@ class SearchOffline {
   std::shared_ptr<SearchOfflineEventsSender> eventsSender_;
   api::Search search_;
   // Held for a whole update; requests take it to name the tiles in their events.
-  mutable std::mutex tilesMutex_;
-  std::map<std::string, std::set<common::TileCoord>> regions_;
-  BoundaryTiles boundaryTiles_;
-  AddressTiles addressTiles_;
+  mutable common::Mutex tilesMutex_;
+  std::map<std::string, std::set<common::TileCoord>> regions_ GUARDED_BY(tilesMutex_);
+  BoundaryTiles boundaryTiles_ GUARDED_BY(tilesMutex_);
+  AddressTiles addressTiles_ GUARDED_BY(tilesMutex_);
 };
 
 }  // namespace lumora::search

@@ -1,12 +1,16 @@
 #include "offline/engine/front/worker_registry.hpp"
 
 #include <algorithm>
-#include <condition_variable>
 
+#include "platform/common/mutex.hpp"
 #include "platform/common/scheduler.hpp"
 
 namespace api {
 namespace {
+
+using lumora::common::CondVar;
+using lumora::common::Mutex;
+using lumora::common::MutexLock;
 
 // Counts the tasks of one query down; a task counts as done when it has run
 // or when the pool drops it unrun, so the query never waits forever.
@@ -14,18 +18,18 @@ class Fanout {
  public:
   explicit Fanout(size_t tasks) : remaining_(tasks) {}
   void Done() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (--remaining_ == 0) allDone_.notify_all();
   }
   void Wait() {
-    std::unique_lock lock(mutex_);
-    allDone_.wait(lock, [this] { return remaining_ == 0; });
+    MutexLock lock(mutex_);
+    allDone_.wait(lock, [this]() REQUIRES(mutex_) { return remaining_ == 0; });
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable allDone_;
-  size_t remaining_;
+  Mutex mutex_;
+  CondVar allDone_;
+  size_t remaining_ GUARDED_BY(mutex_);
 };
 
 class TaskCompletion {
@@ -51,28 +55,28 @@ bool Meets(const kvist::Rect& tile, const kvist::Rect& viewport) {
 }  // namespace
 
 const Worker* Search::AddRegion(std::unique_ptr<Worker> worker) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const Worker* identity = worker.get();
   workers_.push_back(std::move(worker));
   return identity;
 }
 
 void Search::RemoveRegion(const std::string& name) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto found = std::find_if(workers_.begin(), workers_.end(),
                             [&](const WorkerPtr& worker) { return worker->Name() == name; });
   if (found != workers_.end()) workers_.erase(found);
 }
 
 void Search::RemoveWorker(const Worker* worker) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto found = std::find_if(workers_.begin(), workers_.end(),
                             [&](const WorkerPtr& held) { return held.get() == worker; });
   if (found != workers_.end()) workers_.erase(found);
 }
 
 size_t Search::WorkerCount() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return workers_.size();
 }
 
@@ -80,7 +84,7 @@ template <typename Selects>
 std::pair<uint32_t, std::vector<Search::WorkerPtr>> Search::Select(Selects&& selects) {
   const uint32_t requestNumber = ++requestCounter_;
   std::vector<WorkerPtr> selected;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   for (const auto& worker : workers_) {
     if (selects(*worker)) selected.push_back(worker);
   }
@@ -100,7 +104,7 @@ Search::Result Search::DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> wor
     auto completion = std::make_shared<TaskCompletion>(fanout);
     auto task = [this, worker = std::move(worker), completion, &query, &accumulator]() mutable {
       {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         try {
           query(*worker, accumulator);
         } catch (...) {

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "offline/engine/front/accumulator.hpp"
 #include "offline/engine/front/worker.hpp"
 #include "offline/engine/reverse/reverse_geocoding.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace api {
 
@@ -53,10 +53,10 @@ class Search {
   std::pair<uint32_t, std::vector<WorkerPtr>> Select(Selects&& selects);
   Result DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> workers, const Query& query);
 
-  std::vector<WorkerPtr> workers_;
+  std::vector<WorkerPtr> workers_ GUARDED_BY(mutex_);
   // Guards the worker list; every worker task holds it while it runs, so a
   // tile's readers and driver serve one task at a time.
-  mutable std::mutex mutex_;
+  mutable lumora::common::Mutex mutex_;
   std::atomic<uint32_t> requestCounter_{0};
 };
 

@@ -5,12 +5,12 @@
 namespace lumora::search {
 
 void NoticeQueue::file(IndexNotices notices) {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   pending_.push_back(std::move(notices));
 }
 
 void NoticeQueue::deliver() {
-  std::unique_lock lock(mutex_);
+  common::MutexLock lock(mutex_);
   if (delivering_) return;
   delivering_ = true;
   while (!pending_.empty()) {

@@ -6,11 +6,11 @@
 
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "model/offline_index_events.hpp"
 #include "offline/engine/regions/offline_index_observer_mux.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace lumora::search {
 
@@ -32,9 +32,9 @@ class NoticeQueue {
 
  private:
   std::shared_ptr<OfflineIndexObserverMux> observers_;
-  std::mutex mutex_;
-  std::deque<IndexNotices> pending_;
-  bool delivering_ = false;
+  common::Mutex mutex_;
+  std::deque<IndexNotices> pending_ GUARDED_BY(mutex_);
+  bool delivering_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace lumora::search

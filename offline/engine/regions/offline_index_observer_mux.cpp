@@ -16,19 +16,19 @@ void notify(Call&& call) {
 
 void OfflineIndexObserverMux::addObserver(std::shared_ptr<OfflineIndexObserver> observer) {
   if (!observer) return;
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   observers_.insert(std::move(observer));
 }
 
 void OfflineIndexObserverMux::removeObserver(
     const std::shared_ptr<OfflineIndexObserver>& observer) {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   observers_.erase(observer);
 }
 
 std::vector<std::shared_ptr<OfflineIndexObserver>> OfflineIndexObserverMux::threadSafeObservers()
     const {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   return {observers_.begin(), observers_.end()};
 }
 

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <set>
 #include <vector>
 
 #include "model/offline_index_observer.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace lumora::search {
 
@@ -22,8 +22,9 @@ class OfflineIndexObserverMux {
   void onErrors(std::vector<OfflineIndexError> errors) const;
 
  private:
-  std::set<std::shared_ptr<OfflineIndexObserver>> observers_;  // ordered by address
-  mutable std::mutex mutex_;
+  std::set<std::shared_ptr<OfflineIndexObserver>> observers_
+      GUARDED_BY(mutex_);  // ordered by address
+  mutable common::Mutex mutex_;
 };
 
 }  // namespace lumora::search

@@ -79,7 +79,7 @@ void OfflineRegionsStoreImpl::update(const std::string& regionId, RegionTiles ti
 void OfflineRegionsStoreImpl::addOrUpdateRegion(const std::string& regionId, RegionTiles tiles,
                                                 RegionGeneration generation) {
   {
-    std::lock_guard lock(mutex_);
+    common::MutexLock lock(mutex_);
     if (!admit(regionId, generation)) return;
     IndexNotices notices;
     update(regionId, std::move(tiles), notices);
@@ -95,7 +95,7 @@ void OfflineRegionsStoreImpl::removeRegion(const std::string& regionId,
 
 std::shared_ptr<SearchOffline> OfflineRegionsStoreImpl::getSearch(
     const std::optional<std::string>& dataset, const std::optional<std::string>& version) const {
-  std::lock_guard lock(mutex_);
+  common::MutexLock lock(mutex_);
   for (auto variant = variantOrder_.rbegin(); variant != variantOrder_.rend(); ++variant) {
     if (dataset && variant->dataset != *dataset) continue;
     if (version && variant->version != *version) continue;

@@ -8,7 +8,6 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +16,7 @@
 #include "offline/engine/front/search_offline.hpp"
 #include "offline/engine/regions/notice_queue.hpp"
 #include "offline/engine/regions/offline_index_observer_mux.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace lumora::search {
 
@@ -61,18 +61,19 @@ class OfflineRegionsStoreImpl final : public OfflineRegionsStore {
   }
 
  private:
-  bool admit(const std::string& regionId, RegionGeneration generation);
-  void update(const std::string& regionId, RegionTiles tiles, IndexNotices& notices);
+  bool admit(const std::string& regionId, RegionGeneration generation) REQUIRES(mutex_);
+  void update(const std::string& regionId, RegionTiles tiles, IndexNotices& notices)
+      REQUIRES(mutex_);
   void removeVariant(const std::string& regionId, const common::TileVariant& variant,
-                     IndexNotices& notices);
+                     IndexNotices& notices) REQUIRES(mutex_);
 
-  mutable std::mutex mutex_;
-  std::map<std::string, std::set<common::TileVariant>> regionVariants_;
+  mutable common::Mutex mutex_;
+  std::map<std::string, std::set<common::TileVariant>> regionVariants_ GUARDED_BY(mutex_);
   std::shared_ptr<OfflineIndexObserverMux> indexObservers_;
   std::shared_ptr<SearchOfflineEventsSender> eventsSender_;
-  std::map<common::TileVariant, VariantNode> variantNodes_;
-  std::list<common::TileVariant> variantOrder_;  // oldest front first
-  std::map<std::string, RegionGeneration> appliedGenerations_;
+  std::map<common::TileVariant, VariantNode> variantNodes_ GUARDED_BY(mutex_);
+  std::list<common::TileVariant> variantOrder_ GUARDED_BY(mutex_);  // oldest front first
+  std::map<std::string, RegionGeneration> appliedGenerations_ GUARDED_BY(mutex_);
   NoticeQueue notices_;
   std::shared_ptr<void> tileStoreSubscription_;
 };

@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <vector>
 
 #include "platform/common/guarded_call.hpp"
+#include "platform/common/mutex.hpp"
 
 namespace lumora::search {
 namespace {
@@ -22,11 +22,11 @@ RegionGeneration nextGeneration() {
 // The shared state of one region load, held by each of its pending tile loads.
 struct ObtainTilesRequest {
   std::string regionId;
-  std::vector<common::TileVariant> variants;
-  std::map<uint64_t, std::pair<uint32_t, common::TileCoord>> pendingLoads;
-  std::map<uint32_t, VariantTiles> loadedTiles;
+  std::vector<common::TileVariant> variants GUARDED_BY(mutex);
+  std::map<uint64_t, std::pair<uint32_t, common::TileCoord>> pendingLoads GUARDED_BY(mutex);
+  std::map<uint32_t, VariantTiles> loadedTiles GUARDED_BY(mutex);
   DeliveryCallback callback;
-  std::mutex mutex;
+  common::Mutex mutex;
 };
 
 DeliveryCallback deliverTo(std::weak_ptr<OfflineRegionsStore> regionsStore,
@@ -42,9 +42,9 @@ DeliveryCallback deliverTo(std::weak_ptr<OfflineRegionsStore> regionsStore,
 
 void onTileLoaded(const std::shared_ptr<ObtainTilesRequest>& request, uint64_t loadId,
                   const common::TileStoreLoadResult& result) {
-  size_t remaining = 0;
+  RegionTiles tiles;
   {
-    std::lock_guard lock(request->mutex);
+    common::MutexLock lock(request->mutex);
     auto pending = request->pendingLoads.find(loadId);
     if (pending != request->pendingLoads.end()) {
       if (result && *result && !(*result)->is<common::TileStoreDataError>()) {
@@ -53,12 +53,10 @@ void onTileLoaded(const std::shared_ptr<ObtainTilesRequest>& request, uint64_t l
       }
       request->pendingLoads.erase(pending);
     }
-    remaining = request->pendingLoads.size();
-  }
-  if (remaining > 0) return;
-  RegionTiles tiles;
-  for (auto& [index, variantTiles] : request->loadedTiles) {
-    tiles[request->variants[index]] = std::move(variantTiles);
+    if (!request->pendingLoads.empty()) return;
+    for (auto& [index, variantTiles] : request->loadedTiles) {
+      tiles[request->variants[index]] = std::move(variantTiles);
+    }
   }
   request->callback(request->regionId, std::move(tiles));
 }
@@ -76,7 +74,7 @@ void loadRegionTiles(const std::shared_ptr<common::TileStore>& tileStore,
   request->callback = std::move(callback);
   const common::TileLoadOptions options{{}, common::TileDataDomain::Search, 255};
 
-  std::unique_lock lock(request->mutex);
+  common::MutexLock lock(request->mutex);
   for (const auto& [variant, coords] : variants) {
     const auto index = static_cast<uint32_t>(request->variants.size());
     request->variants.push_back(variant);

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <set>
 
 #include "platform/common/bindings/tile_store_layout.hpp"
 #include "platform/common/guarded_call.hpp"
 #include "platform/common/http_service.hpp"
+#include "platform/common/mutex.hpp"
 #include "platform/common/scheduler.hpp"
 #include "platform/common/url_policy.hpp"
 
@@ -60,7 +60,7 @@ class PackageLoad final : public Cancelable, public std::enable_shared_from_this
   void cancel() override {
     std::optional<uint64_t> pending;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (canceled_ || finished_) return;
       canceled_ = true;
       pending = pendingRequest_;
@@ -74,7 +74,7 @@ class PackageLoad final : public Cancelable, public std::enable_shared_from_this
   using Result = Expected<std::vector<PackagedTile>, TileRegionError>;
 
   bool isCanceled() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return canceled_;
   }
 
@@ -82,7 +82,7 @@ class PackageLoad final : public Cancelable, public std::enable_shared_from_this
   // cancelable, which holds the load.
   void finish(Result result) {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (finished_) return;
       finished_ = true;
       pendingRequest_.reset();
@@ -154,7 +154,7 @@ class PackageLoad final : public Cancelable, public std::enable_shared_from_this
   // URL packages: the list, then one request per tile, one at a time.
 
   void request(std::string url, size_t limit, std::function<void(HttpResponse)> answer) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (canceled_) {
       finishLater(canceled());
       return;
@@ -209,10 +209,10 @@ class PackageLoad final : public Cancelable, public std::enable_shared_from_this
   RegionPackageFetch fetch_;
   std::vector<PackagedTile> tiles_;  // touched by one step at a time
 
-  std::mutex mutex_;
-  bool canceled_ = false;
-  bool finished_ = false;
-  std::optional<uint64_t> pendingRequest_;
+  Mutex mutex_;
+  bool canceled_ GUARDED_BY(mutex_) = false;
+  bool finished_ GUARDED_BY(mutex_) = false;
+  std::optional<uint64_t> pendingRequest_ GUARDED_BY(mutex_);
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/common/bindings/tile_store_layout.hpp"
+#include "platform/common/failure.hpp"
 #include "platform/common/guarded_call.hpp"
 #include "platform/common/log.hpp"
 #include "platform/common/private_folder.hpp"
@@ -25,9 +26,10 @@ namespace {
 constexpr std::string_view kLogCategory = "tile-store";
 
 // A write that failed, with the kind of region error it means.
-struct WriteFailure {
+struct WriteFailure : Failure {
+  WriteFailure(TileRegionErrorType type, const std::string& message)
+      : Failure(message), type(type) {}
   TileRegionErrorType type;
-  std::string message;
 };
 
 std::string errnoText(int error) {
@@ -43,13 +45,9 @@ std::string errnoText(int error) {
 // Runs `work`, turning an escaping exception into the error `makeError` gives.
 template <typename Work, typename MakeError>
 auto guarded(Work&& work, MakeError&& makeError) -> decltype(work()) {
-  try {
-    return work();
-  } catch (const std::exception& e) {
-    return makeUnexpected(makeError(e.what()));
-  } catch (...) {
-    return makeUnexpected(makeError("unknown failure"));
-  }
+  return resultGuarded(work, [&](std::string message) -> decltype(work()) {
+    return makeUnexpected(makeError(std::move(message)));
+  });
 }
 
 TileStoreError internalStoreError(std::string message) {
@@ -203,10 +201,10 @@ std::shared_ptr<TileStore> TileStore::create() {
 }
 
 std::shared_ptr<TileStore> TileStore::createForPath(const fs::path& root) {
-  static std::mutex mutex;
-  static std::map<fs::path, std::weak_ptr<TileStore>> stores;
+  static Mutex mutex;
+  static std::map<fs::path, std::weak_ptr<TileStore>> stores GUARDED_BY(mutex);
   const fs::path folder = normalFolder(root);
-  std::lock_guard lock(mutex);
+  MutexLock lock(mutex);
   std::erase_if(stores, [](const auto& entry) { return entry.second.expired(); });
   auto& slot = stores[folder];
   if (auto store = slot.lock()) return store;
@@ -228,12 +226,12 @@ void TileStore::removeLeftovers() const {
 }
 
 void TileStore::setOption(std::string_view key, TileDataDomain domain, std::string value) {
-  std::lock_guard lock(optionsMutex_);
+  MutexLock lock(optionsMutex_);
   options_[{domain, std::string(key)}] = std::move(value);
 }
 
 std::optional<std::string> TileStore::getOption(std::string_view key, TileDataDomain domain) const {
-  std::lock_guard lock(optionsMutex_);
+  MutexLock lock(optionsMutex_);
   const auto found = options_.find({domain, std::string(key)});
   if (found == options_.end()) return std::nullopt;
   return found->second;
@@ -291,7 +289,7 @@ Expected<TileRegion, TileRegionError> TileStore::writeRegion(const std::string& 
     swapIn(staging, root_ / folderName);
   } catch (const WriteFailure& failure) {
     if (!staging.empty()) removeQuietly(staging);
-    return makeUnexpected(TileRegionError{failure.type, failure.message});
+    return makeUnexpected(TileRegionError{failure.type, failure.what()});
   }
   return TileRegion{id};
 }
@@ -301,7 +299,7 @@ Expected<TileRegion, TileRegionError> TileStore::writeRegion(const std::string& 
 void TileStore::swapIn(const fs::path& staging, const fs::path& folder) {
   fs::path replaced;
   {
-    std::unique_lock lock(contentMutex_);
+    WriterLock lock(contentMutex_);
     if (!isRealFolder(folder)) {
       if (::rename(staging.c_str(), folder.c_str()) != 0) {
         throwWriteFailure("Cannot store the tile region", errno);
@@ -321,7 +319,7 @@ void TileStore::swapIn(const fs::path& staging, const fs::path& folder) {
     syncFolder(root_);
     wroteStep("root synced");
   } catch (const WriteFailure& failure) {
-    Log::warning(failure.message,
+    Log::warning(failure.what(),
                  kLogCategory);  // the region is stored; only its durability is late
   }
 }
@@ -348,7 +346,7 @@ Expected<TileRegion, TileRegionError> TileStore::deleteRegion(const std::string&
   const UniqueFd writing = lockFolder(root_, LOCK_SH);
   fs::path removed;
   {
-    std::unique_lock lock(contentMutex_);
+    WriterLock lock(contentMutex_);
     if (!fitsFileName(folder.filename().string()) || !isRealFolder(folder)) {
       return makeUnexpected(
           TileRegionError{TileRegionErrorType::DoesNotExist, "The tile region does not exist"});
@@ -356,7 +354,7 @@ Expected<TileRegion, TileRegionError> TileStore::deleteRegion(const std::string&
     try {
       removed = makeScratchFolder(root_, "trash");
     } catch (const WriteFailure& failure) {
-      return makeUnexpected(TileRegionError{failure.type, failure.message});
+      return makeUnexpected(TileRegionError{failure.type, failure.what()});
     }
     std::error_code error;
     fs::rename(folder, removed, error);
@@ -393,7 +391,7 @@ void TileStore::listGroups(TileStoreGroupType type, GroupsCallback callback) {
         [&]() -> Expected<std::vector<TileRegion>, TileStoreError> {
           std::vector<TileRegion> regions;
           if (type != TileStoreGroupType::Region) return regions;
-          std::shared_lock lock(self->contentMutex_);
+          ReaderLock lock(self->contentMutex_);
           auto folders = self->regionFolders();
           if (!folders) return makeUnexpected(std::move(folders).error());
           for (auto& [id, folder] : *folders)
@@ -412,7 +410,7 @@ void TileStore::getGroupTiles(const TileStoreGroupIdentifier& group, GroupTilesC
         [&]() -> Expected<std::map<TileVariant, TileCoords>, TileStoreError> {
           const std::string folderName = regionFolderName(group.id);
           const fs::path folder = self->root_ / folderName;
-          std::shared_lock lock(self->contentMutex_);
+          ReaderLock lock(self->contentMutex_);
           if (group.type != TileStoreGroupType::Region || !fitsFileName(folderName) ||
               !isRealFolder(folder)) {
             return makeUnexpected(
@@ -454,7 +452,7 @@ TileStoreLoadResult TileStore::openTile(const std::string& fileName) const {
     return std::make_shared<const TileStoreData>(std::in_place_type<TileStoreDataError>,
                                                  TileStoreDataError{std::move(message)});
   };
-  std::shared_lock lock(contentMutex_);
+  ReaderLock lock(contentMutex_);
   auto folders = regionFolders();
   if (!folders) return makeUnexpected(std::move(folders).error());
   if (fitsFileName(fileName)) {
@@ -478,14 +476,14 @@ TileStoreLoadResult TileStore::openTile(const std::string& fileName) const {
 
 void TileStore::addObserver(std::shared_ptr<TileStoreObserver> observer) {
   if (!observer) return;
-  std::lock_guard lock(observersMutex_);
+  MutexLock lock(observersMutex_);
   if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
     observers_.push_back(std::move(observer));
   }
 }
 
 void TileStore::removeObserver(const std::shared_ptr<TileStoreObserver>& observer) {
-  std::lock_guard lock(observersMutex_);
+  MutexLock lock(observersMutex_);
   std::erase(observers_, observer);
 }
 
@@ -493,7 +491,7 @@ void TileStore::removeObserver(const std::shared_ptr<TileStoreObserver>& observe
 void TileStore::notifyObservers(const std::function<void(TileStoreObserver&)>& notify) {
   std::vector<std::shared_ptr<TileStoreObserver>> snapshot;
   {
-    std::lock_guard lock(observersMutex_);
+    MutexLock lock(observersMutex_);
     snapshot = observers_;
   }
   for (const auto& observer : snapshot) {
@@ -504,7 +502,7 @@ void TileStore::notifyObservers(const std::function<void(TileStoreObserver&)>& n
 
 void TileStore::enqueueWrite(Task write) {
   {
-    std::lock_guard lock(writesMutex_);
+    MutexLock lock(writesMutex_);
     writes_.push_back(std::move(write));
     if (draining_) return;
     draining_ = true;
@@ -516,7 +514,7 @@ void TileStore::drainWrites() {
   for (;;) {
     Task write;
     {
-      std::lock_guard lock(writesMutex_);
+      MutexLock lock(writesMutex_);
       if (writes_.empty()) {
         draining_ = false;
         return;

@@ -9,9 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "platform/common/cancelable.hpp"
+#include "platform/common/mutex.hpp"
 #include "platform/common/scheduler.hpp"
 #include "platform/common/tile_region_load_options.hpp"
 #include "platform/common/tile_store.hpp"
@@ -93,14 +92,14 @@ class TileStore final : public common::TileStore, public std::enable_shared_from
   Expected<TileRegion, TileRegionError> deleteRegion(const std::string& id);
   void swapIn(const std::filesystem::path& staging, const std::filesystem::path& folder);
   std::filesystem::path moveAsideAndIn(const std::filesystem::path& staging,
-                                       const std::filesystem::path& folder);
+                                       const std::filesystem::path& folder) REQUIRES(contentMutex_);
   void removeLeftovers() const;
   void wroteStep(std::string_view step) const {
     if (afterWriteStep_) afterWriteStep_(step);
   }
   // Region ids and their folders, by id; the caller holds contentMutex_.
   Expected<std::vector<std::pair<std::string, std::filesystem::path>>, TileStoreError>
-  regionFolders() const;
+  regionFolders() const REQUIRES_SHARED(contentMutex_);
   TileStoreLoadResult openTile(const std::string& fileName) const;
 
   void enqueueWrite(Task write);
@@ -110,17 +109,17 @@ class TileStore final : public common::TileStore, public std::enable_shared_from
   const std::filesystem::path root_;
 
   // Shared by readers; taken alone only while a region folder is swapped.
-  mutable std::shared_mutex contentMutex_;
+  mutable SharedMutex contentMutex_;
 
-  std::mutex writesMutex_;
-  std::deque<Task> writes_;
-  bool draining_ = false;
+  Mutex writesMutex_;
+  std::deque<Task> writes_ GUARDED_BY(writesMutex_);
+  bool draining_ GUARDED_BY(writesMutex_) = false;
 
-  std::mutex observersMutex_;
-  std::vector<std::shared_ptr<TileStoreObserver>> observers_;
+  Mutex observersMutex_;
+  std::vector<std::shared_ptr<TileStoreObserver>> observers_ GUARDED_BY(observersMutex_);
 
-  mutable std::mutex optionsMutex_;
-  std::map<std::pair<TileDataDomain, std::string>, std::string> options_;
+  mutable Mutex optionsMutex_;
+  std::map<std::pair<TileDataDomain, std::string>, std::string> options_ GUARDED_BY(optionsMutex_);
 
   std::atomic<uint64_t> lastLoadId_{0};
 
