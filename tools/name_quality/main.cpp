@@ -11,11 +11,11 @@
 #include <exception>
 #include <future>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "core/engine/search_engine.hpp"
 #include "platform/common/bindings/tile_store.hpp"
+#include "tools/demo_region/command_line.hpp"
 #include "tools/name_quality/fts5_places.hpp"
 #include "tools/name_quality/quality_queries.hpp"
 
@@ -30,14 +30,6 @@ constexpr size_t kTopTen = 10;
 // The engine keeps one of two places of one name closer than this; either is
 // the place that was asked for.
 constexpr double kSamePlaceMetres = 10000;
-
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> parts;
-  std::stringstream in(text);
-  for (std::string part; std::getline(in, part, ',');)
-    if (!part.empty()) parts.push_back(part);
-  return parts;
-}
 
 double Metres(double lon1, double lat1, double lon2, double lat2) {
   constexpr double k = M_PI / 180;
@@ -148,7 +140,7 @@ int main(int argc, char** argv) {
   try {
     const auto start = std::chrono::steady_clock::now();
     const size_t count = argc > 3 ? std::stoul(argv[3]) : 500;
-    const auto countries = Split(argc > 4 ? argv[4] : "FR,DE,GB,IT,ES");
+    const auto countries = demoregion::SplitCommas(argc > 4 ? argv[4] : demoregion::kDemoCountries);
     const auto package = demoregion::LoadCitiesPackage(argv[1]);
     const auto places = DrawPlaces(package, countries, count, kSeed);
     const auto queries = QueriesFor(places, package, kSeed);
