@@ -5,28 +5,13 @@
 #include <set>
 #include <tuple>
 
+#include "text/edit_distance.hpp"
 #include "text/utf.hpp"
 #include "tools/name_quality/fts5_places.hpp"
 #include "tools/name_quality/quality_queries.hpp"
 
 namespace namequality {
 namespace {
-
-size_t EditDistance(const std::u32string& a, const std::u32string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j)
-    row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
 
 TEST(NameQualityQueries, AccentsCaseAndHalvesAsTyped) {
   for (const auto& [name, bare, half] : std::vector<std::array<std::string, 3>>{
@@ -50,7 +35,8 @@ TEST(NameQualityQueries, ATypoIsOneEditInsideAWordOfFourLettersOrMore) {
       const auto typo = WithOneTypo(name, random);
       ASSERT_TRUE(typo) << name;
       const std::u32string typed = strings::toUtf32(*typo);
-      EXPECT_EQ(EditDistance(spelled, typed), 1u) << name << " " << *typo;
+      EXPECT_EQ(strings::StringEditDistance<>::GetEditDistance(spelled, typed), 1u)
+          << name << " " << *typo;
       EXPECT_EQ(typed.front(), spelled.front()) << *typo;
       EXPECT_GE(typed.size(), 4u) << *typo;
     }

@@ -5,6 +5,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "offline/storage/trie/names_search_index.hpp"
+#include "text/edit_distance.hpp"
+
 namespace demoregion {
 namespace {
 
@@ -31,27 +34,6 @@ constexpr double kCrowdCell = 0.1;     // degrees: three by three cells, about t
 constexpr double kCarrierCell = 0.25;  // degrees, wider than the carrier distance
 constexpr double kKilometresPerDegree = 111.2;
 
-// The typo budget the engine gives a word of this many letters.
-size_t Budget(size_t letters) {
-  return letters < 4 ? 0 : std::min<size_t>(letters / 3, 3);
-}
-
-size_t EditDistance(const std::u32string& a, const std::u32string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j)
-    row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 // Whether `name` occurs in `carrier` as a run of whole words; with `loose`
 // each word may differ within the engine's typo budget, as the local name of
 // a division differs from a city's name in English ("Roma", "Rome").
@@ -61,7 +43,9 @@ bool Carries(const Words& carrier, const Words& name, bool loose) {
     bool all = true;
     for (size_t k = 0; all && k < name.size(); ++k) {
       const auto& word = carrier[start + k];
-      all = word == name[k] || (loose && EditDistance(word, name[k]) <= Budget(name[k].size()));
+      all = word == name[k] ||
+            (loose && strings::StringEditDistance<>::GetEditDistance(word, name[k]) <=
+                          ind::NamesSearchIndex::GetErrorsCount(name[k]));
     }
     if (all) return true;
   }
