@@ -216,6 +216,46 @@ TEST_F(LumoraSampleTest, OnlineSearchPrintsTheServiceSuggestions) {
   EXPECT_EQ((ran.out + ran.err).find(kToken), std::string::npos);
 }
 
+TEST_F(LumoraSampleTest, JsonOutputStaysJsonLinesWhileTheLibraryLogs) {
+  // An answer the engine cannot read makes the library log an error line.
+  lumora::test::FakeService service({{"/search/v1/suggest/", 200, "<html>not json"}});
+  const std::string logLine = "error:default >>> Search request failed: Invalid json response";
+
+  const auto json = run("--json --online '" + service.baseUrl() + "'", "", kToken);
+  EXPECT_EQ(json.exitCode, 1) << json.err;
+  const auto lines = linesOf(json.out);
+  ASSERT_EQ(lines.size(), 1u) << json.out;
+  EXPECT_EQ(nlohmann::json::parse(lines[0])["event"], "started");
+  EXPECT_NE(json.err.find(logLine + "\n"), std::string::npos) << json.err;
+
+  // Without --json the logger keeps its default output.
+  const auto text = run("--online '" + service.baseUrl() + "'", "", kToken);
+  EXPECT_NE(text.out.find(logLine + "\n"), std::string::npos) << text.out;
+}
+
+TEST_F(LumoraSampleTest, AnOnlineFailureSaysWhatCameBackAndAsksAboutTheServiceOnlyWhenNothingDid) {
+  lumora::test::FakeService refusing(
+      {{"/search/v1/suggest/", 401, R"({"message": "Not Authorized - Invalid Token"})"}});
+  lumora::test::FakeService garbled({{"/search/v1/suggest/", 200, "<html>not json"}});
+  const std::string hint = "(no answer came: is the service running there?)";
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {refusing.baseUrl(), "\"par\": Not Authorized - Invalid Token (error 401)\n"},
+      {garbled.baseUrl(),
+       "\"par\": Internal Search Request Error, Error:[Invalid json response] (error -11)\n"},
+      {"http://127.0.0.1:9",
+       "\"par\": Search Response Processing Failed, Probably got Nil "
+       "CoreResponse (error -6) " +
+           hint + "\n"},
+  };
+  for (const auto& [url, message] : cases) {
+    const auto ran = run("--online '" + url + "'", "", kToken);
+    EXPECT_EQ(ran.exitCode, 1) << url;
+    const auto failure = "lumora_sample: search against " + url + " failed: " + message;
+    EXPECT_NE(ran.err.find(failure), std::string::npos) << ran.err;
+    EXPECT_EQ(ran.err.find(hint) != std::string::npos, url == "http://127.0.0.1:9") << ran.err;
+  }
+}
+
 TEST_F(LumoraSampleTest, WhatIsMissingOrWrongEndsWithAMessageAndAFailure) {
   lumora::test::FakeService service({{"/search/v1/suggest/", 200, kSuggestAnswer}});
   struct Case {
