@@ -38,25 +38,27 @@ int run(const std::string& token, const char* baseUrl) {
   // Nothing chose to drain the main queue, so a library thread runs it:
   // engine calls go there as tasks. The answer comes on a queue of ours.
   const auto answers = lumora::host::DispatchQueue::makeSerial("answers");
-  std::promise<int> finished;
-  lumora::host::MainQueue::get()->async([&] {
+  // Shared with the completion, which may still be returning from
+  // set_value when this function ends.
+  const auto finished = std::make_shared<std::promise<int>>();
+  lumora::host::MainQueue::get()->async([&engine, answers, finished] {
     const auto near = SearchOptions::withProximity(Coordinate{52.5200, 13.4050}, std::nullopt, 5);
-    engine->search("cafe", near, answers, [&finished](auto results) {
+    engine->search("cafe", near, answers, [finished](auto results) {
       if (!results) {
         auto info = results.error().errorUserInfo();
         std::fprintf(stderr, "category search failed: %s %s\n",
                      info[lumora::host::PlatformError::kLocalizedDescriptionKey].c_str(),
                      info[lumora::host::PlatformError::kLocalizedFailureReasonKey].c_str());
-        finished.set_value(1);
+        finished->set_value(1);
         return;
       }
       for (const auto& result : *results)
         std::printf("%s at latitude %.4f, longitude %.4f\n", result->name().c_str(),
                     result->coordinate().latitude, result->coordinate().longitude);
-      finished.set_value(0);
+      finished->set_value(0);
     });
   });
-  return finished.get_future().get();
+  return finished->get_future().get();
 }
 
 }  // namespace
