@@ -15,32 +15,12 @@
 #include "platform/common/bindings/tile_store_layout.hpp"
 #include "platform/common/util.hpp"
 #include "tests/support/loopback_server.hpp"
+#include "tests/support/process_memory.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace bindings = lumora::common::bindings;
-
-uint64_t statusKb(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == field) {
-      uint64_t kb = 0;
-      status >> kb;
-      return kb;
-    }
-    status.ignore(1 << 16, '\n');
-  }
-  return 0;
-}
-
-// Makes the peak resident size start again from the current one.
-bool resetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  return static_cast<bool>(clear.flush());
-}
 
 // range(0): 0 from a folder, 1 over HTTP; range(1): tiles; range(2): megabytes a tile.
 void BM_RegionPackageLoad(benchmark::State& state) {
@@ -76,8 +56,9 @@ void BM_RegionPackageLoad(benchmark::State& state) {
 
   uint64_t growthKb = 0;
   for (auto _ : state) {
-    if (!resetPeak()) state.SkipWithError("the peak resident size cannot be reset");
-    const uint64_t before = statusKb("VmRSS:");
+    if (!lumora::test::resetPeakResident())
+      state.SkipWithError("the peak resident size cannot be reset");
+    const uint64_t before = lumora::test::statusKb("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
     std::promise<LumoraSearch::SearchTileStore::RegionResult> done;
     store->loadTileRegion("region", options, {}, [&](auto result) { done.set_value(result); });
@@ -85,7 +66,7 @@ void BM_RegionPackageLoad(benchmark::State& state) {
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (!result) state.SkipWithError(result.error().message.c_str());
-    growthKb = std::max(growthKb, statusKb("VmHWM:") - before);
+    growthKb = std::max(growthKb, lumora::test::statusKb("VmHWM:") - before);
   }
   state.counters["package_MB"] = static_cast<double>(tiles * (tileBytes >> 20));
   state.counters["peak_rss_growth_MB"] = static_cast<double>(growthKb) / 1024;

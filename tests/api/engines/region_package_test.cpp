@@ -23,6 +23,7 @@
 #include "platform/common/util.hpp"
 #include "tests/api/engines/region_package.hpp"
 #include "tests/support/loopback_server.hpp"
+#include "tests/support/process_memory.hpp"
 
 namespace LumoraSearch {
 namespace {
@@ -68,26 +69,6 @@ void answerZeros(httplib::Response& response, size_t size) {
       });
 }
 
-// The largest resident size since the last reset, and the reset.
-uint64_t peakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmHWM:") {
-      uint64_t kb = 0;
-      status >> kb;
-      return kb * 1024;
-    }
-    status.ignore(1 << 16, '\n');
-  }
-  return 0;
-}
-bool resetPeakResident() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  return static_cast<bool>(clear.flush());
-}
-
 class RegionPackageTest : public ::testing::Test {
  protected:
   RegionPackageTest() { fs::create_directories(root_); }
@@ -110,6 +91,16 @@ class RegionPackageTest : public ::testing::Test {
           if (onProgress) onProgress(p.completedTileCount);
         },
         [journal](auto r) { journal->finish(std::move(r)); });
+  }
+
+  // Loads `source` and expects it refused with `message`.
+  void expectRefused(const std::string& source, const std::string& message) {
+    auto journal = std::make_shared<LoadJournal>();
+    start(source, journal);
+    const auto result = journal->wait();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, Case::other);
+    EXPECT_EQ(result.error().message, message);
   }
 
   // A package of `count` small tiles in a new folder.
@@ -184,12 +175,7 @@ TEST_F(RegionPackageTest, FilesThatAreNotRegularOrTooLargeAreRefusedByName) {
     SCOPED_TRACE(c.name);
     const auto folder = writePackage(c.name);
     c.spoil(folder);
-    auto journal = std::make_shared<LoadJournal>();
-    start(folder.string(), journal);
-    const auto result = journal->wait();
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, Case::other);
-    EXPECT_EQ(result.error().message, c.message);
+    expectRefused(folder.string(), c.message);
     EXPECT_EQ(storeEntries(), std::vector<std::string>{});
   }
 }
@@ -294,12 +280,7 @@ TEST_F(RegionPackageTest, HttpAnswersThatAreNotTheFileNameWhatIsWrong) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.prefix);
-    auto journal = std::make_shared<LoadJournal>();
-    start(server.url(c.prefix), journal);
-    const auto result = journal->wait();
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, Case::other);
-    EXPECT_EQ(result.error().message, c.message);
+    expectRefused(server.url(c.prefix), c.message);
   }
   EXPECT_EQ(storeEntries(), std::vector<std::string>{});
 }
@@ -323,13 +304,14 @@ TEST_F(RegionPackageTest, APackageLoadKeepsNoTileInMemory) {
 
   for (const auto& source : {folder.string(), server.url("/large")}) {
     SCOPED_TRACE(source);
-    if (!resetPeakResident()) GTEST_SKIP() << "the peak resident size cannot be reset here";
-    const uint64_t before = peakResidentBytes();
+    if (!lumora::test::resetPeakResident())
+      GTEST_SKIP() << "the peak resident size cannot be reset here";
+    const uint64_t before = lumora::test::statusKb("VmRSS:") << 10;
     auto journal = std::make_shared<LoadJournal>();
     start(source, journal);
     const auto result = journal->wait();
     ASSERT_TRUE(result) << result.error().message;
-    EXPECT_LT(peakResidentBytes() - before, kTileBytes);
+    EXPECT_LT((lumora::test::statusKb("VmHWM:") << 10) - before, kTileBytes);
     const auto region = root_ / "store" / common::bindings::regionFolderName("region");
     for (uint32_t i = 0; i < kTiles; ++i)
       EXPECT_EQ(fs::file_size(region / tileName(i)), kTileBytes);
