@@ -22,49 +22,66 @@ namespace {
 constexpr uint64_t kLimit = 20;  // results per kind, as an autocompletion list shows
 const kvist::Rect kViewport{10.4, 50.4, 10.6, 50.6};
 
-const benchdata::Region& TheRegion() {
-  static const benchdata::Region region = benchdata::MakeRegion();
-  return region;
-}
+// One region at a time: the sizes run one after the other, and a region of
+// 1.6 million points with its tiles holds a few hundred megabytes.
+struct Sized {
+  size_t points = 0;
+  std::unique_ptr<benchdata::Region> region;
+  std::vector<std::string> script;
+};
 
-const std::vector<std::string>& Script() {
-  static const std::vector<std::string> script = benchdata::TypingScript(TheRegion());
-  return script;
+Sized& Current(size_t points) {
+  static Sized sized;
+  if (sized.points != points) {
+    sized = {};
+    sized.region = std::make_unique<benchdata::Region>(benchdata::MakeRegion(points));
+    sized.script = benchdata::TypingScript(*sized.region);
+    sized.points = points;
+  }
+  return sized;
 }
 
 struct OfflineTiles {
-  testsupport::TempFile boundaryFile{testsupport::BoundaryTileBytes(TheRegion().boundaries),
-                                     "XX.boundaries"};
-  testsupport::TempFile addressFile{enginetest::Tiles::Build(TheRegion().addresses),
-                                    "XX.addresses"};
+  explicit OfflineTiles(const benchdata::Region& region)
+      : boundaryFile(testsupport::BoundaryTileBytes(region.boundaries), "XX.boundaries"),
+        addressFile(enginetest::Tiles::Build(region.addresses), "XX.addresses") {}
+
+  testsupport::TempFile boundaryFile;
+  testsupport::TempFile addressFile;
   std::shared_ptr<search::AdmBoundariesContext> boundaries =
       std::make_shared<search::AdmBoundariesContext>(boundaryFile.Fd(), boundaryFile.Path());
   search::SearchContextAddr addresses{boundaries, addressFile.Fd(), addressFile.Path()};
 };
 
-OfflineTiles& Tiles() {
-  static OfflineTiles tiles;
-  return tiles;
+OfflineTiles& Tiles(size_t points) {
+  static size_t built = 0;
+  static std::unique_ptr<OfflineTiles> tiles;
+  if (built != points) {
+    tiles.reset();
+    tiles = std::make_unique<OfflineTiles>(*Current(points).region);
+    built = points;
+  }
+  return *tiles;
 }
 
 // FTS5 tables of one row per address point and per named place, in a file.
 class Fts5Index {
  public:
-  Fts5Index() : m_file(testsupport::Bytes{}, "fts5.db") {
+  explicit Fts5Index(const benchdata::Region& region) : m_file(testsupport::Bytes{}, "fts5.db") {
     Check(sqlite3_open(m_file.Path().c_str(), &m_db));
     Exec(
         "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
         "CREATE VIRTUAL TABLE addresses USING fts5(street, housenumber, postcode, prefix='1 2');"
         "CREATE VIRTUAL TABLE places USING fts5(name, prefix='1 2');");
     sqlite3_stmt* insert = Prepare("INSERT INTO addresses VALUES (?, ?, ?)");
-    for (const auto& p : TheRegion().addresses.points) {
+    for (const auto& p : region.addresses.points) {
       Bind(insert, {p.street, p.houseNumber, p.postcode});
       if (sqlite3_step(insert) != SQLITE_DONE) Fail();
       sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
     insert = Prepare("INSERT INTO places VALUES (?)");
-    for (const auto& place : TheRegion().boundaries.places) {
+    for (const auto& place : region.boundaries.places) {
       Bind(insert, {place.name.value()});
       if (sqlite3_step(insert) != SQLITE_DONE) Fail();
       sqlite3_reset(insert);
@@ -152,9 +169,15 @@ class Fts5Index {
   sqlite3_stmt* m_placeQuery = nullptr;
 };
 
-Fts5Index& Fts5() {
-  static Fts5Index index;
-  return index;
+Fts5Index& Fts5(size_t points) {
+  static size_t built = 0;
+  static std::unique_ptr<Fts5Index> index;
+  if (built != points) {
+    index.reset();
+    index = std::make_unique<Fts5Index>(*Current(points).region);
+    built = points;
+  }
+  return *index;
 }
 
 double FileBytes(const std::string& path) {
@@ -162,11 +185,15 @@ double FileBytes(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<double>(st.st_size) : 0;
 }
 
+// The address-point counts of the size table; 100,000 is the size of the pairs.
+constexpr int64_t kSizes[] = {25000, 100000, 400000, 1600000};
+
 void BM_OfflineKeystroke(benchmark::State& state) {
-  OfflineTiles& tiles = Tiles();
+  const auto points = static_cast<size_t>(state.range(0));
+  OfflineTiles& tiles = Tiles(points);
   search::SearchAddr addresses(tiles.addresses);
   search::SearchPlaces places(*tiles.boundaries);
-  benchdata::RunTypingScript(state, Script(), [&](const std::string& query) {
+  benchdata::RunTypingScript(state, Current(points).script, [&](const std::string& query) {
     const auto& found = addresses({kViewport, query, kLimit});
     return found.pois.size() + found.streets.size() +
            places({kViewport, query, kLimit}).places.size();
@@ -176,15 +203,29 @@ void BM_OfflineKeystroke(benchmark::State& state) {
   state.counters["index_bytes"] =
       state.counters["address_bytes"] + state.counters["boundary_bytes"];
 }
-BENCHMARK(BM_OfflineKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineKeystroke)
+    ->ArgName("points")
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (const int64_t points : kSizes)
+        b->Arg(points);
+    })
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Fts5Keystroke(benchmark::State& state) {
-  Fts5Index& index = Fts5();
+  const auto points = static_cast<size_t>(state.range(1));
+  Fts5Index& index = Fts5(points);
   index.UseQueries(state.range(0) == 1);
-  benchdata::RunTypingScript(state, Script(),
+  benchdata::RunTypingScript(state, Current(points).script,
                              [&](const std::string& query) { return index.Answer(query); });
   state.counters["index_bytes"] = FileBytes(index.Path());
 }
-BENCHMARK(BM_Fts5Keystroke)->ArgName("ranked")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fts5Keystroke)
+    ->ArgNames({"ranked", "points"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (const int64_t points : kSizes)  // one index per size
+        for (const int64_t ranked : {1, 0})
+          b->Args({ranked, points});
+    })
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

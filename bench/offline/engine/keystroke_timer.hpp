@@ -1,7 +1,8 @@
 // Times each query of a typing script and reports percentiles of one
 // keystroke (10th to 99th, and the slowest) as benchmark counters, in
-// microseconds, and the results a keystroke found on average. The
-// percentiles draw the latency distribution of the performance page.
+// microseconds (the median, 95th and slowest also in milliseconds), and the
+// results a keystroke found on average. The percentiles draw the latency
+// distribution of the performance page.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -38,6 +39,9 @@ void RunTypingScript(benchmark::State& state, const std::vector<std::string>& sc
   for (const int p : {10, 25, 50, 75, 90, 95, 99})
     state.counters["p" + std::to_string(p) + "_us"] = percentile(p / 100.0);
   state.counters["max_us"] = *std::max_element(micros.begin(), micros.end());
+  state.counters["p50_ms"] = state.counters["p50_us"] / 1000;
+  state.counters["p95_ms"] = state.counters["p95_us"] / 1000;
+  state.counters["max_ms"] = state.counters["max_us"] / 1000;
   state.counters["keystrokes"] = static_cast<double>(script.size());
   state.counters["results"] = static_cast<double>(results) / static_cast<double>(micros.size());
 }

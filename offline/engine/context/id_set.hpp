@@ -37,13 +37,19 @@ struct SortedList {
 
 using VectorWithErrors = SortedList<IdValue>;
 
+namespace impl {
+
+// Sorts by the whole value and keeps the first value of each id, in time
+// linear in the number of values: the sets of short prefixes hold a large
+// part of a region's ids, gathered leaf by leaf.
+void SortUnique(std::vector<IdValue>& values);
+
+}  // namespace impl
+
 // Sorts by the whole value and keeps the first value of each id (its fewest errors).
 inline void Normalize(VectorWithErrors& list) {
   if (list.sorted) return;
-  std::sort(list.values.begin(), list.values.end());
-  const auto last = std::unique(list.values.begin(), list.values.end(),
-                                [](IdValue a, IdValue b) { return IdOf(a) == IdOf(b); });
-  list.values.erase(last, list.values.end());
+  impl::SortUnique(list.values);
   list.sorted = true;
 }
 

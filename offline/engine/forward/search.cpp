@@ -89,20 +89,27 @@ void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberTo
   const auto* final = dynamic_cast<const FinalSet*>(set.get());
   if (final == nullptr) return;
   const Type type = final->GetResultType();
+  // The typo count and the unmatched query text add up, kept in a byte; more
+  // than 255 stays at 255.
+  auto errorsOf = [unmatched](idset::IdValue v) {
+    return static_cast<uint8_t>(std::min<uint32_t>(idset::ErrorsOf(v) + unmatched, 255));
+  };
+  // Every record of the sample has at least the unmatched text as errors.
+  if (!m_aggregator.MayKeep(type, errorsOf(0), rank)) return;
   const auto* withPlaces = dynamic_cast<const WithPlacesSet*>(final);
   const auto& ids = final->ids.values;
   for (size_t n = 0; n < ids.size(); ++n) {
     const idset::IdValue v = ids[n];
     SearchResult::PreResult r;
+    r.errors = errorsOf(v);
+    // Only records that can still be kept are worth their distance.
+    if (!m_aggregator.MayKeep(type, r.errors, rank)) continue;
     r.id = idset::IdOf(v);
     r.rank = rank;
     r.distance = m_calculator->GetFastDistance(type, v);
     r.place = withPlaces && n < withPlaces->places.size()
                   ? idset::IdOf(withPlaces->places.values[n])
                   : kNoId;
-    // The typo count and the unmatched query text add up, kept in a byte; more
-    // than 255 stays at 255.
-    r.errors = static_cast<uint8_t>(std::min<uint32_t>(idset::ErrorsOf(v) + unmatched, 255));
     r.houseNumberToken = static_cast<int8_t>(houseNumberToken);
     m_aggregator.Push(type, r);
   }
