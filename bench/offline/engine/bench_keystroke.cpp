@@ -3,6 +3,7 @@
 // over the same street names, house numbers, postcodes and place names, and
 // the bytes each needs on disk.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -209,6 +210,48 @@ BENCHMARK(BM_OfflineKeystroke)
       for (const int64_t points : kSizes)
         b->Arg(points);
     })
+    ->Unit(benchmark::kMillisecond);
+
+double LiveHeapMiB() {
+  return static_cast<double>(mallinfo2().uordblks) / (1 << 20);
+}
+
+// The live heap of the searches of one tile pair over 3,000 different
+// queries (what the 100th, 1,000th and 3,000th leave held), and after ten
+// different queries of a megabyte each.
+void BM_OfflineSearchHeap(benchmark::State& state) {
+  const auto points = static_cast<size_t>(state.range(0));
+  const benchdata::Region& region = *Current(points).region;
+  OfflineTiles& tiles = Tiles(points);
+  std::vector<std::string> queries;
+  for (size_t k = 0; queries.size() < 3000; ++k) {
+    const auto& p = region.addresses.points[(k * 7919) % region.addresses.points.size()];
+    const auto& place = region.boundaries.places[k % region.boundaries.places.size()];
+    const std::string text = p.street + " " + p.houseNumber + " " + *place.name;
+    queries.push_back(text.substr(0, 1 + k % text.size()));
+  }
+  for (auto _ : state) {
+    search::SearchAddr addresses(tiles.addresses);
+    search::SearchPlaces places(*tiles.boundaries);
+    const double before = LiveHeapMiB();
+    for (size_t n = 0; n < queries.size(); ++n) {
+      benchmark::DoNotOptimize(addresses({kViewport, queries[n], kLimit}).pois.size());
+      benchmark::DoNotOptimize(places({kViewport, queries[n], kLimit}).places.size());
+      if (n + 1 == 100 || n + 1 == 1000 || n + 1 == 3000)
+        state.counters["heap_mib_" + std::to_string(n + 1)] = LiveHeapMiB() - before;
+    }
+    for (char c = 'a'; c < 'a' + 10; ++c) {
+      std::string query = "main ";
+      query.append(size_t{1} << 20, c);
+      benchmark::DoNotOptimize(addresses({kViewport, query, kLimit}).pois.size());
+    }
+    state.counters["heap_mib_long_queries"] = LiveHeapMiB() - before;
+  }
+}
+BENCHMARK(BM_OfflineSearchHeap)
+    ->ArgName("points")
+    ->Arg(400000)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 void BM_Fts5Keystroke(benchmark::State& state) {

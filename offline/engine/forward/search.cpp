@@ -116,10 +116,17 @@ void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberTo
 }
 
 const SearchResult& Search::operator()(const Parameters& params) {
+  Forward(params);
+  // What the query loaded beyond the set cache goes now, not at the next query.
+  m_samples.ReleaseQuery();
+  return m_result;
+}
+
+void Search::Forward(const Parameters& params) {
   m_stop.store(false, std::memory_order_relaxed);
   m_result.Clear();
   Tokenizer& tokenizer = m_context.GetTokenizer();
-  if (!tokenizer.Set(params.query)) return m_result;
+  if (!tokenizer.Set(params.query)) return;
   uint32_t queryLength = 0;
   for (const auto& token : tokenizer.Tokens())
     queryLength += CodeUnits(token);
@@ -127,7 +134,7 @@ const SearchResult& Search::operator()(const Parameters& params) {
   Init();
   if (!m_samples.PrepareSamples()) {
     m_result.interrupted = true;
-    return m_result;
+    return;
   }
   m_aggregator.Init(params.limit);
   SamplesGenerator::Sample sample;
@@ -146,7 +153,7 @@ const SearchResult& Search::operator()(const Parameters& params) {
     for (const SetPtr& set : merged) {
       if (IsStopped()) {
         m_result.interrupted = true;
-        return m_result;
+        return;
       }
       m_calculator->SetBeforeIsect(set);
       running = running ? Intersect(running, set) : set;
@@ -157,7 +164,6 @@ const SearchResult& Search::operator()(const Parameters& params) {
     PushResults(running, rank.first, rank.second, queryLength - sampleLength);
   }
   MakeResults();
-  return m_result;
 }
 
 const SearchResult& Search::FindAddresses(const Parameters& params) {

@@ -74,6 +74,7 @@ class Search : public PredicateGen {
   std::unique_ptr<DistanceCalculator> m_calculator;
 
  private:
+  void Forward(const Parameters& params);
   void PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberToken, uint32_t unmatched);
 
   std::atomic<bool> m_stop{false};
