@@ -7,7 +7,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -210,6 +212,50 @@ BENCHMARK(BM_OfflineKeystroke)
       for (const int64_t points : kSizes)
         b->Arg(points);
     })
+    ->Unit(benchmark::kMillisecond);
+
+// One keystroke as the first on freshly opened tiles (warmed when they
+// opened, or not) and the same keystroke on tiles that answered another query
+// before: what the first keystroke pays for opening.
+void BM_FirstKeystroke(benchmark::State& state) {
+  const auto points = static_cast<size_t>(state.range(1));
+  OfflineTiles& files = Tiles(points);
+  std::vector<double> first, later;
+  for (auto _ : state) {
+    for (auto* times : {&first, &later}) {
+      auto boundaries = std::make_shared<search::AdmBoundariesContext>(files.boundaryFile.Fd(),
+                                                                       files.boundaryFile.Path());
+      search::SearchContextAddr context(boundaries, files.addressFile.Fd(),
+                                        files.addressFile.Path());
+      search::SearchAddr addresses(context);
+      search::SearchPlaces places(*boundaries);
+      auto keystroke = [&](const std::string& query) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(addresses({kViewport, query, kLimit}).pois.size());
+        benchmark::DoNotOptimize(places({kViewport, query, kLimit}).places.size());
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+      };
+      if (times == &later) {
+        keystroke("church l");
+      } else if (state.range(0) == 1) {
+        addresses.Warm();
+        places.Warm();
+      }
+      times->push_back(keystroke("station r"));
+    }
+  }
+  auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["first_ms"] = median(first);
+  state.counters["later_ms"] = median(later);
+}
+BENCHMARK(BM_FirstKeystroke)
+    ->ArgNames({"warmed", "points"})
+    ->Args({0, 100000})
+    ->Args({1, 100000})
     ->Unit(benchmark::kMillisecond);
 
 double LiveHeapMiB() {

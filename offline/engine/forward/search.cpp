@@ -166,6 +166,16 @@ void Search::Forward(const Parameters& params) {
   MakeResults();
 }
 
+void Search::Warm() {
+  // Whole tokens of every kind walk the top of each names index and load
+  // little; a damaged index shows itself to the search that reads it.
+  try {
+    (*this)({m_calculator->GetViewport(), "a 1 ", 1});
+  } catch (...) {
+  }
+  m_result.Clear();
+}
+
 const SearchResult& Search::FindAddresses(const Parameters& params) {
   m_stop.store(false, std::memory_order_relaxed);
   m_result.Clear();
