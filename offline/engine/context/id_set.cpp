@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace idset::impl {
@@ -35,15 +36,22 @@ void RadixSort(std::vector<IdValue>& values) {
   }
 }
 
-// When the values cover a good part of their id range: the fewest errors of
-// each id in a byte per id, read back in id order.
+// When the values cover a fair part of their id range: the fewest errors of
+// each id in a byte per id, read back in id order, eight ids at a time where
+// none is present.
 void DenseSortUnique(std::vector<IdValue>& values, uint32_t maxId) {
-  std::vector<uint8_t> fewest(size_t{maxId} + 1, kAbsent);
+  std::vector<uint8_t> fewest((size_t{maxId} + 8) & ~size_t{7}, kAbsent);
   for (const IdValue v : values)
     fewest[IdOf(v)] = std::min<uint8_t>(fewest[IdOf(v)], static_cast<uint8_t>(ErrorsOf(v)));
   values.clear();
-  for (uint32_t id = 0; id <= maxId; ++id)
-    if (fewest[id] != kAbsent) values.push_back(MakeIdValue(id, fewest[id]));
+  for (size_t word = 0; word < fewest.size(); word += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, fewest.data() + word, 8);
+    if (eight == ~uint64_t{0}) continue;
+    for (size_t id = word; id < word + 8; ++id)
+      if (fewest[id] != kAbsent)
+        values.push_back(MakeIdValue(static_cast<uint32_t>(id), fewest[id]));
+  }
 }
 
 }  // namespace
@@ -54,7 +62,7 @@ void SortUnique(std::vector<IdValue>& values) {
       std::sort(values.begin(), values.end());
     } else {
       const uint32_t maxId = IdOf(*std::max_element(values.begin(), values.end()));
-      if (values.size() >= maxId / 16) {
+      if (values.size() >= maxId / 64) {
         DenseSortUnique(values, maxId);
         return;
       }
