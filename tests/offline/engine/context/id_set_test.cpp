@@ -44,10 +44,14 @@ TEST(IdValues, JoinAgainstNaiveOnRandomLists) {
   for (int round = 0; round < 500; ++round) {
     VectorWithErrors a, b;
     const uint32_t range = 1 + rng() % 200;
-    for (size_t n = rng() % 60; n > 0; --n)
-      a.values.push_back(MakeIdValue(rng() % range, rng() % 8));
-    for (size_t n = rng() % 60; n > 0; --n)
-      b.values.push_back(MakeIdValue(rng() % range + rng() % 3 * (rng() % 100), rng() % 8));
+    // Now and then one list much longer than the other, which the join gallops over.
+    const bool longA = round % 3 == 1;
+    const bool longB = round % 3 == 2;
+    for (size_t n = rng() % (longA ? 2000 : 60); n > 0; --n)
+      a.values.push_back(MakeIdValue(rng() % (longA ? 16 * range : range), rng() % 8));
+    for (size_t n = rng() % (longB ? 2000 : 60); n > 0; --n)
+      b.values.push_back(
+          MakeIdValue(rng() % (longB ? 16 * range : range) + rng() % 3 * (rng() % 100), rng() % 8));
     a.sorted = a.values.empty();
     b.sorted = b.values.empty();
     idset::Normalize(a);
