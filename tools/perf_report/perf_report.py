@@ -139,6 +139,12 @@ def table(programs):
     return "\n".join(lines) + "\n"
 
 
+def millis(entry, percentile):
+    """A keystroke percentile in thread CPU time where the run has it, else wall time."""
+    cpu = entry.get(f"cpu_{percentile}_ms")
+    return cpu if cpu is not None else entry[f"{percentile}_us"] / 1000
+
+
 def size_table(programs):
     entries = programs.get("bench_offline_search", {})
     lines = ["| address points | index | p50 | p95 | max | FTS5 ranked p95 | FTS5 index |",
@@ -148,11 +154,11 @@ def size_table(programs):
         peer = entries.get(f"BM_Fts5Keystroke/ranked:1/points:{points}")
         if ours is None:
             continue
-        peer_p95 = f"{peer['p95_us'] / 1000:.2f} ms" if peer else "–"
+        peer_p95 = f"{millis(peer, 'p95'):.2f} ms" if peer else "–"
         peer_bytes = f"{peer['index_bytes'] / 1e6:.1f} MB" if peer else "–"
         lines.append(
-            f"| {points:,} | {ours['index_bytes'] / 1e6:.1f} MB | {ours['p50_us'] / 1000:.2f} ms | "
-            f"{ours['p95_us'] / 1000:.2f} ms | {ours['max_us'] / 1000:.1f} ms | {peer_p95} | "
+            f"| {points:,} | {ours['index_bytes'] / 1e6:.1f} MB | {millis(ours, 'p50'):.2f} ms | "
+            f"{millis(ours, 'p95'):.2f} ms | {millis(ours, 'max'):.1f} ms | {peer_p95} | "
             f"{peer_bytes} |")
     return "\n".join(lines) + "\n"
 
@@ -168,13 +174,13 @@ def plot_sizes(programs, path):
         points = [n for n in SIZES if pattern.format(n) in entries]
         if not points:
             continue
-        p95 = [entries[pattern.format(n)]["p95_us"] / 1000.0 for n in points]
+        p95 = [millis(entries[pattern.format(n)], "p95") for n in points]
         axes.plot(points, p95, marker="o", label=label)
     axes.axhline(16, color="grey", linestyle="--", linewidth=1, label="one frame (16 ms)")
     axes.set_xscale("log")
     axes.set_yscale("log")
     axes.set_xlabel("address points in the region (log scale)")
-    axes.set_ylabel("p95 time per keystroke (ms, log scale)")
+    axes.set_ylabel("p95 thread CPU time per keystroke (ms, log scale)")
     axes.set_title("Offline keystroke p95 against region size")
     axes.grid(True, which="both", alpha=0.3)
     axes.legend()

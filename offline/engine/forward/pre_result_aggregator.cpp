@@ -27,9 +27,13 @@ void PreResultAggregator::Reduce(Type type) {
              list.end());
   if (m_limit == 0) return;
   std::sort(list.begin(), list.end(), PreResult::Compare);
-  if (list.size() < m_limit) return;
-  list.resize(m_limit);
-  m_cuts[Index(type)] = {true, list.back()};
+  if (list.size() >= m_limit) {
+    list.resize(m_limit);
+    m_cuts[Index(type)] = {true, list.back()};
+  }
+  // A large limit keeps many records; reducing again only after as many
+  // more keeps the work per record constant.
+  m_reduceAt = std::max(m_reduceAt, 2 * list.size());
 }
 
 void PreResultAggregator::Push(Type type, const PreResult& r) {
