@@ -234,6 +234,7 @@ RandomRegion MakeRegion(std::mt19937& rng, size_t points) {
   };
   RandomRegion region;
   region.boundaries.meta = enginetest::TileMeta();
+  region.boundaries.nameWords = enginekeys::EnginePlaceNameWords();
   auto& places = region.boundaries.places;
   for (uint32_t d = 0; d < 4; ++d) {
     const double x = 10.0 + 0.5 * (d % 2), y = 50.0 + 0.5 * (d / 2);
