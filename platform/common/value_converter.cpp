@@ -7,7 +7,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-feature::value fromJsonValue(const Json& json) {
+// Takes the texts out of `json` rather than copying them.
+feature::value fromJsonValue(Json& json) {
   switch (json.type()) {
     case Json::value_t::boolean:
       return json.get<bool>();
@@ -18,18 +19,18 @@ feature::value fromJsonValue(const Json& json) {
     case Json::value_t::number_float:
       return json.get<double>();
     case Json::value_t::string:
-      return json.get<std::string>();
+      return std::move(json.get_ref<std::string&>());
     case Json::value_t::array: {
       feature::list list;
       list.reserve(json.size());
-      for (const auto& item : json)
+      for (auto& item : json)
         list.push_back(fromJsonValue(item));
       return list;
     }
     case Json::value_t::object: {
       feature::map map;
-      for (const auto& [key, item] : json.items())
-        map.emplace(key, fromJsonValue(item));
+      for (auto item = json.begin(); item != json.end(); ++item)
+        map.emplace(item.key(), fromJsonValue(item.value()));
       return map;
     }
     default:
