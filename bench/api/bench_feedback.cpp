@@ -14,6 +14,7 @@
 #include "api/engines/service_provider.hpp"
 #include "api/feedback/feedback_manager.hpp"
 #include "api/records/favorite_record.hpp"
+#include "platform/common/events_service.hpp"
 #include "platform/common/settings_service.hpp"
 #include "platform/host/bundle_configuration.hpp"
 #include "tests/support/loopback_server.hpp"
