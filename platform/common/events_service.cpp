@@ -44,7 +44,7 @@ HttpRequest eventsRequest(const std::string& url, const EventsServerOptions& opt
   request.headers["Content-Type"] = "application/json";
   feature::list body;
   body.push_back(std::move(event.attributes));
-  const auto json = ValueConverter::toJson(std::move(body));
+  const auto json = ValueConverter::toJson(feature::value(std::move(body)));
   request.body.emplace(json.begin(), json.end());
   return request;
 }
