@@ -404,6 +404,7 @@ TEST_F(LocalDataProviderTest, InteractorsAndChanges) {
   provider.flush();
   EXPECT_FALSE(std::filesystem::exists(historyFile()));
   provider.deleteAll();
+  provider.flush();
   EXPECT_EQ(first->calls.back(), "clear");
   EXPECT_EQ(std::count(second->calls.begin(), second->calls.end(), "clear"), 2);
 
