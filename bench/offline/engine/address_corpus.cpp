@@ -62,6 +62,7 @@ testsupport::Polygon Box(double x0, double y0, double x1, double y1) {
 testsupport::BoundaryTileSpec Places(std::mt19937& rng, size_t count) {
   testsupport::BoundaryTileSpec spec;
   spec.meta = enginetest::TileMeta();
+  spec.nameWords = enginekeys::EnginePlaceNameWords();
   std::set<std::string> names;
   auto fresh = [&](int syllables) {
     std::string name;
