@@ -122,6 +122,8 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
     return didLoadInitialData_;
   }
 
+  // Waits until every change made so far is saved (or failed to be); for
+  // an application about to be suspended, say.
   void flush() override {
     if (!saves_ || saves_->isCurrent()) return;
     std::promise<void> done;

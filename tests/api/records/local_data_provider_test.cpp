@@ -313,8 +313,15 @@ TEST_F(LocalDataProviderTest, OversizedFileIsSetAsideUnread) {
 // temporary file may be live). Nothing else in the folder is touched.
 TEST_F(LocalDataProviderTest, TemporariesOfKilledSavesAreRemovedOnOpen) {
   std::filesystem::create_directories(folder());
-  for (const int delayMs : {300, 450, 600, 750}) {
+  // Each writer is killed a little after one of its saves landed: during a
+  // later one, or between two.
+  for (const int delayMs : {0, 3, 7, 12}) {
+    const auto before = lumora::host::fileIdentity(historyFile());
     test::WriterProcess writer({folder().string(), "k.", "0", "each"});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (lumora::host::fileIdentity(historyFile()) == before &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     writer.kill();
   }
