@@ -32,8 +32,10 @@ lumora::common::Expected<void, SearchFailure> selectAndShow(
   output.selected(*suggestion, **result);
   // The library keeps no history by itself: an application records what its
   // user picked.
-  LumoraSearch::ServiceProvider::shared().localHistoryProvider()->add(LumoraSearch::HistoryRecord(
-      LumoraSearch::HistoryRecord::HistoryType::result, **result, lumora::host::Date::now()));
+  const auto& history = LumoraSearch::ServiceProvider::shared().localHistoryProvider();
+  history->add(LumoraSearch::HistoryRecord(LumoraSearch::HistoryRecord::HistoryType::result,
+                                           **result, lumora::host::Date::now()));
+  history->flush();  // saved on the provider's queue: shown once it is in the file
   output.history(readHistoryFile());
   return {};
 }

@@ -49,6 +49,9 @@ PAIRS = [
 SINGLES = [
     ("bench_public_engines", "BM_HistoryAdd/1000", 5.0),
     ("bench_public_engines", "BM_HistoryAdd/10000", None),
+    ("bench_public_engines", "BM_HistoryAdd/16800", None),
+    ("bench_public_engines", "BM_HistoryAddCaller/1000", None),
+    ("bench_public_engines", "BM_HistoryAddCaller/16800", None),
     ("bench_public_engines", "BM_HistoryAddInMemoryFolder/1000", None),
     ("bench_public_engines", "BM_HistoryAddInMemoryFolder/10000", None),
     ("bench_public_engines", "BM_EngineStartWithHistory/10000", None),
