@@ -7,9 +7,9 @@
 
 #include "api/engines/service_provider.hpp"
 #include "platform/common/bindings/region_package.hpp"
-#include "platform/common/mutex.hpp"
 #include "platform/common/url_policy.hpp"
 #include "platform/host/bundle_configuration.hpp"
+#include "platform/host/main_queue.hpp"
 
 namespace sample {
 namespace {
@@ -44,10 +44,10 @@ lumora::common::Expected<void, std::string> loadRegionPackage(SearchSession& ses
   options.source = region.string();
   options.networkRestriction = lumora::common::NetworkRestriction::DisallowAll;
   // Progress and the completion come on the tile store's threads, perhaps
-  // after this function gave up waiting.
+  // after this function gave up waiting; the result moves to the main queue,
+  // where the session waits.
   struct Load {
-    lumora::common::Mutex mutex;
-    std::optional<LumoraSearch::SearchTileStore::RegionResult> result GUARDED_BY(mutex);
+    std::optional<LumoraSearch::SearchTileStore::RegionResult> result;
     std::atomic<bool> showedProgress{false};
   };
   const auto load = std::make_shared<Load>();
@@ -60,22 +60,16 @@ lumora::common::Expected<void, std::string> loadRegionPackage(SearchSession& ses
                      static_cast<unsigned long long>(progress.requiredTileCount));
       },
       [load](LumoraSearch::SearchTileStore::RegionResult result) {
-        lumora::common::MutexLock lock(load->mutex);
-        load->result = std::move(result);
+        lumora::host::MainQueue::get()->async(
+            [load, result = std::move(result)] { load->result = result; });
       });
-  const bool answered = session.pumpUntil(
-      [&] {
-        lumora::common::MutexLock lock(load->mutex);
-        return load->result.has_value();
-      },
-      kLoadLimit);
+  const bool answered = session.pumpUntil([&] { return load->result.has_value(); }, kLoadLimit);
   if (load->showedProgress) std::fputc('\n', stderr);
   if (!answered) {
     cancelable->cancel();
     return makeUnexpected("the region in " + region.string() + " did not load within " +
                           std::to_string(kLoadLimit.count()) + " s");
   }
-  lumora::common::MutexLock lock(load->mutex);
   if (!*load->result)
     return makeUnexpected("the region in " + region.string() +
                           " did not load: " + load->result->error().message);

@@ -1,12 +1,11 @@
 #include "samples/history_file.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "api/records/codable_persistent_service.hpp"
 #include "api/records/local_data_provider.hpp"
 #include "platform/host/property_list_decoder.hpp"
+#include "platform/host/regular_file.hpp"
 
 namespace sample {
 
@@ -16,13 +15,16 @@ HistoryListing readHistoryFile() {
   const auto url = LumoraSearch::recordFileUrl(Provider::recordFileName());
   if (!url) return listing;
   listing.file = url->path();
-  // Read only: the provider itself sets a file it cannot read aside.
-  std::ifstream in(listing.file, std::ios::binary);
-  if (!in) return listing;
+  // Read only, as the provider reads it: the provider itself sets a file it
+  // cannot read aside.
+  if (!lumora::host::fileIdentity(listing.file)) return listing;
   listing.present = true;
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  const auto contents =
+      lumora::host::readRegularFile(listing.file, LumoraSearch::RecordFile::kMaxBytes);
+  if (!contents) return listing;
   auto records =
-      lumora::host::PropertyListDecoder::decode<std::vector<LumoraSearch::HistoryRecord>>(bytes);
+      lumora::host::PropertyListDecoder::decode<std::vector<LumoraSearch::HistoryRecord>>(
+          contents->bytes);
   if (!records) return listing;
   listing.records = std::move(*records);
   std::stable_sort(listing.records.begin(), listing.records.end(),

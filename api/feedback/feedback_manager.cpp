@@ -15,10 +15,11 @@ namespace core = lumora::search;
 using Json = nlohmann::json;
 
 // What a sent event needs until it is delivered: a copy of the event taken
-// when it was sent, the manager (weakly), and where it goes.
+// when it was sent, the manager (weakly) and its queue, and where it goes.
 struct FeedbackManager::PendingRequest {
   std::shared_ptr<const FeedbackEvent> event;
   std::weak_ptr<const FeedbackManager> manager;
+  std::shared_ptr<lumora::host::DispatchQueue> encoding;
   bool autoFlush = false;
   std::weak_ptr<CoreSearchEngineProtocol> destination;
 };
@@ -99,6 +100,7 @@ lumora::common::Expected<void, SearchError> FeedbackManager::sendEvent(
   auto request = std::make_shared<PendingRequest>();
   request->event = std::make_shared<const FeedbackEvent>(*event);
   request->manager = weak_from_this();
+  request->encoding = encoding_;
   request->autoFlush = autoFlush;
   request->destination = engine;
 
@@ -114,9 +116,7 @@ lumora::common::Expected<void, SearchError> FeedbackManager::sendEvent(
                                 parsed.error().toPlatformError().localizedDescription());
         return;
       }
-      if (const auto manager = request->manager.lock()) {
-        manager->completeEvent(std::move(parsed->attributes), *request);
-      }
+      complete(request, std::move(parsed->attributes));
     });
   };
 
@@ -126,7 +126,7 @@ lumora::common::Expected<void, SearchError> FeedbackManager::sendEvent(
   } else if (const auto* backed = std::get_if<FeedbackEvent::CoreResult>(&event->type())) {
     made = askCore(backed->response, backed->result);
   } else {
-    completeEvent(EventsManager::makeEventTemplate("search.feedback"), *request);
+    complete(request, EventsManager::makeEventTemplate("search.feedback"));
   }
   if (!made) {
     Logger::questra().debug("Unable to process FeedbackEvent", LogCategory::telemetry);
@@ -134,21 +134,34 @@ lumora::common::Expected<void, SearchError> FeedbackManager::sendEvent(
   return made;
 }
 
-void FeedbackManager::completeEvent(EventAttributes attributes,
-                                    const PendingRequest& request) const {
-  deliver(addFeedbackAttributes(std::move(attributes), *request.event), request);
+void FeedbackManager::complete(std::shared_ptr<const PendingRequest> request,
+                               EventAttributes eventTemplate) {
+  const auto queue = request->encoding;
+  queue->async([request = std::move(request), eventTemplate = std::move(eventTemplate)]() mutable {
+    if (const auto manager = request->manager.lock()) {
+      manager->completeEvent(std::move(eventTemplate), *request);
+    }
+  });
 }
 
-void FeedbackManager::deliver(const EventAttributes& attributes, const PendingRequest& request) {
+void FeedbackManager::completeEvent(EventAttributes attributes,
+                                    const PendingRequest& request) const {
+  // Invalid UTF-8 in the application's texts is replaced, never thrown. The
+  // attributes go before the text is handed on: one copy of a screenshot
+  // fewer at once.
+  std::string eventJson = addFeedbackAttributes(std::move(attributes), *request.event)
+                              .dump(-1, ' ', false, Json::error_handler_t::replace);
+  deliver(eventJson, request);
+}
+
+void FeedbackManager::deliver(const std::string& eventJson, const PendingRequest& request) {
   const auto engine = request.destination.lock();
   if (!engine) {
     Logger::questra().warning("FeedbackEvent dropped: the engine it concerns is gone",
                               LogCategory::telemetry);
     return;
   }
-  // Invalid UTF-8 in the application's texts is replaced, never thrown.
-  engine->postEvent(attributes.dump(-1, ' ', false, Json::error_handler_t::replace),
-                    request.autoFlush);
+  engine->postEvent(eventJson, request.autoFlush);
 }
 
 EventAttributes FeedbackManager::addRecordAttributes(EventAttributes attributes,

@@ -1,7 +1,8 @@
 // Turns a feedback event into the attributes of a "search.feedback" event
 // and hands them to the events service of the engine the report concerns.
 // Events about core answers start from the core engine's template, the
-// others from a local one.
+// others from a local one. The encoding (a screenshot of many megabytes,
+// say) runs on the manager's own queue, never on the caller's thread.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "api/values/core_search_engine_protocol.hpp"
 #include "model/location_provider.hpp"
 #include "platform/common/mutex.hpp"
+#include "platform/host/dispatch_queue.hpp"
 
 namespace LumoraSearch {
 
@@ -37,7 +39,8 @@ class FeedbackManager : public std::enable_shared_from_this<FeedbackManager> {
  public:
   FeedbackManager(std::shared_ptr<EventsManager> eventsManager, std::string attributePlaceholder)
       : eventsManager_(std::move(eventsManager)),
-        attributePlaceholder_(std::move(attributePlaceholder)) {}
+        attributePlaceholder_(std::move(attributePlaceholder)),
+        encoding_(lumora::host::DispatchQueue::makeSerial("FeedbackManager events")) {}
   virtual ~FeedbackManager() = default;
   FeedbackManager(const FeedbackManager&) = delete;
   FeedbackManager& operator=(const FeedbackManager&) = delete;
@@ -48,8 +51,9 @@ class FeedbackManager : public std::enable_shared_from_this<FeedbackManager> {
   const std::shared_ptr<EventsManager>& eventsManager() const { return eventsManager_; }
   const std::string& attributePlaceholder() const { return attributePlaceholder_; }
 
-  // Reads the event now; changes made to it afterwards are not sent. An
-  // event about a core answer is finished later, on the core's thread. With
+  // Reads the event now; changes made to it afterwards are not sent. The
+  // event is finished and handed on later, on the manager's queue (after the
+  // core made the template of an event about its answer). With
   // `autoFlush` the events service sends it at once instead of with its
   // next batch. Fails when the core refuses the event's result.
   lumora::common::Expected<void, SearchError> sendEvent(const std::shared_ptr<FeedbackEvent>& event,
@@ -77,13 +81,17 @@ class FeedbackManager : public std::enable_shared_from_this<FeedbackManager> {
  private:
   struct PendingRequest;
 
+  // Queues the finishing of the event on `template` for the manager's queue.
+  static void complete(std::shared_ptr<const PendingRequest> request,
+                       EventAttributes eventTemplate);
   void completeEvent(EventAttributes attributes, const PendingRequest& request) const;
-  static void deliver(const EventAttributes& attributes, const PendingRequest& request);
+  static void deliver(const std::string& eventJson, const PendingRequest& request);
 
   mutable lumora::common::Mutex delegateMutex_;
   std::weak_ptr<FeedbackManagerDelegate> delegate_ GUARDED_BY(delegateMutex_);
   std::shared_ptr<EventsManager> eventsManager_;
   std::string attributePlaceholder_;
+  std::shared_ptr<lumora::host::DispatchQueue> encoding_;
 };
 
 }  // namespace LumoraSearch

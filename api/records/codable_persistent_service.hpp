@@ -42,21 +42,17 @@ class CodablePersistentService {
 
   const lumora::host::Url& fileURL() const { return file_.url(); }
   const RecordFile& file() const { return file_; }
+  RecordFile& file() { return file_; }
 
-  // Nothing when there is no file or it cannot be read (logged, set aside).
-  std::optional<Value> loadData() {
+  // What the file holds: nothing when there is no file, an error when it
+  // cannot be read (logged, and the file set aside).
+  lumora::common::Expected<std::optional<Value>, std::string> readData() {
     auto bytes = file_.read();
-    if (!bytes) return std::nullopt;
-    if (!*bytes) {
-      file_.failedToRead(bytes->error());
-      return std::nullopt;
-    }
+    if (!bytes) return std::optional<Value>();
+    if (!*bytes) return unreadable(bytes->error());
     auto decoded = lumora::host::PropertyListDecoder::decode<Value>(**bytes);
-    if (!decoded) {
-      file_.failedToRead(decoded.error().description());
-      return std::nullopt;
-    }
-    return std::move(*decoded);
+    if (!decoded) return unreadable(decoded.error().description());
+    return std::optional<Value>(std::move(*decoded));
   }
 
   // True when the file was written. `value` is a `Value` or has the same
@@ -71,9 +67,15 @@ class CodablePersistentService {
     return file_.write(*bytes);
   }
 
-  void clear() { file_.remove(); }
+  // False when a file stays.
+  bool clear() { return file_.remove(); }
 
  private:
+  lumora::common::Unexpected<std::string> unreadable(const std::string& reason) {
+    file_.failedToRead(reason);
+    return lumora::common::makeUnexpected(reason);
+  }
+
   explicit CodablePersistentService(RecordFile file) : file_(std::move(file)) {}
 
   RecordFile file_;

@@ -4,13 +4,20 @@
 // on the main queue after each change.
 //
 // The file is read before the first use of the records, whatever that use
-// is, so a change never drops records that only sat in the file. A mutex
-// guards the map, the interactors and the file, so the provider may be used
+// is, so a change never drops records that only sat in the file. Changes are
+// saved in order on the provider's own queue, so the caller never waits for
+// the disk; `flush` waits for them, and so do the provider's destruction and
+// the process's exit. Processes sharing the file save under its lock, each
+// one taking in what the others saved since it last looked: records another
+// process added or changed are kept, the ones it deleted stay deleted.
+//
+// A mutex guards the map and the interactors, so the provider may be used
 // from several threads; interactors and completions are called in change
 // order, completions outside the lock.
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +28,7 @@
 #include "api/records/codable_persistent_service.hpp"
 #include "api/values/indexable_data_provider.hpp"
 #include "platform/common/mutex.hpp"
+#include "platform/host/dispatch_queue.hpp"
 #include "platform/host/notification_queue.hpp"
 #include "platform/host/standard_coding.hpp"
 
@@ -30,11 +38,25 @@ namespace LumoraSearch {
 std::string describeNewRecord(const std::string& id, const std::string& providerText,
                               const std::string& recordDump);
 
+// Stores whose saves run on a queue of their own: those alive when the
+// process exits finish their saves first.
+class SavedAtExit {
+ public:
+  virtual ~SavedAtExit() = default;
+  // Returns once every change made before the call is saved (or failed to).
+  virtual void flush() = 0;
+
+ protected:
+  void watchExit();
+  // Before the store goes.
+  void unwatchExit();
+};
+
 // `Record` is a plain value implementing SearchResult and IndexableRecord,
 // with a stored form, `static constexpr const char* kTypeName` and a
 // `dump()` text of its fields.
 template <typename Record>
-class LocalDataProvider final : public IndexableDataProvider {
+class LocalDataProvider final : public IndexableDataProvider, private SavedAtExit {
  public:
   using RecordsMap = std::unordered_map<std::string, Record>;
   using PersistentService = CodablePersistentService<std::vector<Record>>;
@@ -57,21 +79,42 @@ class LocalDataProvider final : public IndexableDataProvider {
   // The file is not read here.
   LocalDataProvider()
       : persistentService_(PersistentService::create(
-            recordFileName(), std::string("Array<") + Record::kTypeName + ">")) {}
+            recordFileName(), std::string("Array<") + Record::kTypeName + ">")) {
+    if (!persistentService_) return;
+    saves_ = lumora::host::DispatchQueue::makeSerial(std::string("LocalDataProvider<") +
+                                                     Record::kTypeName + "> saves");
+    watchExit();
+  }
+  ~LocalDataProvider() override {
+    if (!saves_) return;
+    unwatchExit();
+    flush();
+  }
+  LocalDataProvider(const LocalDataProvider&) = delete;
+  LocalDataProvider& operator=(const LocalDataProvider&) = delete;
 
   std::string providerIdentifier() const override { return providerIdentifierOfType(); }
 
   RecordsMap recordsMap() {
     lumora::common::MutexLock lock(mutex_);
     loadInitialDataIfNeeded();
-    return recordsMap_;
+    RecordsMap map;
+    for (const auto& [id, record] : records_)
+      map.emplace(id, *record);
+    return map;
   }
   // Replaces the map and does nothing else: no save, notification or
-  // interactor call.
+  // interactor call. The next save stores the whole map.
   void setRecordsMap(RecordsMap map) {
     lumora::common::MutexLock lock(mutex_);
     loadInitialDataIfNeeded();
-    recordsMap_ = std::move(map);
+    for (const auto& [id, record] : records_)
+      if (!map.contains(id)) unsaved_[id] = true;
+    records_.clear();
+    for (auto& [id, record] : map) {
+      unsaved_[id] = false;
+      records_.emplace(id, std::make_shared<const Record>(std::move(record)));
+    }
   }
   const std::optional<PersistentService>& persistentService() const { return persistentService_; }
   bool didLoadInitialData() const {
@@ -79,12 +122,21 @@ class LocalDataProvider final : public IndexableDataProvider {
     return didLoadInitialData_;
   }
 
+  // Waits until every change made so far is saved (or failed to be); for
+  // an application about to be suspended, say.
+  void flush() override {
+    if (!saves_ || saves_->isCurrent()) return;
+    std::promise<void> done;
+    saves_->async([&done] { done.set_value(); });
+    done.get_future().wait();
+  }
+
   void registerProviderInteractor(std::shared_ptr<RecordsProviderInteractor> interactor) override {
     lumora::common::MutexLock lock(mutex_);
     loadInitialDataIfNeeded();
     providerInteractors_.push_back(interactor);
-    for (const auto& [id, record] : recordsMap_)
-      interactor->add(record);
+    for (const auto& [id, record] : records_)
+      interactor->add(*record);
   }
 
   // The completion runs before the call returns, on the calling thread.
@@ -94,8 +146,8 @@ class LocalDataProvider final : public IndexableDataProvider {
     {
       lumora::common::MutexLock lock(mutex_);
       loadInitialDataIfNeeded();
-      if (auto found = recordsMap_.find(suggestion->id()); found != recordsMap_.end())
-        result = std::make_shared<Record>(found->second);
+      if (auto found = records_.find(suggestion->id()); found != records_.end())
+        result = std::make_shared<Record>(*found->second);
     }
     completion(std::move(result));
   }
@@ -103,7 +155,7 @@ class LocalDataProvider final : public IndexableDataProvider {
   void add(const Record& record) {
     lumora::common::MutexLock lock(mutex_);
     loadInitialDataIfNeeded();
-    recordsMap_.insert_or_assign(record.id(), record);
+    store(record);
     // The dump encodes the record: only when the line is wanted.
     if (Logger::questra().level(LogCategory::userRecords) <= LoggerLevel::debug &&
         Logger::questra().level() != LoggerLevel::disabled) {
@@ -121,7 +173,7 @@ class LocalDataProvider final : public IndexableDataProvider {
   void update(const Record& record) {
     lumora::common::MutexLock lock(mutex_);
     loadInitialDataIfNeeded();
-    recordsMap_.insert_or_assign(record.id(), record);
+    store(record);
     for (const auto& interactor : providerInteractors_)
       interactor->update(record);
     notifyAndSave();
@@ -130,36 +182,57 @@ class LocalDataProvider final : public IndexableDataProvider {
   void deleteRecord(const std::string& recordId) {
     lumora::common::MutexLock lock(mutex_);
     loadInitialDataIfNeeded();
-    auto found = recordsMap_.find(recordId);
-    if (found == recordsMap_.end()) return;
-    const std::string removedId = found->second.id();
-    recordsMap_.erase(found);
+    auto found = records_.find(recordId);
+    if (found == records_.end()) return;
+    const std::string removedId = found->second->id();
+    records_.erase(found);
+    unsaved_[removedId] = true;
     for (const auto& interactor : providerInteractors_)
       interactor->deleteRecord(removedId);
     notifyAndSave();
   }
 
+  // Deletes every record this provider knows; what another process added
+  // unseen stays.
   void deleteAll() {
     lumora::common::MutexLock lock(mutex_);
     loadInitialDataIfNeeded();
-    recordsMap_.clear();
+    for (const auto& [id, record] : records_)
+      unsaved_[id] = true;
+    records_.clear();
     for (const auto& interactor : providerInteractors_)
       interactor->deleteAll();
-    notifyAndClear();
+    notifyAndSave();
   }
 
  private:
+  using Shared = std::shared_ptr<const Record>;
+  using SharedMap = std::unordered_map<std::string, Shared>;
+  // Changes not yet in the file, by id: true for a deletion.
+  using Changes = std::unordered_map<std::string, bool>;
+
+  // Under the lock from here on.
+  void store(const Record& record) REQUIRES(mutex_) {
+    records_.insert_or_assign(record.id(), std::make_shared<const Record>(record));
+    unsaved_[record.id()] = false;
+  }
+
+  // Saves queued later find the file read: no other thread touches it first.
   void loadInitialDataIfNeeded() REQUIRES(mutex_) {
     if (didLoadInitialData_) return;
     didLoadInitialData_ = true;
     if (!persistentService_) return;
-    auto records = persistentService_->loadData();
-    if (!records) return;
+    auto& file = persistentService_->file();
+    if (const auto locked = file.lock(lumora::host::FileLock::Wait::no)) {
+      file.removeStaleTemporaries();
+    }
+    auto records = persistentService_->readData();
+    if (!records || !*records) return;
     // Nothing used the map before: the first record of each id wins.
-    RecordsMap loaded;
-    for (auto& record : *records)
-      loaded.try_emplace(record.id(), std::move(record));
-    recordsMap_ = std::move(loaded);
+    for (auto& record : **records) {
+      auto id = record.id();
+      records_.try_emplace(std::move(id), std::make_shared<const Record>(std::move(record)));
+    }
   }
 
   void enqueueNotification() {
@@ -170,25 +243,102 @@ class LocalDataProvider final : public IndexableDataProvider {
 
   void notifyAndSave() REQUIRES(mutex_) {
     enqueueNotification();
-    if (!persistentService_) return;
-    std::vector<std::reference_wrapper<const Record>> records;
-    records.reserve(recordsMap_.size());
-    for (const auto& [id, record] : recordsMap_)
-      records.push_back(std::cref(record));
-    persistentService_->saveData(records);
+    if (!saves_ || saveQueued_) return;
+    saveQueued_ = true;
+    saves_->async([this] { save(); });
   }
 
-  void notifyAndClear() REQUIRES(mutex_) {
-    enqueueNotification();
-    if (persistentService_) persistentService_->clear();
+  // The file becomes what another process saved there, with this
+  // provider's unsaved changes on top; the interactors learn the others'.
+  void takeIn(std::vector<Record> stored) REQUIRES(mutex_) {
+    SharedMap merged;
+    for (auto& record : stored) {
+      auto id = record.id();
+      merged.try_emplace(std::move(id), std::make_shared<const Record>(std::move(record)));
+    }
+    for (const auto& [id, deleted] : unsaved_) {
+      const auto mine = records_.find(id);
+      if (deleted || mine == records_.end()) {
+        merged.erase(id);
+      } else {
+        merged.insert_or_assign(id, mine->second);
+      }
+    }
+    bool changed = false;
+    for (const auto& [id, record] : records_) {
+      if (merged.contains(id)) continue;
+      changed = true;
+      for (const auto& interactor : providerInteractors_)
+        interactor->deleteRecord(id);
+    }
+    for (const auto& [id, record] : merged) {
+      const auto known = records_.find(id);
+      if (known != records_.end() && (known->second == record || *known->second == *record))
+        continue;
+      changed = true;
+      for (const auto& interactor : providerInteractors_) {
+        if (known == records_.end()) {
+          interactor->add(*record);
+        } else {
+          interactor->update(*record);
+        }
+      }
+    }
+    records_ = std::move(merged);
+    if (changed) enqueueNotification();
+  }
+
+  // On the saves queue: under the file's lock, takes in what another
+  // process saved, then writes the records (or removes the file when none
+  // are left). The map's lock is held only to merge and to take a snapshot.
+  void save() {
+    auto& file = persistentService_->file();
+    const auto locked = file.lock(lumora::host::FileLock::Wait::untilFree);
+    if (locked) file.removeStaleTemporaries();
+    std::optional<std::vector<Record>> stored;
+    if (file.changedSinceSeen()) {
+      // Unreadable content is set aside: this provider's records replace it.
+      if (auto data = persistentService_->readData())
+        stored = data->value_or(std::vector<Record>());
+    }
+    std::vector<Shared> snapshot;
+    Changes saving;
+    {
+      lumora::common::MutexLock lock(mutex_);
+      saveQueued_ = false;
+      if (stored) takeIn(std::move(*stored));
+      saving = std::exchange(unsaved_, {});
+      snapshot.reserve(records_.size());
+      for (const auto& [id, record] : records_)
+        snapshot.push_back(record);
+    }
+    bool saved = false;
+    if (snapshot.empty()) {
+      saved = persistentService_->clear();
+    } else {
+      std::vector<std::reference_wrapper<const Record>> records;
+      records.reserve(snapshot.size());
+      for (const auto& record : snapshot)
+        records.push_back(std::cref(*record));
+      saved = persistentService_->saveData(records);
+    }
+    if (saved) return;
+    // Still to be saved; changes made since are newer.
+    lumora::common::MutexLock lock(mutex_);
+    for (auto& [id, deleted] : saving)
+      unsaved_.try_emplace(id, deleted);
   }
 
   mutable lumora::common::Mutex mutex_;
-  RecordsMap recordsMap_ GUARDED_BY(mutex_);
-  // Set on construction; its file is read and written under the lock only.
+  SharedMap records_ GUARDED_BY(mutex_);
+  Changes unsaved_ GUARDED_BY(mutex_);
+  bool saveQueued_ GUARDED_BY(mutex_) = false;
+  // Touched by the first use, under the lock, then only by the saves queue.
   std::optional<PersistentService> persistentService_;
   bool didLoadInitialData_ GUARDED_BY(mutex_) = false;
   std::vector<std::shared_ptr<RecordsProviderInteractor>> providerInteractors_ GUARDED_BY(mutex_);
+  // Set on construction.
+  std::shared_ptr<lumora::host::DispatchQueue> saves_;
 };
 
 }  // namespace LumoraSearch

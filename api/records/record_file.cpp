@@ -1,11 +1,13 @@
 #include "api/records/record_file.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "api/logging/logger.hpp"
 #include "platform/host/atomic_file.hpp"
 #include "platform/host/date.hpp"
-#include "platform/host/file_manager.hpp"
 
 namespace LumoraSearch {
 namespace {
@@ -16,25 +18,46 @@ void logError(const std::string& message) {
   Logger::questra().error(message, LogCategory::userRecords);
 }
 
+// What `writeFileAtomically` names its temporary file: "." + the name + "."
+// + six letters or digits.
+bool isTemporaryOf(const std::string& candidate, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  if (candidate.size() != prefix.size() + 6 || !candidate.starts_with(prefix)) return false;
+  for (size_t i = prefix.size(); i < candidate.size(); ++i) {
+    const char c = candidate[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 RecordFile::RecordFile(lumora::host::Url url, std::string storedTypeName)
     : url_(std::move(url)), storedTypeName_(std::move(storedTypeName)) {}
 
-std::optional<lumora::common::Expected<std::vector<uint8_t>, std::string>> RecordFile::read()
-    const {
-  const auto manager = lumora::host::FileManager::defaultManager();
-  if (!manager->fileExists(path())) return std::nullopt;
-  auto bytes = manager->contents(path());
-  if (!bytes) return lumora::common::makeUnexpected(bytes.error().description());
-  return std::move(*bytes);
+std::optional<lumora::common::Expected<std::vector<uint8_t>, std::string>> RecordFile::read() {
+  seen_ = lumora::host::fileIdentity(path());
+  if (!seen_) {
+    writable_ = true;
+    return std::nullopt;
+  }
+  auto contents = lumora::host::readRegularFile(path(), kMaxBytes);
+  if (!contents) return lumora::common::makeUnexpected(contents.error().description());
+  seen_ = contents->identity;
+  writable_ = true;
+  return std::move(contents->bytes);
+}
+
+bool RecordFile::changedSinceSeen() const {
+  return lumora::host::fileIdentity(path()) != seen_;
 }
 
 std::filesystem::path RecordFile::asidePath() const {
   const auto stamp = std::to_string(lumora::host::Date::now().microsecondsSinceReference());
   auto aside = path();
   aside += ".unreadable-" + stamp;
-  for (int n = 1; std::filesystem::exists(aside); ++n) {
+  std::error_code ignored;
+  for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(aside, ignored)); ++n) {
     aside = path();
     aside += ".unreadable-" + stamp + "-" + std::to_string(n);
   }
@@ -44,10 +67,13 @@ std::filesystem::path RecordFile::asidePath() const {
 void RecordFile::failedToRead(const std::string& reason) {
   logError("Failed to initialize Data: " + reason + " for url: " + url_.absoluteString() +
            " for type " + storedTypeName_);
+  // A rename moves the entry itself, whatever it is (a link, a FIFO, a
+  // device node), without opening it.
   const auto aside = asidePath();
   if (std::rename(path().c_str(), aside.c_str()) == 0) {
     logError("Moved the unreadable file aside to " + aside.string());
     writable_ = true;
+    seen_.reset();
   } else {
     logError("Failed to move the unreadable file aside; it is kept and not replaced: " +
              path().string());
@@ -55,22 +81,60 @@ void RecordFile::failedToRead(const std::string& reason) {
   }
 }
 
-bool RecordFile::write(std::span<const uint8_t> bytes) const {
+bool RecordFile::write(std::span<const uint8_t> bytes) {
   if (!writable_) {
     logError("Not saving " + storedTypeName_ + ": the unreadable file " + path().string() +
              " is still in place");
     return false;
   }
   auto written = lumora::host::writeFileAtomically(path(), bytes, kRecordFileMode);
-  if (!written)
+  if (!written) {
     logError("Failed to save " + storedTypeName_ + ": " + written.error().description());
-  return written.hasValue();
+    return false;
+  }
+  seen_ = lumora::host::fileIdentity(path());
+  return true;
 }
 
-void RecordFile::remove() const {
-  const auto manager = lumora::host::FileManager::defaultManager();
-  if (!writable_ || !manager->fileExists(path())) return;
-  if (!manager->removeItem(path())) logError("Failed to remove item at " + url_.absoluteString());
+bool RecordFile::remove() {
+  if (!writable_) return false;
+  if (::unlink(path().c_str()) != 0 && errno != ENOENT) {
+    logError("Failed to remove item at " + url_.absoluteString());
+    return false;
+  }
+  seen_.reset();
+  return true;
+}
+
+std::optional<lumora::host::FileLock> RecordFile::lock(lumora::host::FileLock::Wait wait) const {
+  auto lockPath = path();
+  lockPath += ".lock";
+  auto locked = lumora::host::FileLock::acquire(lockPath, wait);
+  if (locked) return std::move(*locked);
+  if (locked.error().code != EWOULDBLOCK) {
+    logError("Failed to lock " + storedTypeName_ +
+             " for saving, going on without: " + locked.error().description());
+  }
+  return std::nullopt;
+}
+
+void RecordFile::removeStaleTemporaries() const {
+  const auto name = path().filename().string();
+  std::error_code error;
+  int removed = 0;
+  for (std::filesystem::directory_iterator it(path().parent_path(), error), end;
+       !error && it != end; it.increment(error)) {
+    const auto& entry = it->path();
+    if (!isTemporaryOf(entry.filename().string(), name)) continue;
+    std::error_code ignored;
+    const auto status = std::filesystem::symlink_status(entry, ignored);
+    if (std::filesystem::is_regular_file(status) && ::unlink(entry.c_str()) == 0) ++removed;
+  }
+  if (removed > 0) {
+    Logger::questra().info("Removed " + std::to_string(removed) + " temporary file(s) of " +
+                               storedTypeName_ + " left by interrupted saves",
+                           LogCategory::userRecords);
+  }
 }
 
 }  // namespace LumoraSearch

@@ -1,7 +1,9 @@
-// The file of one record store in Application Support: read whole, written
-// atomically (temporary file, fsync, rename; mode 0600 in a 0700 folder),
-// and set aside under a new name when it cannot be read, so that the next
-// write never replaces records that were only unreadable.
+// The file of one record store in Application Support: read whole but never
+// more than `kMaxBytes`, nor through a link, nor from a FIFO or device;
+// written atomically (temporary file, fsync, rename; mode 0600 in a 0700
+// folder); set aside under a new name when it cannot be read, so that the
+// next write never replaces records that were only unreadable. Processes
+// sharing the file take its lock around reading and replacing it.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +14,18 @@
 #include <vector>
 
 #include "platform/common/expected.hpp"
-#include "platform/host/platform_error.hpp"
+#include "platform/host/file_lock.hpp"
+#include "platform/host/property_list_serialization.hpp"
+#include "platform/host/regular_file.hpp"
 #include "platform/host/url.hpp"
 
 namespace LumoraSearch {
 
 class RecordFile {
  public:
+  // The most a record file may hold: what the property-list reader takes.
+  static constexpr size_t kMaxBytes = lumora::host::property_list::kMaxInputBytes;
+
   // `storedTypeName` names the stored value in log lines.
   RecordFile(lumora::host::Url url, std::string storedTypeName);
 
@@ -27,12 +34,26 @@ class RecordFile {
   const std::string& storedTypeName() const { return storedTypeName_; }
 
   // Nothing when there is no file; else its bytes or the failure's text.
-  std::optional<lumora::common::Expected<std::vector<uint8_t>, std::string>> read() const;
-  // Logs why the content could not be read and moves the file aside.
+  // Remembers which file it looked at.
+  std::optional<lumora::common::Expected<std::vector<uint8_t>, std::string>> read();
+  // Whether the name holds another file (or none) than the one this object
+  // last read, wrote or removed: another process changed it since.
+  bool changedSinceSeen() const;
+  // Logs why the content could not be read and moves the entry aside; when
+  // it cannot be moved, it is kept and not replaced.
   void failedToRead(const std::string& reason);
   // Replaces the file as a whole; false when it was not written.
-  bool write(std::span<const uint8_t> bytes) const;
-  void remove() const;
+  bool write(std::span<const uint8_t> bytes);
+  // False when a file stays.
+  bool remove();
+
+  // The lock that every writer of the file holds while it reads, replaces or
+  // removes the file. Nothing when another holds it and `wait` is `no`, or
+  // when the lock file cannot be used (logged: the caller goes on without).
+  std::optional<lumora::host::FileLock> lock(lumora::host::FileLock::Wait wait) const;
+  // Removes the temporary files of saves that were killed midway. Only under
+  // the lock: every live writer holds it while its temporary file exists.
+  void removeStaleTemporaries() const;
 
   // Where an unreadable file goes: beside it, named after it and the time.
   std::filesystem::path asidePath() const;
@@ -43,6 +64,7 @@ class RecordFile {
   // False while an unreadable file could not be moved aside: writing would
   // destroy it.
   bool writable_ = true;
+  std::optional<lumora::host::FileIdentity> seen_;
 };
 
 }  // namespace LumoraSearch

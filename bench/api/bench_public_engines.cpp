@@ -1,8 +1,10 @@
 // The public layer's engines and record providers.
 // History add: one record added to a provider that already holds N realistic
-// history records, which re-encodes them all and rewrites the record file
-// atomically. The same with the folder in memory (/dev/shm) leaves out the
-// disk's flush latency, so what remains is the encoding and the system calls.
+// history records, until it is saved: the save re-encodes them all and
+// rewrites the record file atomically. The same with the folder in memory
+// (/dev/shm) leaves out the disk's flush latency, so what remains is the
+// encoding and the system calls. The caller's part alone: the add returns
+// before its save, which runs on the provider's queue.
 // Engine start with history: at the application's launch, the shared holder
 // is made and the first engine created, until the engine's core history
 // layer holds every one of the N records of the history file.
@@ -58,7 +60,7 @@ HistoryRecord historyRecord(size_t index) {
       std::vector<LumoraSearch::RoutablePoint>{{{52.521, 13.401}, "entrance"}});
 }
 
-void historyAdd(benchmark::State& state, const std::string& base) {
+void historyAdd(benchmark::State& state, const std::string& base, bool waitForSave = true) {
   std::string pattern = base + "/lumora-bench-XXXXXX";
   if (!::mkdtemp(pattern.data())) {
     state.SkipWithError(("no folder in " + base).c_str());
@@ -78,8 +80,10 @@ void historyAdd(benchmark::State& state, const std::string& base) {
     const auto added = historyRecord(count);
     for (auto _ : state) {
       provider.add(added);  // replaces itself: the provider keeps N + 1 records
+      if (waitForSave) provider.flush();
       mainQueue->drain();
     }
+    provider.flush();
     state.counters["file_bytes"] =
         static_cast<double>(std::filesystem::file_size(folder / "historyrecords.bplist"));
   }
@@ -90,12 +94,17 @@ void historyAdd(benchmark::State& state, const std::string& base) {
 void BM_HistoryAdd(benchmark::State& state) {
   historyAdd(state, "/tmp");
 }
-BENCHMARK(BM_HistoryAdd)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryAdd)->Arg(1000)->Arg(10000)->Arg(16800)->Unit(benchmark::kMillisecond);
 
 void BM_HistoryAddInMemoryFolder(benchmark::State& state) {
   historyAdd(state, "/dev/shm");
 }
 BENCHMARK(BM_HistoryAddInMemoryFolder)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryAddCaller(benchmark::State& state) {
+  historyAdd(state, "/tmp", false);
+}
+BENCHMARK(BM_HistoryAddCaller)->Arg(1000)->Arg(16800)->Unit(benchmark::kMicrosecond);
 
 // Waits for the user-record placeholders of one search.
 class RecordsProbe final : public LumoraSearch::SearchEngineDelegate {

@@ -27,11 +27,12 @@ void CleanupManager::registerCleanupCallback(std::function<void()> callback, uin
 }
 
 void CleanupManager::cleanup() {
+  auto& r = registry();
   std::multimap<uint32_t, std::function<void()>> callbacks;
   {
-    auto& r = registry();
     MutexLock lock(r.mutex);
-    callbacks.swap(r.callbacks);
+    while (!r.callbacks.empty())
+      callbacks.insert(r.callbacks.extract(r.callbacks.begin()));
   }
   for (auto& [order, callback] : callbacks)
     callback();

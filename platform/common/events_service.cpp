@@ -33,8 +33,8 @@ std::string percentEncode(std::string_view text) {
   return encoded;
 }
 
-HttpRequest eventsRequest(const std::string& url, const EventsServerOptions& options,
-                          const Event& event) {
+// The body is the event alone in a list; the event is spent on it.
+HttpRequest eventsRequest(const std::string& url, const EventsServerOptions& options, Event event) {
   HttpRequest request;
   request.method = HttpMethod::Post;
   request.url = url;
@@ -42,9 +42,36 @@ HttpRequest eventsRequest(const std::string& url, const EventsServerOptions& opt
     request.headers["User-Agent"] = options.userAgentFragment;
   }
   request.headers["Content-Type"] = "application/json";
-  const auto json = ValueConverter::toJson(feature::list{event.attributes});
+  feature::list body;
+  body.push_back(std::move(event.attributes));
+  const auto json = ValueConverter::toJson(feature::value(std::move(body)));
   request.body.emplace(json.begin(), json.end());
   return request;
+}
+
+// A copy of `value` whose texts together hold at most `budget` bytes.
+feature::value keptCopy(const feature::value& value, size_t& budget) {
+  if (const auto* text = value.getIf<std::string>()) {
+    if (text->size() <= budget) {
+      budget -= text->size();
+      return *text;
+    }
+    return "<" + std::to_string(text->size()) + " bytes not kept>";
+  }
+  if (const auto* list = value.getIf<feature::list>()) {
+    feature::list kept;
+    kept.reserve(list->size());
+    for (const auto& item : *list)
+      kept.push_back(keptCopy(item, budget));
+    return kept;
+  }
+  if (const auto* map = value.getIf<feature::map>()) {
+    feature::map kept;
+    for (const auto& [key, item] : *map)
+      kept.emplace(key, keptCopy(item, budget));
+    return kept;
+  }
+  return value;
 }
 
 Expected<void, std::string> outcomeOf(const HttpResponse& response) {
@@ -72,7 +99,7 @@ std::shared_ptr<EventsService> EventsService::getOrCreate(const EventsServerOpti
   return service;
 }
 
-void EventsService::sendEvent(const Event& event, Callback callback) {
+void EventsService::sendEvent(Event event, Callback callback) {
   record(event);
   const auto url = eventsUrl();
   if (!url) {
@@ -80,7 +107,7 @@ void EventsService::sendEvent(const Event& event, Callback callback) {
     return;
   }
   HttpServiceFactory::getInstance()->request(
-      eventsRequest(*url, options_, event),
+      eventsRequest(*url, options_, std::move(event)),
       [callback = std::move(callback)](HttpResponse response) {
         if (callback) callback(outcomeOf(response));
       });
@@ -92,9 +119,11 @@ std::vector<Event> EventsService::recordedEvents() const {
 }
 
 void EventsService::record(const Event& event) {
+  size_t budget = kRecordedEventTextBytes;
+  Event kept{event.priority, keptCopy(event.attributes, budget), event.deferredOptions};
   MutexLock lock(mutex_);
   if (recorded_.size() == kRecordedEventsLimit) recorded_.pop_front();
-  recorded_.push_back(event);
+  recorded_.push_back(std::move(kept));
 }
 
 // The events endpoint for the base URL now in the settings, or why there is none.

@@ -1,5 +1,7 @@
 // The events service: keeps a bounded record of telemetry events and, when an
 // events base URL is set in the settings, posts each one to the events server.
+// What is sent lives only until it is delivered; the record keeps no large
+// texts (a screenshot, say), only a note of their size.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +50,9 @@ class EventsService {
 
   // How many of the latest events `recordedEvents` keeps.
   static constexpr size_t kRecordedEventsLimit = 1000;
+  // The text bytes one recorded event keeps; a text that does not fit in
+  // what is left is kept as "<N bytes not kept>".
+  static constexpr size_t kRecordedEventTextBytes = 16 * 1024;
 
   explicit EventsService(EventsServerOptions options);
 
@@ -57,9 +62,10 @@ class EventsService {
   // Records the event and sends it when an allowed events URL is set. The
   // callback learns whether the server took it; when nothing is sent it runs
   // inside this call, otherwise on the HTTP service's thread.
-  void sendEvent(const Event& event, Callback callback = {});
+  void sendEvent(Event event, Callback callback = {});
 
-  // The latest events, oldest first, whether they were sent or not.
+  // The latest events, oldest first, whether they were sent or not, with
+  // their texts cut down to `kRecordedEventTextBytes`.
   std::vector<Event> recordedEvents() const;
 
  private:

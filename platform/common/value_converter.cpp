@@ -1,5 +1,7 @@
 #include "platform/common/value_converter.hpp"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 namespace lumora::common {
@@ -7,7 +9,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-feature::value fromJsonValue(const Json& json) {
+// Takes the texts out of `json` rather than copying them.
+feature::value fromJsonValue(Json& json) {
   switch (json.type()) {
     case Json::value_t::boolean:
       return json.get<bool>();
@@ -18,18 +21,18 @@ feature::value fromJsonValue(const Json& json) {
     case Json::value_t::number_float:
       return json.get<double>();
     case Json::value_t::string:
-      return json.get<std::string>();
+      return std::move(json.get_ref<std::string&>());
     case Json::value_t::array: {
       feature::list list;
       list.reserve(json.size());
-      for (const auto& item : json)
+      for (auto& item : json)
         list.push_back(fromJsonValue(item));
       return list;
     }
     case Json::value_t::object: {
       feature::map map;
-      for (const auto& [key, item] : json.items())
-        map.emplace(key, fromJsonValue(item));
+      for (auto item = json.begin(); item != json.end(); ++item)
+        map.emplace(item.key(), fromJsonValue(item.value()));
       return map;
     }
     default:
@@ -60,6 +63,24 @@ Json toJsonValue(const feature::value& value) {
       value.raw());
 }
 
+// The same, taking the texts out of `value` rather than copying them.
+Json toJsonValue(feature::value&& value) {
+  if (value.is<std::string>()) return std::move(value.get<std::string>());
+  if (value.is<feature::list>()) {
+    Json array = Json::array();
+    for (auto& item : value.get<feature::list>())
+      array.push_back(toJsonValue(std::move(item)));
+    return array;
+  }
+  if (value.is<feature::map>()) {
+    Json object = Json::object();
+    for (auto& [key, item] : value.get<feature::map>())
+      object[key] = toJsonValue(std::move(item));
+    return object;
+  }
+  return toJsonValue(std::as_const(value));
+}
+
 }  // namespace
 
 Expected<feature::value, std::string> ValueConverter::fromJson(std::string_view json) {
@@ -87,6 +108,10 @@ Expected<feature::value, std::string> ValueConverter::fromJson(std::string_view 
 
 std::string ValueConverter::toJson(const feature::value& value) {
   return toJsonValue(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string ValueConverter::toJson(feature::value&& value) {
+  return toJsonValue(std::move(value)).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace lumora::common

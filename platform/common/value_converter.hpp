@@ -15,6 +15,8 @@ class ValueConverter {
   static Expected<feature::value, std::string> fromJson(std::string_view json);
   // Compact JSON; invalid UTF-8 in texts is replaced with U+FFFD.
   static std::string toJson(const feature::value& value);
+  // The same, spending `value`: its texts are moved, not copied.
+  static std::string toJson(feature::value&& value);
 };
 
 }  // namespace lumora::common

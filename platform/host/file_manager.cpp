@@ -1,12 +1,11 @@
 #include "platform/host/file_manager.hpp"
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 
 #include "platform/common/mutex.hpp"
 #include "platform/host/app_folders.hpp"
 #include "platform/host/atomic_file.hpp"
+#include "platform/host/regular_file.hpp"
 
 namespace lumora::host {
 namespace {
@@ -51,14 +50,9 @@ bool FileManager::fileExists(const std::filesystem::path& path) const {
 
 common::Expected<std::vector<uint8_t>, PlatformError> FileManager::contents(
     const std::filesystem::path& path) const {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return common::makeUnexpected(PlatformError::posix(errno, "Cannot read " + path.string()));
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad())
-    return common::makeUnexpected(PlatformError::posix(EIO, "Cannot read " + path.string()));
-  return bytes;
+  auto contents = readRegularFile(path, kMaxContentsBytes);
+  if (!contents) return common::makeUnexpected(contents.error());
+  return std::move(contents->bytes);
 }
 
 bool FileManager::createFile(const std::filesystem::path& path,

@@ -30,7 +30,12 @@ class FileManager {
   // The folder as a file URL, created (0700) when `create` and missing.
   common::Expected<Url, PlatformError> applicationSupportDirectory(bool create) const;
 
+  // The most `contents` reads.
+  static constexpr size_t kMaxContentsBytes = 64u << 20;
+
   bool fileExists(const std::filesystem::path& path) const;
+  // A regular file's bytes, read without following a link or waiting on a
+  // FIFO; an error for anything else or a file over `kMaxContentsBytes`.
   common::Expected<std::vector<uint8_t>, PlatformError> contents(
       const std::filesystem::path& path) const;
   // Replaces the file as a whole (mode 0600); false when that failed.

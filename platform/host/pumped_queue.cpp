@@ -5,8 +5,11 @@
 namespace lumora::host {
 
 void PumpedQueue::async(Task task) {
-  common::MutexLock lock(mutex_);
-  tasks_.push_back(std::move(task));
+  {
+    common::MutexLock lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  queued_.notify_all();
 }
 
 bool PumpedQueue::runNext() {
@@ -34,6 +37,15 @@ size_t PumpedQueue::drain(size_t limit) {
 size_t PumpedQueue::pendingCount() const {
   common::MutexLock lock(mutex_);
   return tasks_.size();
+}
+
+bool PumpedQueue::waitForTask(std::chrono::steady_clock::time_point deadline) {
+  common::MutexLock lock(mutex_);
+  while (tasks_.empty()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    queued_.wait_until(lock, deadline);
+  }
+  return true;
 }
 
 }  // namespace lumora::host

@@ -2,6 +2,7 @@
 // queue, and the step-by-step queue of tests.
 #pragma once
 
+#include <chrono>
 #include <deque>
 
 #include "platform/common/mutex.hpp"
@@ -24,9 +25,14 @@ class PumpedQueue final : public DispatchQueue {
   // this queue, which would break the one-at-a-time order.
   size_t drain(size_t limit = static_cast<size_t>(-1));
   size_t pendingCount() const;
+  // Blocks until a task is queued or `deadline` passes; true when a task
+  // waits. Lets a host without a run loop of its own sleep between drains
+  // instead of polling.
+  bool waitForTask(std::chrono::steady_clock::time_point deadline);
 
  private:
   mutable common::Mutex mutex_;
+  common::CondVar queued_;
   std::deque<Task> tasks_ GUARDED_BY(mutex_);
   bool running_ GUARDED_BY(mutex_) = false;
   std::string label_;

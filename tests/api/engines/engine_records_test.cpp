@@ -220,6 +220,7 @@ TEST_F(EngineRecordsTest, ResolvedResultsBecomeHistoryWhenTheApplicationRecordsT
   const HistoryRecord entry(HistoryRecord::HistoryType::result, *delegate_->lastResult,
                             lumora::host::Date::fromSecondsSince1970(1'765'000'000));
   holder_->localHistoryProvider()->add(entry);
+  holder_->localHistoryProvider()->flush();
   const auto map = holder_->localHistoryProvider()->recordsMap();
   ASSERT_EQ(map.size(), 1u);
   EXPECT_EQ(map.begin()->second, entry);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 #include "api/engines/core_engine_link.hpp"
 #include "api/feedback/feedback_manager.hpp"
@@ -197,6 +200,47 @@ TEST_F(FeedbackEventTest, AResultTheCoreDidNotMakeIsRefused) {
   ASSERT_FALSE(sent);
   EXPECT_EQ(sent.error(), SearchError(SearchError::IncorrectSearchResultForFeedback{}));
   EXPECT_EQ(lines, std::vector<std::string>{"debug:telemetry >>> Unable to process FeedbackEvent"});
+}
+
+// Encoding an event (its screenshot in Base64, the JSON text) never runs on
+// the thread that sends it, for record events and core-backed ones alike.
+TEST_F(FeedbackEventTest, EventsAreEncodedOffTheSendersThread) {
+  struct ThreadRecorder final : FeedbackManager {
+    using FeedbackManager::FeedbackManager;
+    EventAttributes addFeedbackAttributes(EventAttributes attributes,
+                                          const FeedbackEvent& event) const override {
+      {
+        std::lock_guard lock(mutex);
+        threads.push_back(std::this_thread::get_id());
+      }
+      encoded.notify_all();
+      return FeedbackManager::addFeedbackAttributes(std::move(attributes), event);
+    }
+    mutable std::mutex mutex;
+    mutable std::condition_variable encoded;
+    mutable std::vector<std::thread::id> threads;
+  };
+  const auto manager =
+      std::make_shared<ThreadRecorder>(std::make_shared<EventsManager>(), "<Not available>");
+  const auto delegate = std::make_shared<CoreEngineDelegate>();
+  manager->setDelegate(delegate);
+  const auto converted = answer();
+  const auto favorite = std::make_shared<FavoriteRecord>(
+      "fav-1", "Home", std::nullopt, Coordinate{52.5, 13.4}, std::nullopt, std::nullopt,
+      std::nullopt, std::nullopt, std::nullopt, std::nullopt, SearchResultType::POI(),
+      SearchRequestOptions("", std::nullopt), std::nullopt);
+  const auto recordEvent = FeedbackEvent::fromRecord(favorite, std::nullopt, std::nullopt);
+  recordEvent->screenshotData = std::vector<uint8_t>(1u << 20, 7);
+  ASSERT_TRUE(manager->sendEvent(recordEvent, true));
+  ASSERT_TRUE(manager->sendEvent(
+      FeedbackEvent::fromSuggestion(converted.suggestions.front(), std::nullopt, std::nullopt),
+      true));
+
+  std::unique_lock lock(manager->mutex);
+  ASSERT_TRUE(manager->encoded.wait_for(lock, std::chrono::seconds(30),
+                                        [&] { return manager->threads.size() == 2; }));
+  for (const auto thread : manager->threads)
+    EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 TEST_F(FeedbackEventTest, CoreTemplatesMustBeObjectsWithATextEvent) {

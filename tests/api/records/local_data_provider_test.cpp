@@ -9,10 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "api/engines/search_engine.hpp"
+#include "api/engines/service_provider.hpp"
 #include "api/records/local_data_provider.hpp"
 #include "api/records/records_provider_interactor_native_core.hpp"
 #include "platform/host/notification_center.hpp"
@@ -97,6 +104,7 @@ TEST_F(LocalDataProviderTest, NamesFileModeAndContent) {
   EXPECT_FALSE(std::filesystem::exists(historyFile()));
   provider.add(historyRecord(1));
   provider.add(historyRecord(2));
+  provider.flush();
 
   struct stat file {
   }, folderInfo{};
@@ -118,6 +126,7 @@ TEST_F(LocalDataProviderTest, NamesFileModeAndContent) {
 
   FavoritesProvider favorites;
   favorites.add(test::favoriteRecord("f", "Fav"));
+  favorites.flush();
   EXPECT_TRUE(std::filesystem::exists(folder() / "favoriterecords.bplist"));
 }
 
@@ -126,6 +135,7 @@ TEST_F(LocalDataProviderTest, ReadsTheFileBeforeTheFirstChange) {
   {
     HistoryProvider provider;
     provider.add(historyRecord(3));
+    provider.flush();
     EXPECT_EQ(idSetInFile(), (std::set<std::string>{"poi.1", "poi.2", "poi.3"}));
   }
   for (const auto& firstUse : std::vector<std::function<void(HistoryProvider&)>>{
@@ -150,6 +160,7 @@ TEST_F(LocalDataProviderTest, DuplicateIdsKeepTheFirstAndAreSavedOnce) {
   EXPECT_EQ(layer->calls.size(), 2u);
   EXPECT_EQ(provider.recordsMap().at("poi.1").iconName(), "history icon");
   provider.add(historyRecord(3));
+  provider.flush();
   EXPECT_EQ(idsInFile().size(), 3u);
   EXPECT_EQ(idSetInFile(), (std::set<std::string>{"poi.1", "poi.2", "poi.3"}));
 }
@@ -191,11 +202,187 @@ TEST_F(LocalDataProviderTest, UnreadableFilesAreSetAsideAndKept) {
     EXPECT_NE(log.lines().front().find(" for type Array<HistoryRecord>"), std::string::npos);
 
     provider.add(historyRecord(5));
+    provider.flush();
     EXPECT_EQ(idsInFile(), std::vector<std::string>{"poi.5"}) << what;
     const auto aside = asideFiles();
     ASSERT_EQ(aside.size(), 1u) << what;
     EXPECT_EQ(readFile(aside.front()), bytes) << what;
   }
+}
+
+// Whatever holds the file's name, the first use returns at once without
+// reading it: the entry is moved aside untouched (a link as a link, a FIFO
+// as a FIFO) and the next add writes a regular file in its place. A hang
+// fails after a bounded wait (a writer opening the FIFO ends a blocked read).
+TEST_F(LocalDataProviderTest, SpecialEntriesAreSetAsideWithoutReading) {
+  const auto valid = PropertyListEncoder::encode(std::vector{historyRecord(1)}).value();
+  const std::vector<std::pair<std::string, std::function<void(const std::filesystem::path&)>>>
+      cases = {
+          {"link to /dev/zero",
+           [](const auto& file) { std::filesystem::create_symlink("/dev/zero", file); }},
+          {"FIFO", [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+          {"folder", [](const auto& file) { std::filesystem::create_directory(file); }},
+          {"link to a valid record file",
+           [&](const auto& file) {
+             writeFile(file.parent_path() / "elsewhere.bplist", valid);
+             std::filesystem::create_symlink("elsewhere.bplist", file);
+           }},
+          {"regular file over the size limit",
+           [](const auto& file) {
+             writeFile(file, std::string("bplist00"));
+             std::filesystem::resize_file(file, RecordFile::kMaxBytes + 1);
+           }},
+      };
+  for (const auto& [what, make] : cases) {
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    make(historyFile());
+    const auto kind = std::filesystem::symlink_status(historyFile()).type();
+    test::LogCapture log(LoggerLevel::error);
+    HistoryProvider provider;
+    auto firstUse = std::async(std::launch::async, [&] { return provider.recordsMap().size(); });
+    if (firstUse.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << what << ": the first use does not return";
+      ::close(::open(historyFile().c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_EQ(firstUse.get(), 0u) << what;
+    ASSERT_FALSE(log.lines().empty()) << what;
+    EXPECT_TRUE(
+        log.lines().front().starts_with("error:user-records >>> Failed to initialize Data: "))
+        << what << ": " << log.lines().front();
+
+    provider.add(historyRecord(5));
+    provider.flush();
+    EXPECT_EQ(idsInFile(), std::vector<std::string>{"poi.5"}) << what;
+    const auto aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u) << what;
+    EXPECT_EQ(std::filesystem::symlink_status(aside.front()).type(), kind) << what;
+  }
+}
+
+// An engine made while both record files are FIFOs: made at once, with
+// empty layers.
+TEST_F(LocalDataProviderTest, EngineStartsWhenRecordFilesAreFifos) {
+  std::filesystem::create_directories(folder());
+  const auto favoritesFile = folder() / "favoriterecords.bplist";
+  for (const auto& file : {historyFile(), favoritesFile})
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  test::LogCapture log(LoggerLevel::error);
+  const auto holder = std::make_shared<ServiceProvider>();
+  auto made = std::async(std::launch::async, [&] {
+    return SearchEngine::create({"token", nullptr, SearchOptions(), true, holder});
+  });
+  if (made.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the engine is not made";
+    for (const auto& file : {historyFile(), favoritesFile})
+      ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));
+  }
+  auto engine = made.get();
+  ASSERT_TRUE(engine);
+  EXPECT_TRUE(holder->localHistoryProvider()->recordsMap().empty());
+  EXPECT_TRUE(holder->localFavoritesProvider()->recordsMap().empty());
+  EXPECT_EQ(asideFiles().size(), 1u);
+}
+
+// The peak memory of reading a record file far over the limit: it is set
+// aside by its size, unread.
+TEST_F(LocalDataProviderTest, OversizedFileIsSetAsideUnread) {
+  std::filesystem::create_directories(folder());
+  writeFile(historyFile(), std::string("bplist00"));
+  std::filesystem::resize_file(historyFile(), size_t{300} << 20);  // sparse: no disk used
+  // Writing 5 resets the peak resident size that VmHWM reports.
+  std::ofstream reset("/proc/self/clear_refs");
+  reset << "5";
+  reset.close();
+  if (!reset) GTEST_SKIP() << "cannot reset the peak resident size";
+  const auto kib = [](const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with(field)) return std::stol(line.substr(std::strlen(field)));
+    return 0L;
+  };
+  const long before = kib("VmRSS:");
+  HistoryProvider provider;
+  EXPECT_TRUE(provider.recordsMap().empty());
+  EXPECT_LT(kib("VmHWM:") - before, 32L << 10);
+  EXPECT_EQ(asideFiles().size(), 1u);
+}
+
+// Saves killed midway leave their temporary files; the next provider to
+// open the file removes them, unless a writer holds the file's lock (its
+// temporary file may be live). Nothing else in the folder is touched.
+TEST_F(LocalDataProviderTest, TemporariesOfKilledSavesAreRemovedOnOpen) {
+  std::filesystem::create_directories(folder());
+  // Each writer is killed a little after one of its saves landed: during a
+  // later one, or between two.
+  for (const int delayMs : {0, 3, 7, 12}) {
+    const auto before = lumora::host::fileIdentity(historyFile());
+    test::WriterProcess writer({folder().string(), "k.", "0", "each"});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (lumora::host::fileIdentity(historyFile()) == before &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    writer.kill();
+  }
+  const std::vector<std::string> stale = {".historyrecords.bplist.Ab12Cd",
+                                          ".historyrecords.bplist.000000"};
+  const std::vector<std::string> others = {
+      ".historyrecords.bplist.Ab12Cde", ".historyrecords.bplist.Ab-2Cd",
+      ".favoriterecords.bplist.Ab12Cd", "historyrecords.bplist.unreadable-1", "notes"};
+  for (const auto& name : stale)
+    writeFile(folder() / name, std::string("half a save"));
+  for (const auto& name : others)
+    writeFile(folder() / name, std::string("other"));
+  const auto temporaries = [&] {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder()))
+      if (const auto name = entry.path().filename().string();
+          name.starts_with(".historyrecords.bplist.") &&
+          std::find(others.begin(), others.end(), name) == others.end())
+        found.insert(name);
+    return found;
+  };
+  const auto left = temporaries();
+  ASSERT_GE(left.size(), stale.size());
+
+  {
+    const auto held = lumora::host::FileLock::acquire(folder() / "historyrecords.bplist.lock",
+                                                      lumora::host::FileLock::Wait::no);
+    ASSERT_TRUE(held);
+    HistoryProvider provider;
+    provider.recordsMap();
+    EXPECT_EQ(temporaries(), left);
+  }
+  HistoryProvider provider;
+  provider.recordsMap();
+  EXPECT_TRUE(temporaries().empty());
+  for (const auto& name : others)
+    EXPECT_TRUE(std::filesystem::exists(folder() / name)) << name;
+  // The killed writers' saves were whole.
+  EXPECT_FALSE(idsInFile().empty());
+}
+
+// An add returns while another process holds the file's lock for a long
+// save: the save waits on the provider's own queue, not the caller.
+TEST_F(LocalDataProviderTest, AddsDoNotWaitForTheSave) {
+  HistoryProvider provider;
+  provider.add(historyRecord(1));
+  provider.flush();
+  std::optional<lumora::host::FileLock> held =
+      lumora::host::FileLock::acquire(folder() / "historyrecords.bplist.lock",
+                                      lumora::host::FileLock::Wait::no)
+          .value();
+  auto adds = std::async(std::launch::async, [&] {
+    for (size_t i = 2; i <= 5; ++i)
+      provider.add(historyRecord(i));
+  });
+  EXPECT_EQ(adds.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(idsInFile(), std::vector<std::string>{"poi.1"});
+  held.reset();
+  adds.get();
+  provider.flush();
+  EXPECT_EQ(idSetInFile(), (std::set<std::string>{"poi.1", "poi.2", "poi.3", "poi.4", "poi.5"}));
 }
 
 TEST_F(LocalDataProviderTest, InteractorsAndChanges) {
@@ -210,8 +397,10 @@ TEST_F(LocalDataProviderTest, InteractorsAndChanges) {
   provider.add(historyRecord(1));  // present already: still an add
   provider.update(historyRecord(2));
   provider.deleteRecord("poi.2");
+  provider.flush();
   const auto before = readFile(historyFile());
   provider.deleteRecord("missing");
+  provider.flush();
   EXPECT_EQ(readFile(historyFile()), before);
   const std::vector<std::string> expected = {"upsert poi.1", "upsert poi.1", "upsert poi.2",
                                              "remove poi.2"};
@@ -219,16 +408,20 @@ TEST_F(LocalDataProviderTest, InteractorsAndChanges) {
   EXPECT_EQ(second->calls, expected);
 
   provider.deleteAll();
+  provider.flush();
   EXPECT_FALSE(std::filesystem::exists(historyFile()));
   provider.deleteAll();
+  provider.flush();
   EXPECT_EQ(first->calls.back(), "clear");
   EXPECT_EQ(std::count(second->calls.begin(), second->calls.end(), "clear"), 2);
 
   // Writing the map tells nobody; the next change saves all of it.
   provider.setRecordsMap({{"a", historyRecord(1, "a")}, {"b", historyRecord(2, "b")}});
+  provider.flush();
   EXPECT_FALSE(std::filesystem::exists(historyFile()));
   EXPECT_EQ(first->calls.back(), "clear");
   provider.add(historyRecord(3));
+  provider.flush();
   EXPECT_EQ(idSetInFile(), (std::set<std::string>{"a", "b", "poi.3"}));
 }
 
@@ -240,6 +433,7 @@ TEST_F(LocalDataProviderTest, NotificationsAreCoalescedAndPostedOnTheMainQueue) 
   provider.add(historyRecord(3));
   EXPECT_EQ(heard.count, 0);
   EXPECT_EQ(provider.recordsMap().size(), 3u);
+  provider.flush();
   EXPECT_EQ(idsInFile().size(), 3u);
   std::thread::id mainThread;
   std::thread([&] {
@@ -291,18 +485,43 @@ TEST_F(LocalDataProviderTest, ResolvesByIdBeforeReturning) {
   }
 }
 
-// Each provider reads the file before its first change and rewrites it whole:
-// the file always holds one provider's whole list, never a mix or a torn one.
-TEST_F(LocalDataProviderTest, TwoProvidersOnOneFile) {
+// Two providers on one file, as two processes would have: each saves under
+// the file's lock and takes in what the other saved since it last looked, so
+// records added by either stay and records deleted by either stay deleted;
+// the interactors learn the other's changes.
+TEST_F(LocalDataProviderTest, TwoProvidersOnOneFileKeepEachOthersChanges) {
   HistoryProvider a;
   a.add(historyRecord(1));
+  a.flush();
   HistoryProvider b;  // first change after a's: starts from a's file
+  const auto layer = registerLayer(b);
   b.add(historyRecord(2));
+  b.flush();
   EXPECT_EQ(idSetInFile(), (std::set<std::string>{"poi.1", "poi.2"}));
-  a.add(historyRecord(3));  // a never saw b's record: last writer wins, whole
-  EXPECT_EQ(idSetInFile(), (std::set<std::string>{"poi.1", "poi.3"}));
+  a.add(historyRecord(3));  // a never saw b's record
+  a.flush();
+  EXPECT_EQ(idSetInFile(), (std::set<std::string>{"poi.1", "poi.2", "poi.3"}));
   b.deleteRecord("poi.1");
-  EXPECT_EQ(idSetInFile(), (std::set<std::string>{"poi.2"}));
+  b.flush();
+  EXPECT_EQ(idSetInFile(), (std::set<std::string>{"poi.2", "poi.3"}));
+  EXPECT_EQ(layer->calls, (std::vector<std::string>{"upsert poi.1", "upsert poi.2", "remove poi.1",
+                                                    "upsert poi.3"}));
+  auto renamed = historyRecord(2);
+  renamed.setIconName("changed by a");
+  a.update(renamed);  // a learns of the deletion, b of the change
+  a.flush();
+  b.add(historyRecord(4));
+  b.flush();
+  EXPECT_EQ(idSetInFile(), (std::set<std::string>{"poi.2", "poi.3", "poi.4"}));
+  EXPECT_EQ(a.recordsMap().count("poi.1"), 0u);
+  EXPECT_EQ(b.recordsMap().at("poi.2").iconName(), "changed by a");
+  EXPECT_EQ(layer->calls.back(), "upsert poi.2");
+  // Clearing deletes what this provider knows, not what it never saw.
+  b.deleteAll();
+  a.add(historyRecord(5));
+  b.flush();
+  a.flush();
+  EXPECT_EQ(idSetInFile(), std::set<std::string>{"poi.5"});
   EXPECT_TRUE(asideFiles().empty());
 }
 
@@ -341,7 +560,8 @@ TEST_F(LocalDataProviderTest, WriterKilledMidWriteLeavesAWholeFile) {
   }
   HistoryProvider provider;
   provider.add(records.front());
-  const RecordFile file = provider.persistentService()->file();
+  provider.flush();
+  RecordFile file = provider.persistentService()->file();
   ASSERT_EQ(file.path(), historyFile());
   const auto initial = readFile(historyFile());
 

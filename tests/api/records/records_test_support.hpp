@@ -1,13 +1,19 @@
 // Helpers of the record tests: realistic favorite and history records, a
 // core layer that records the edits it takes (or fails them), and a fixture
-// with its own Application Support folder and a main queue the test pumps.
+// with its own Application Support folder and a main queue the test pumps;
+// another process of the application running the history writer program.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/records/favorite_record.hpp"
@@ -101,6 +107,42 @@ class RecordingLayer final : public CoreUserRecordsLayerProtocol {
 
   std::string name_ = "layer";
   std::string failWith_;
+};
+
+// Runs the history writer program; `wait` waits for it to end, killing it
+// after a bounded time so that a hang fails instead of stalling the run.
+class WriterProcess {
+ public:
+#ifdef LUMORA_HISTORY_WRITER
+  explicit WriterProcess(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), LUMORA_HISTORY_WRITER);
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+      argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  }
+#endif
+  // The exit status, or -1 when it had to be killed.
+  int wait(std::chrono::seconds limit = std::chrono::seconds(300)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill();
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pid_ > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void kill() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
 };
 
 // Application Support is a fresh temporary folder; the main queue runs only

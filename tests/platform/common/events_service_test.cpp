@@ -170,6 +170,38 @@ TEST_F(EventsServiceTest, KeepsOnlyTheLatestEvents) {
   EXPECT_EQ(recorded.back().attributes, searchEvent(total - 1).attributes);
 }
 
+// A screenshot-sized text goes to the server whole, but the record keeps
+// only a note of its size, so that 1,000 recorded events stay small; texts
+// that fit in what is left of the event's budget are kept as they are.
+TEST_F(EventsServiceTest, RecordedEventsKeepNoLargeTexts) {
+  LoopbackServer server;
+  setEventsUrl(server.url());
+  const auto events = service();
+  const std::string screenshot(3u << 20, 'A');
+  const std::string note(EventsService::kRecordedEventTextBytes - 100, 'n');
+  OutcomeSlot outcome;
+  events->sendEvent({EventPriority::Immediate,
+                     feature::map{{"event", "search.feedback"},
+                                  {"feedbackText", note},
+                                  {"list", feature::list{"x", screenshot}},
+                                  {"screenshot", screenshot}},
+                     {}},
+                    outcome.callback());
+  EXPECT_TRUE(outcome.wait().hasValue());
+
+  ASSERT_EQ(server.received().size(), 1u);
+  EXPECT_EQ(server.received()[0].body, R"([{"event":"search.feedback","feedbackText":")" + note +
+                                           R"(","list":["x",")" + screenshot +
+                                           R"("],"screenshot":")" + screenshot + R"("}])");
+  const auto recorded = events->recordedEvents();
+  ASSERT_EQ(recorded.size(), 1u);
+  const feature::value kept = feature::map{{"event", "search.feedback"},
+                                           {"feedbackText", note},
+                                           {"list", feature::list{"x", "<3145728 bytes not kept>"}},
+                                           {"screenshot", "<3145728 bytes not kept>"}};
+  EXPECT_EQ(recorded[0].attributes, kept);
+}
+
 TEST_F(EventsServiceTest, OneServicePerTokenAndUserAgent) {
   const auto a = EventsService::getOrCreate({"t1", "agent", std::nullopt});
   EXPECT_EQ(EventsService::getOrCreate({"t1", "agent", DeferredDeliveryServiceOptions{}}), a);

@@ -88,6 +88,7 @@ class Tiles {
 
   search::SearchContextAddr& Context() { return *m_context; }
   const search::AdmBoundariesContext& Parent() const { return *m_parent; }
+  search::AdmBoundariesContext& Parent() { return *m_parent; }
 
  private:
   testsupport::TempFile m_boundaryFile;

@@ -1,0 +1,69 @@
+#include "platform/host/regular_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/common/unique_fd.hpp"
+
+namespace lumora::host {
+namespace {
+
+FileIdentity identityOf(const struct stat& info) {
+  return {info.st_dev, info.st_ino, info.st_size,
+          int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec,
+          int64_t{info.st_ctim.tv_sec} * 1'000'000'000 + info.st_ctim.tv_nsec};
+}
+
+common::Unexpected<PlatformError> failure(int errorNumber, const std::string& what,
+                                          const std::filesystem::path& path) {
+  return common::makeUnexpected(PlatformError::posix(errorNumber, what + " " + path.string()));
+}
+
+}  // namespace
+
+std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return identityOf(info);
+}
+
+common::Expected<RegularFileContents, PlatformError> readRegularFile(
+    const std::filesystem::path& path, size_t limit) {
+  // Looked at before opening, so that a FIFO never sees a reader; checked
+  // again on the open file, which may have replaced the entry in between.
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) return failure(errno, "Cannot read", path);
+  if (!S_ISREG(entry.st_mode)) return failure(EINVAL, "Not a regular file:", path);
+  common::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd) return failure(errno, "Cannot read", path);
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0) return failure(errno, "Cannot read", path);
+  if (!S_ISREG(opened.st_mode)) return failure(EINVAL, "Not a regular file:", path);
+  const auto tooLarge = [&] {
+    return failure(EFBIG, "Larger than " + std::to_string(limit) + " bytes:", path);
+  };
+  if (opened.st_size < 0 || static_cast<uint64_t>(opened.st_size) > limit) return tooLarge();
+
+  RegularFileContents contents{{}, identityOf(opened)};
+  // One byte more than the limit tells a file that grew since fstat.
+  contents.bytes.resize(static_cast<size_t>(opened.st_size) + 1);
+  size_t size = 0;
+  while (size < contents.bytes.size()) {
+    const ssize_t got =
+        ::read(fd.get(), contents.bytes.data() + size, contents.bytes.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return failure(errno, "Cannot read", path);
+    if (got == 0) break;
+    size += static_cast<size_t>(got);
+    if (size > limit) return tooLarge();
+    if (size == contents.bytes.size()) contents.bytes.resize(std::min(limit + 1, size * 2));
+  }
+  contents.bytes.resize(size);
+  return contents;
+}
+
+}  // namespace lumora::host

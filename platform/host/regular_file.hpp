@@ -1,0 +1,43 @@
+// Reading the files this process keeps in its data folders, whoever else may
+// have put something under their names: a link is never followed, a FIFO or
+// device never opened for reading, and no more than a stated size is read.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/common/expected.hpp"
+#include "platform/host/platform_error.hpp"
+
+namespace lumora::host {
+
+// Which file a name held when it was looked at. Every atomic replacement
+// makes a new file, and the times tell a reused inode number apart.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modifiedNs = 0;
+  int64_t changedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The entry under `path` itself (a link is not followed); nothing when the
+// name holds nothing.
+std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path);
+
+// The whole content of the regular file `path`, at most `limit` bytes, and
+// which file was read; an error for anything else (missing, a link, a FIFO,
+// a device, a folder, larger than `limit`).
+struct RegularFileContents {
+  std::vector<uint8_t> bytes;
+  FileIdentity identity;
+};
+common::Expected<RegularFileContents, PlatformError> readRegularFile(
+    const std::filesystem::path& path, size_t limit);
+
+}  // namespace lumora::host
