@@ -1,6 +1,7 @@
 # Installs the build tree into a temporary prefix, then configures, builds
-# and runs an application against it from a temporary folder outside the tree.
-# Expects BUILD_DIR, APP_DIR, CXX_COMPILER and GENERATOR.
+# and runs an application against it from a temporary folder outside the
+# tree, over the fixture region, with a home of its own.
+# Expects BUILD_DIR, APP_DIR, CXX_COMPILER, GENERATOR and WRITE_REGION.
 execute_process(COMMAND mktemp -d OUTPUT_VARIABLE work OUTPUT_STRIP_TRAILING_WHITESPACE
   COMMAND_ERROR_IS_FATAL ANY)
 
@@ -13,8 +14,11 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${work}/prefix)
+run(${WRITE_REGION} ${work}/region)
 run(${CMAKE_COMMAND} -S ${APP_DIR} -B ${work}/build -G ${GENERATOR}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${work}/prefix)
 run(${CMAKE_COMMAND} --build ${work}/build -j 4)
-run(${work}/build/consumer)
+set(home ${work}/home)
+run(${CMAKE_COMMAND} -E env HOME=${home} XDG_DATA_HOME=${home}/data XDG_CACHE_HOME=${home}/cache
+    XDG_CONFIG_HOME=${home}/config ${work}/build/consumer ${work}/region)
 file(REMOVE_RECURSE ${work})
