@@ -62,13 +62,21 @@ endfunction()
 find_package(nlohmann_json REQUIRED)
 lumora_targets_in(${PROJECT_SOURCE_DIR}/api api_libraries)
 lumora_static_closure(layer_libraries ${api_libraries})
-# Their objects go into the shared library too.
+# Their objects go into the shared library too, so they are
+# position-independent. GCC would then call each function that may be
+# exported through the PLT instead of inlining it, in case another module
+# replaced it; nothing is meant to (clang assumes so already).
 set_target_properties(${layer_libraries} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  foreach(library IN LISTS layer_libraries)
+    target_compile_options(${library} PRIVATE -fno-semantic-interposition)
+  endforeach()
+endif()
 
-# Every object of the layers, linked whole; lumora_search.map keeps the
-# library's own namespaces (LumoraSearch, lumora) and whatever names their
-# types in the dynamic symbol table and binds everything else inside, so an
-# application's own `strings::` or `search::` never meets ours.
+# Every object of the layers, linked whole; lumora_search.map keeps what is
+# named in the library's own namespaces (LumoraSearch, lumora) in the dynamic
+# symbol table and binds everything else inside, so an application's own
+# `strings::` or `search::` never meets ours.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/lumora_search.cpp
   CONTENT "// The shared library's objects all come from the layers' libraries.\n")
 add_library(lumora_search SHARED ${PROJECT_BINARY_DIR}/lumora_search.cpp)
