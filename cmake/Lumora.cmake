@@ -14,10 +14,19 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wpedantic)
 # GCC 12's optimizer reports standard-library string and vector copies it
-# cannot prove safe (GCC bugs 105329, 105651); those two warnings say nothing
-# about this code there.
+# cannot prove safe (GCC bugs 105329, 105651); those warnings say nothing about
+# this code there.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  add_compile_options(-Wno-restrict -Wno-array-bounds -Wno-stringop-overread)
+  add_compile_options(-Wno-restrict -Wno-array-bounds -Wno-stringop-overread
+                      -Wno-stringop-overflow)
+endif()
+# GCC splits rarely run code into ".cold" parts, and leaves an empty part with
+# a zero-length unwind entry. lld keeps one unwind-table entry per address, so
+# when an empty part lands where the next function's cold part starts, that
+# part's real entry is dropped and an exception unwinding through it aborts.
+# Without the split no such entry exists, whichever linker an application uses.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fno-reorder-blocks-and-partition)
 endif()
 
 # A fuzz build is an AddressSanitizer build whose code also reports coverage to

@@ -108,6 +108,7 @@ uint64_t CommonPlatformClient::httpRequest(const std::string& url,
   common::HttpRequest request;
   request.method = common::HttpMethod::Get;
   request.url = url;
+  request.owner = requestsOwner_;
   request.headers["X-Request-ID"] = common::util::generateUUID();
   request.headers["X-LRA-SEARCH-SID"] = sessionId;
   if (!userAgent_.empty()) request.headers["User-Agent"] = userAgent_;

@@ -33,6 +33,9 @@ class CommonPlatformClient final : public PlatformClient {
   std::shared_ptr<common::EventsService> eventsService_;
   std::shared_ptr<common::HttpService> httpService_;
   std::shared_ptr<common::Scheduler> scheduler_;
+  // Owns the client's requests: those still waiting to go out when the client
+  // (with its engine) goes are dropped, not sent minutes later.
+  std::shared_ptr<const int> requestsOwner_ = std::make_shared<const int>(0);
 };
 
 // How an HTTP exchange's outcome becomes the answer of a request.

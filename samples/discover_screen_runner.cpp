@@ -3,8 +3,9 @@
 //
 //   discover_screen_runner [--online BASE_URL]
 //
-// The access token comes from LUMORA_ACCESS_TOKEN. Without --online the
-// search goes to a stand-in service on 127.0.0.1 that this program starts.
+// Without --online the search goes to a stand-in service on 127.0.0.1 that
+// this program starts, and needs no token; with it, the access token comes
+// from LUMORA_ACCESS_TOKEN.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "api/engines/service_provider.hpp"
 #include "api/facades/discover_view_controller.hpp"
@@ -29,6 +29,8 @@ namespace host = lumora::host;
 using LumoraSearch::DiscoverViewController;
 
 constexpr int kUsageError = 2;
+// The stand-in service takes any token.
+constexpr const char* kStandInToken = "stand-in";
 constexpr int kSearchFailed = 1;
 constexpr auto kSearchTimeout = 60s;
 // Restaurants.
@@ -36,7 +38,17 @@ constexpr int kSelectedSegment = 1;
 
 struct Arguments {
   std::optional<std::string> onlineBaseUrl;
+  bool help = false;
 };
+
+std::string usageText(const char* program) {
+  return std::string("usage: ") + program +
+         " [--online BASE_URL]\n"
+         "  Loads the discover screen, searches restaurants in its map and prints the pins.\n"
+         "  Without --online it searches a stand-in service on 127.0.0.1 that it starts.\n"
+         "  --online URL   search the web service at URL instead, with the access token\n"
+         "                 in LUMORA_ACCESS_TOKEN\n";
+}
 
 std::optional<Arguments> parseArguments(int argc, char** argv) {
   Arguments arguments;
@@ -44,6 +56,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     const std::string argument = argv[i];
     if (argument == "--online" && i + 1 < argc) {
       arguments.onlineBaseUrl = argv[++i];
+    } else if (argument == "--help" || argument == "-h") {
+      arguments.help = true;
     } else {
       return std::nullopt;
     }
@@ -62,8 +76,8 @@ std::optional<std::string> searchAndPrint(DiscoverViewController& screen,
   screen.handleSearchInRegionAction();
   const auto deadline = std::chrono::steady_clock::now() + kSearchTimeout;
   while (!finished) {
-    if (std::chrono::steady_clock::now() > deadline) return "no answer within 60 seconds";
-    if (mainQueue.drain() == 0) std::this_thread::sleep_for(1ms);
+    if (mainQueue.drain() == 0 && !mainQueue.waitForTask(deadline) && !finished)
+      return "no answer within 60 seconds";
   }
   if (failure) return failure;
   const auto& annotations = screen.mapView->annotations();
@@ -80,12 +94,16 @@ std::optional<std::string> searchAndPrint(DiscoverViewController& screen,
 int main(int argc, char** argv) {
   const auto arguments = parseArguments(argc, argv);
   if (!arguments) {
-    std::cerr << "usage: " << argv[0] << " [--online BASE_URL]\n";
+    std::cerr << usageText(argv[0]);
     return kUsageError;
+  }
+  if (arguments->help) {
+    std::cout << usageText(argv[0]);
+    return 0;
   }
   // Answers reach the screen on the main queue, which this program pumps.
   const auto mainQueue = host::MainQueue::useHostDrain();
-  const char* token = std::getenv("LUMORA_ACCESS_TOKEN");
+  const char* token = arguments->onlineBaseUrl ? std::getenv("LUMORA_ACCESS_TOKEN") : kStandInToken;
   std::unique_ptr<LumoraSearch::samples::LocalCategoryService> localService;
   if (!arguments->onlineBaseUrl) {
     try {

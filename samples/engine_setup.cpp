@@ -3,13 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 
 #include "api/engines/service_provider.hpp"
 #include "platform/common/bindings/region_package.hpp"
 #include "platform/common/url_policy.hpp"
 #include "platform/host/bundle_configuration.hpp"
+#include "platform/host/main_queue.hpp"
 
 namespace sample {
 namespace {
@@ -44,9 +44,9 @@ lumora::common::Expected<void, std::string> loadRegionPackage(SearchSession& ses
   options.source = region.string();
   options.networkRestriction = lumora::common::NetworkRestriction::DisallowAll;
   // Progress and the completion come on the tile store's threads, perhaps
-  // after this function gave up waiting.
+  // after this function gave up waiting; the result moves to the main queue,
+  // where the session waits.
   struct Load {
-    std::mutex mutex;
     std::optional<LumoraSearch::SearchTileStore::RegionResult> result;
     std::atomic<bool> showedProgress{false};
   };
@@ -60,15 +60,10 @@ lumora::common::Expected<void, std::string> loadRegionPackage(SearchSession& ses
                      static_cast<unsigned long long>(progress.requiredTileCount));
       },
       [load](LumoraSearch::SearchTileStore::RegionResult result) {
-        std::lock_guard lock(load->mutex);
-        load->result = std::move(result);
+        lumora::host::MainQueue::get()->async(
+            [load, result = std::move(result)] { load->result = result; });
       });
-  const bool answered = session.pumpUntil(
-      [&] {
-        std::lock_guard lock(load->mutex);
-        return load->result.has_value();
-      },
-      kLoadLimit);
+  const bool answered = session.pumpUntil([&] { return load->result.has_value(); }, kLoadLimit);
   if (load->showedProgress) std::fputc('\n', stderr);
   if (!answered) {
     cancelable->cancel();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "api/logging/logger.hpp"
 #include "platform/common/cleanup_manager.hpp"
 #include "platform/host/main_queue.hpp"
 #include "samples/engine_setup.hpp"
@@ -27,6 +28,11 @@ int runSample(const sample::SampleOptions& options, const sample::Environment& g
   // The sample is the application: its main thread runs the main queue.
   auto mainQueue = lumora::host::MainQueue::useHostDrain();
   if (!mainQueue) return fail("the main queue already runs");
+  // Standard output carries JSON Lines alone; the library's log lines (on
+  // standard output by default) go to standard error.
+  if (options.json)
+    LumoraSearch::Logger::questra().setSink(
+        [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
   const auto output =
       options.json ? sample::makeJsonOutput(std::cout) : sample::makeTextOutput(std::cout);
   sample::SearchSession session(mainQueue);
@@ -45,12 +51,11 @@ int runSample(const sample::SampleOptions& options, const sample::Environment& g
                stderr);
   const auto ran = options.interactive ? sample::runInteractiveSession(session, *output, std::cin)
                                        : sample::runScriptedSession(session, *output);
-  if (!ran)
-    return fail(options.onlineBaseUrl
-                    ? "search against " + *options.onlineBaseUrl + " failed: " + ran.error() +
-                          " (no answer, or one that could not be read: is the service running "
-                          "there?)"
-                    : "offline search failed: " + ran.error());
+  if (!ran) {
+    if (!options.onlineBaseUrl) return fail("offline search failed: " + ran.error().text);
+    return fail("search against " + *options.onlineBaseUrl + " failed: " + ran.error().text +
+                (ran.error().noAnswer ? " (no answer came: is the service running there?)" : ""));
+  }
   return 0;
 }
 

@@ -1,6 +1,6 @@
 #include "samples/search_session.hpp"
 
-#include <thread>
+#include <variant>
 
 namespace sample {
 
@@ -11,10 +11,35 @@ using LumoraSearch::SearchSuggestion;
 
 std::string describe(const SearchError& error) {
   const auto info = error.errorUserInfo();
-  const auto found = info.find("NSLocalizedDescription");
-  const auto code = " (error " + std::to_string(error.errorCode()) + ")";
-  return found == info.end() ? "search error" + code : found->second + code;
+  const auto entry = [&](const char* key) {
+    const auto found = info.find(key);
+    return found == info.end() ? std::string() : found->second;
+  };
+  auto text = entry(lumora::host::PlatformError::kLocalizedDescriptionKey);
+  if (text.empty()) text = "search error";
+  if (const auto reason = entry(lumora::host::PlatformError::kLocalizedFailureReasonKey);
+      !reason.empty())
+    text += " " + reason;
+  return text + " (error " + std::to_string(error.errorCode()) + ")";
 }
+
+namespace {
+
+SearchFailure failure(const std::string& what, const SearchError& error) {
+  // The engine reports a request that got no HTTP answer as a response it
+  // could not process; an answer with an HTTP error status has that status
+  // as its code.
+  return {"\"" + what + "\": " + describe(error),
+          std::holds_alternative<SearchError::ResponseProcessingFailed>(error.value())};
+}
+
+SearchFailure timedOut(const std::string& what) {
+  return {"no answer to \"" + what + "\" within " +
+              std::to_string(SearchSession::kAnswerLimit.count()) + " s",
+          true};
+}
+
+}  // namespace
 
 // Keeps the answer the session waits for; runs on the main queue, which is
 // this thread.
@@ -65,35 +90,30 @@ void SearchSession::attach(std::shared_ptr<SearchEngine> engine) {
 bool SearchSession::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    if (mainQueue_->drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (mainQueue_->drain() == 0 && !mainQueue_->waitForTask(end)) return done();
   }
   return true;
 }
 
-lumora::common::Expected<Keystroke, std::string> SearchSession::type(const std::string& query) {
+lumora::common::Expected<Keystroke, SearchFailure> SearchSession::type(const std::string& query) {
   delegate_->reset();
   const auto start = std::chrono::steady_clock::now();
   engine_->search(query);
   if (!pumpUntil([this] { return delegate_->answered(); }))
-    return lumora::common::makeUnexpected("no answer to \"" + query + "\" within " +
-                                          std::to_string(kAnswerLimit.count()) + " s");
+    return lumora::common::makeUnexpected(timedOut(query));
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  if (delegate_->error)
-    return lumora::common::makeUnexpected("\"" + query + "\": " + describe(*delegate_->error));
+  if (delegate_->error) return lumora::common::makeUnexpected(failure(query, *delegate_->error));
   return Keystroke{query, took.count(), std::move(*delegate_->suggestions)};
 }
 
-lumora::common::Expected<std::shared_ptr<SearchResult>, std::string> SearchSession::select(
+lumora::common::Expected<std::shared_ptr<SearchResult>, SearchFailure> SearchSession::select(
     const std::shared_ptr<SearchSuggestion>& suggestion) {
   delegate_->reset();
   engine_->select(suggestion);
   if (!pumpUntil([this] { return delegate_->result || delegate_->error; }))
-    return lumora::common::makeUnexpected("no result for \"" + suggestion->name() + "\" within " +
-                                          std::to_string(kAnswerLimit.count()) + " s");
+    return lumora::common::makeUnexpected(timedOut(suggestion->name()));
   if (delegate_->error)
-    return lumora::common::makeUnexpected("\"" + suggestion->name() +
-                                          "\": " + describe(*delegate_->error));
+    return lumora::common::makeUnexpected(failure(suggestion->name(), *delegate_->error));
   return *delegate_->result;
 }
 

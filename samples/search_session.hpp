@@ -16,6 +16,13 @@
 
 namespace sample {
 
+// Why a keystroke or a selection brought no suggestions or result.
+struct SearchFailure {
+  std::string text;
+  // No HTTP answer came: no connection, or nothing within the time limit.
+  bool noAnswer = false;
+};
+
 class SearchSession {
  public:
   // How long one answer may take before the session gives up.
@@ -31,12 +38,14 @@ class SearchSession {
   LumoraSearch::SearchEngine& engine() { return *engine_; }
 
   // Runs main-queue tasks until `done` holds or `limit` passes; false then.
+  // Sleeps while the queue is empty, so `done` must turn true in a main-queue
+  // task.
   bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kAnswerLimit);
 
   // Types `query` (the whole text typed so far) and waits for its suggestions.
-  lumora::common::Expected<Keystroke, std::string> type(const std::string& query);
+  lumora::common::Expected<Keystroke, SearchFailure> type(const std::string& query);
   // Selects a suggestion and waits for the result it resolves to.
-  lumora::common::Expected<std::shared_ptr<LumoraSearch::SearchResult>, std::string> select(
+  lumora::common::Expected<std::shared_ptr<LumoraSearch::SearchResult>, SearchFailure> select(
       const std::shared_ptr<LumoraSearch::SearchSuggestion>& suggestion);
 
  private:
@@ -47,7 +56,8 @@ class SearchSession {
   std::shared_ptr<LumoraSearch::SearchEngine> engine_;
 };
 
-// The error's description as the platform shows it.
+// The error's description and failure reason, as the platform shows them,
+// and its code.
 std::string describe(const LumoraSearch::SearchError& error);
 
 }  // namespace sample

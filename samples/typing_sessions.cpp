@@ -24,7 +24,7 @@ bool resolvable(const LumoraSearch::SearchSuggestion& suggestion) {
          dynamic_cast<const LumoraSearch::SearchResult*>(&suggestion) != nullptr;
 }
 
-lumora::common::Expected<void, std::string> selectAndShow(
+lumora::common::Expected<void, SearchFailure> selectAndShow(
     SearchSession& session, SampleOutput& output,
     const std::shared_ptr<LumoraSearch::SearchSuggestion>& suggestion) {
   auto result = session.select(suggestion);
@@ -55,8 +55,8 @@ const std::vector<std::string>& scriptedKeystrokes() {
   return keystrokes;
 }
 
-lumora::common::Expected<void, std::string> runScriptedSession(SearchSession& session,
-                                                               SampleOutput& output) {
+lumora::common::Expected<void, SearchFailure> runScriptedSession(SearchSession& session,
+                                                                 SampleOutput& output) {
   Suggestions toSelect;
   for (size_t i = 0; i < scriptedKeystrokes().size(); ++i) {
     auto keystroke = session.type(scriptedKeystrokes()[i]);
@@ -70,9 +70,9 @@ lumora::common::Expected<void, std::string> runScriptedSession(SearchSession& se
   return {};
 }
 
-lumora::common::Expected<void, std::string> runInteractiveSession(SearchSession& session,
-                                                                  SampleOutput& output,
-                                                                  std::istream& input) {
+lumora::common::Expected<void, SearchFailure> runInteractiveSession(SearchSession& session,
+                                                                    SampleOutput& output,
+                                                                    std::istream& input) {
   Suggestions last;
   for (std::string line; std::getline(input, line) && !line.empty();) {
     if (const auto number = selectionNumber(line)) {

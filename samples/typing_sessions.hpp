@@ -18,13 +18,13 @@ const std::vector<std::string>& scriptedKeystrokes();
 
 // Types each keystroke, then selects the first result of the street address
 // and shows the result and the history file.
-lumora::common::Expected<void, std::string> runScriptedSession(SearchSession& session,
-                                                               SampleOutput& output);
+lumora::common::Expected<void, SearchFailure> runScriptedSession(SearchSession& session,
+                                                                 SampleOutput& output);
 
 // One query a line; ":N" selects suggestion N of the last list; an empty line
 // or the end of input ends.
-lumora::common::Expected<void, std::string> runInteractiveSession(SearchSession& session,
-                                                                  SampleOutput& output,
-                                                                  std::istream& input);
+lumora::common::Expected<void, SearchFailure> runInteractiveSession(SearchSession& session,
+                                                                    SampleOutput& output,
+                                                                    std::istream& input);
 
 }  // namespace sample

@@ -206,6 +206,8 @@ class CurlHttpService final : public HttpService {
   }
 
   void start(std::unique_ptr<CurlTransfer> transfer, Origin& origin) {
+    // Sending it now would only delay the requests behind it.
+    if (transfer->abandoned()) return transfer->fail(cancelled("Request was cancelled"));
     CURL* reused = nullptr;
     if (!idleHandles_.empty()) {
       reused = idleHandles_.back();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "platform/common/log.hpp"
@@ -105,6 +106,12 @@ CurlTransfer::~CurlTransfer() {
   curl_slist_free_all(headerList_);
 }
 
+bool CurlTransfer::abandoned() const {
+  static const std::weak_ptr<const void> none;
+  const bool owned = none.owner_before(request_.owner) || request_.owner.owner_before(none);
+  return owned && request_.owner.expired();
+}
+
 CURL* CurlTransfer::releaseHandle() {
   return std::exchange(easy_, nullptr);
 }
@@ -192,12 +199,18 @@ bool CurlTransfer::admit(size_t& used, size_t size, size_t limit) {
 
 size_t CurlTransfer::onBody(char* data, size_t size, size_t count, void* self) {
   auto& transfer = *static_cast<CurlTransfer*>(self);
-  auto& body = transfer.response_.body;
-  size_t used = body.size();
   const size_t bytes = size * count;
   // Returning short of `bytes` makes curl stop with a write error.
-  if (!transfer.admit(used, bytes, transfer.request_.maxResponseBytes)) return 0;
-  body.insert(body.end(), data, data + bytes);
+  if (!transfer.admit(transfer.bodyBytes_, bytes, transfer.request_.maxResponseBytes)) return 0;
+  if (const auto& sink = transfer.request_.bodySink) {
+    try {
+      if (!sink(reinterpret_cast<const uint8_t*>(data), bytes)) return 0;
+    } catch (...) {
+      return 0;
+    }
+    return bytes;
+  }
+  transfer.response_.body.insert(transfer.response_.body.end(), data, data + bytes);
   return bytes;
 }
 

@@ -31,6 +31,8 @@ class CurlTransfer {
   uint64_t id() const { return id_; }
   const std::string& url() const { return request_.url; }
   CURL* handle() const { return easy_; }
+  // True when the request had an owner and the owner is gone.
+  bool abandoned() const;
   // Gives up the easy handle, out of curl and done with, for another exchange.
   CURL* releaseHandle();
 
@@ -53,6 +55,7 @@ class CurlTransfer {
   curl_slist* headerList_ = nullptr;
   HttpResponseData response_;
   size_t headerBytes_ = 0;
+  size_t bodyBytes_ = 0;
   bool overflowed_ = false;
 };
 

@@ -27,6 +27,13 @@ struct HttpRequest {
   std::chrono::milliseconds connectTimeout{10000};
   // Answers larger than this fail with a RangeError instead of filling memory.
   size_t maxResponseBytes = 16u << 20;
+  // When set, the answer's body goes here piece by piece, on the service's
+  // thread, instead of into the response, so that memory stays flat whatever
+  // its size; returning false ends the exchange with an OtherError.
+  std::function<bool(const uint8_t* data, size_t size)> bodySink;
+  // When set, a request still waiting to be sent once its owner is gone is
+  // answered RequestCancelled instead of going out.
+  std::weak_ptr<const void> owner;
 };
 
 struct HttpResponseData {

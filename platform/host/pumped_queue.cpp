@@ -3,8 +3,11 @@
 namespace lumora::host {
 
 void PumpedQueue::async(Task task) {
-  std::lock_guard lock(mutex_);
-  tasks_.push_back(std::move(task));
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  queued_.notify_all();
 }
 
 bool PumpedQueue::runNext() {
@@ -32,6 +35,11 @@ size_t PumpedQueue::drain(size_t limit) {
 size_t PumpedQueue::pendingCount() const {
   std::lock_guard lock(mutex_);
   return tasks_.size();
+}
+
+bool PumpedQueue::waitForTask(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  return queued_.wait_until(lock, deadline, [this] { return !tasks_.empty(); });
 }
 
 }  // namespace lumora::host

@@ -2,6 +2,8 @@
 // queue, and the step-by-step queue of tests.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -24,9 +26,14 @@ class PumpedQueue final : public DispatchQueue {
   // this queue, which would break the one-at-a-time order.
   size_t drain(size_t limit = static_cast<size_t>(-1));
   size_t pendingCount() const;
+  // Blocks until a task is queued or `deadline` passes; true when a task
+  // waits. Lets a host without a run loop of its own sleep between drains
+  // instead of polling.
+  bool waitForTask(std::chrono::steady_clock::time_point deadline);
 
  private:
   mutable std::mutex mutex_;
+  std::condition_variable queued_;
   std::deque<Task> tasks_;
   bool running_ = false;
   std::string label_;

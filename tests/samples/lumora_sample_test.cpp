@@ -40,6 +40,13 @@ constexpr const char* kSuggestAnswer = R"({"suggestions": [
    "action": {"endpoint": "retrieve", "path": "cat.cafe"}}
 ], "response_uuid": "uuid-suggest"})";
 
+// One café, as the service's category answer.
+constexpr const char* kCategoryAnswer = R"({"type": "FeatureCollection", "features": [
+  {"type": "Feature", "geometry": {"type": "Point", "coordinates": [13.4, 52.52]},
+   "properties": {"id": "poi.7", "feature_name": "Cafe Blue", "place_type": ["poi"],
+                  "poi_category": ["cafe"]}}
+], "response_uuid": "uuid-category"})";
+
 struct SampleRun {
   int exitCode = -1;
   std::string out;
@@ -82,20 +89,25 @@ class LumoraSampleTest : public ::testing::Test {
   }
   ~LumoraSampleTest() override { fs::remove_all(folder_); }
 
-  // Runs the sample with a home, data, cache and config folder of its own, `input`
-  // on its standard input and `token` (when not empty) in its environment;
-  // a run that hangs is ended after two minutes (exit code 124).
   SampleRun run(const std::string& arguments, const std::string& input = "",
                 const std::string& token = "") {
+    return runProgram(LUMORA_SAMPLE_PROGRAM, arguments, input, token);
+  }
+
+  // Runs `program` with a home, data, cache and config folder of its own,
+  // `input` on its standard input and `token` (when not empty) in its
+  // environment; a run that hangs is ended after two minutes (exit code 124).
+  SampleRun runProgram(const std::string& program, const std::string& arguments,
+                       const std::string& input = "", const std::string& token = "") {
     std::ofstream(folder_ / "input") << input;
     const auto home = folder_ / "home";
     const std::string command =
         "timeout 120 env -u LUMORA_ACCESS_TOKEN HOME='" + home.string() + "' XDG_DATA_HOME='" +
         (home / "data").string() + "' XDG_CACHE_HOME='" + (home / "cache").string() +
         "' XDG_CONFIG_HOME='" + (home / "config").string() + "' " +
-        (token.empty() ? "" : "LUMORA_ACCESS_TOKEN='" + token + "' ") + "'" +
-        LUMORA_SAMPLE_PROGRAM + "' " + arguments + " <'" + (folder_ / "input").string() + "' >'" +
-        (folder_ / "out").string() + "' 2>'" + (folder_ / "err").string() + "'";
+        (token.empty() ? "" : "LUMORA_ACCESS_TOKEN='" + token + "' ") + "'" + program + "' " +
+        arguments + " <'" + (folder_ / "input").string() + "' >'" + (folder_ / "out").string() +
+        "' 2>'" + (folder_ / "err").string() + "'";
     const int status = std::system(command.c_str());
     SampleRun result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -216,6 +228,46 @@ TEST_F(LumoraSampleTest, OnlineSearchPrintsTheServiceSuggestions) {
   EXPECT_EQ((ran.out + ran.err).find(kToken), std::string::npos);
 }
 
+TEST_F(LumoraSampleTest, JsonOutputStaysJsonLinesWhileTheLibraryLogs) {
+  // An answer the engine cannot read makes the library log an error line.
+  lumora::test::FakeService service({{"/search/v1/suggest/", 200, "<html>not json"}});
+  const std::string logLine = "error:default >>> Search request failed: Invalid json response";
+
+  const auto json = run("--json --online '" + service.baseUrl() + "'", "", kToken);
+  EXPECT_EQ(json.exitCode, 1) << json.err;
+  const auto lines = linesOf(json.out);
+  ASSERT_EQ(lines.size(), 1u) << json.out;
+  EXPECT_EQ(nlohmann::json::parse(lines[0])["event"], "started");
+  EXPECT_NE(json.err.find(logLine + "\n"), std::string::npos) << json.err;
+
+  // Without --json the logger keeps its default output.
+  const auto text = run("--online '" + service.baseUrl() + "'", "", kToken);
+  EXPECT_NE(text.out.find(logLine + "\n"), std::string::npos) << text.out;
+}
+
+TEST_F(LumoraSampleTest, AnOnlineFailureSaysWhatCameBackAndAsksAboutTheServiceOnlyWhenNothingDid) {
+  lumora::test::FakeService refusing(
+      {{"/search/v1/suggest/", 401, R"({"message": "Not Authorized - Invalid Token"})"}});
+  lumora::test::FakeService garbled({{"/search/v1/suggest/", 200, "<html>not json"}});
+  const std::string hint = "(no answer came: is the service running there?)";
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {refusing.baseUrl(), "\"par\": Not Authorized - Invalid Token (error 401)\n"},
+      {garbled.baseUrl(),
+       "\"par\": Internal Search Request Error, Error:[Invalid json response] (error -11)\n"},
+      {"http://127.0.0.1:9",
+       "\"par\": Search Response Processing Failed, Probably got Nil "
+       "CoreResponse (error -6) " +
+           hint + "\n"},
+  };
+  for (const auto& [url, message] : cases) {
+    const auto ran = run("--online '" + url + "'", "", kToken);
+    EXPECT_EQ(ran.exitCode, 1) << url;
+    const auto failure = "lumora_sample: search against " + url + " failed: " + message;
+    EXPECT_NE(ran.err.find(failure), std::string::npos) << ran.err;
+    EXPECT_EQ(ran.err.find(hint) != std::string::npos, url == "http://127.0.0.1:9") << ran.err;
+  }
+}
+
 TEST_F(LumoraSampleTest, WhatIsMissingOrWrongEndsWithAMessageAndAFailure) {
   lumora::test::FakeService service({{"/search/v1/suggest/", 200, kSuggestAnswer}});
   struct Case {
@@ -251,6 +303,42 @@ TEST_F(LumoraSampleTest, WhatIsMissingOrWrongEndsWithAMessageAndAFailure) {
     EXPECT_TRUE(ran.err.starts_with(c.message)) << c.arguments << "\n" << ran.err;
     EXPECT_EQ(ran.out.empty(), !c.started) << c.arguments;
   }
+}
+
+// The programs of the guide, as a reader runs them.
+TEST_F(LumoraSampleTest, TheGuidesOfflineProgramTypesSelectsAndReverseGeocodes) {
+  const auto ran = runProgram(LUMORA_GUIDE_OFFLINE_PROGRAM, "'" + region_.string() + "'");
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_TRUE(
+      ran.out.starts_with("suggestions for \"main street 7\":\n"
+                          "  7 Main Street, 7 Main Street, Springfield, Westshire, "
+                          "Freedonia\n"))
+      << ran.out;
+  EXPECT_NE(ran.out.find("\nselected 7 Main Street at latitude "), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("\nat that point: 7 Main Street, "), std::string::npos) << ran.out;
+  EXPECT_NE(ran.err.find("loaded 2 of 2 tiles\n"), std::string::npos) << ran.err;
+}
+
+TEST_F(LumoraSampleTest, TheGuidesOnlineProgramPrintsTheCategoryResultsOrTheError) {
+  lumora::test::FakeService service({{"/search/v1/category/cafe", 200, kCategoryAnswer}});
+  const auto ran =
+      runProgram(LUMORA_GUIDE_ONLINE_PROGRAM, "'" + service.baseUrl() + "'", "", kToken);
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_EQ(ran.out, "Cafe Blue at latitude 52.5200, longitude 13.4000\n");
+  // The token from the configuration; the point goes out longitude first.
+  const auto received = service.server().received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].query.find("access_token")->second, kToken);
+  EXPECT_EQ(received[0].query.find("proximity")->second, "13.405000,52.520000");
+
+  lumora::test::FakeService refusing(
+      {{"/search/v1/category/", 401, R"({"message": "Not Authorized - Invalid Token"})"}});
+  const auto refused =
+      runProgram(LUMORA_GUIDE_ONLINE_PROGRAM, "'" + refusing.baseUrl() + "'", "", kToken);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("category search failed: Not Authorized - Invalid Token"),
+            std::string::npos)
+      << refused.err;
 }
 
 }  // namespace

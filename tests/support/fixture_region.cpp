@@ -52,6 +52,7 @@ std::vector<AddressPoint> MakePoints() {
 testsupport::BoundaryTileSpec RegionBoundaries() {
   testsupport::BoundaryTileSpec spec;
   spec.meta = enginetest::TileMeta();
+  spec.nameWords = enginekeys::EnginePlaceNameWords();
   spec.places = {
       {"Freedonia", testsupport::kNoParent, 2, 16, {10.5, 50.5}, {Box(10.0, 50.0, 11.0, 51.0)}},
       {"Westshire", 0, 5, 8, {10.5, 50.5}, {Box(10.0, 50.0, 10.95, 50.95)}},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,10 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::filesystem::path kPackage = std::filesystem::path(LUMORA_FIXTURES_DIR) / "demo_cities";
+// Big cities among their quarters and namesakes, and Bavaria and Germany
+// across two boundary tiles.
+const std::filesystem::path kRanksPackage =
+    std::filesystem::path(LUMORA_FIXTURES_DIR) / "demo_ranks";
 
 class DemoRegionTest : public ::testing::Test {
  protected:
@@ -33,9 +38,11 @@ class DemoRegionTest : public ::testing::Test {
   int RunTool(const std::filesystem::path& package, const std::string& countries,
               const std::string& cities, const std::string& flags = "") {
     const auto output = flags.empty() ? store : regionPackage;
-    const auto command = "'" + std::string(LUMORA_DEMO_REGION_TOOL) + "' " + flags + " '" +
-                         package.string() + "' '" + output.string() + "' " + countries + " " +
-                         cities + " >'" + log.string() + "' 2>&1";
+    std::string command = "'";
+    for (const auto& part :
+         {std::string(LUMORA_DEMO_REGION_TOOL) + "' " + flags + " '", package.string() + "' '",
+          output.string() + "' ", countries + " " + cities + " >'", log.string() + "' 2>&1"})
+      command += part;
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -98,6 +105,48 @@ TEST_F(DemoRegionTest, PlacesOfTheChosenCountriesAreFoundUnderTheirDivisions) {
     ASSERT_TRUE(answer.results.hasValue()) << query;
     for (const auto& result : *answer.results)
       EXPECT_NE(result.names.front(), query);
+  }
+}
+
+TEST_F(DemoRegionTest, ADivisionAcrossTilesIsOnePlaceThatHoldsThePlacesOfEach) {
+  ASSERT_EQ(RunTool(kRanksPackage, "DE", "Nowhere"), 0) << Log();
+  EXPECT_NE(Log().find("5 places under 7 divisions in 4 boundary tiles"), std::string::npos)
+      << Log();
+  Attach();
+  for (const std::string name : {"Bavaria", "Germany"}) {
+    const auto answer = Forward(name);
+    ASSERT_TRUE(answer.results.hasValue()) << name;
+    EXPECT_EQ(std::count_if(answer.results->begin(), answer.results->end(),
+                            [&](const SearchResult& r) { return r.names.front() == name; }),
+              1)
+        << name;
+  }
+  for (const std::string name : {"Augsburg", "Munich"}) {
+    const auto answer = Forward(name + " Bavaria");
+    ASSERT_TRUE(answer.results.hasValue()) << name;
+    ASSERT_FALSE(answer.results->empty()) << name;
+    EXPECT_EQ(answer.results->front().names.front(), name);
+  }
+}
+
+// Without a population in the data, a place ranks by the places around that
+// carry its name, a division named after it, and the crowd around it: each
+// of these cities has a quarter, a namesake or its own province that is as
+// crowded or more.
+TEST_F(DemoRegionTest, CitiesComeBeforeTheirQuartersNamesakesAndProvinces) {
+  ASSERT_EQ(RunTool(kRanksPackage, "DE,FR,IT", "Nowhere"), 0) << Log();
+  Attach();
+  for (const auto& [query, first] : std::vector<std::pair<std::string, std::string>>{
+           {"Marseille", "Marseille"},
+           {"Milan", "Milan"},
+           {"Rome", "Rome"},
+           {"Pistoia", "Pistoia"},
+           {"Frankfurt", "Frankfurt am Main"},
+       }) {
+    const auto answer = Forward(query);
+    ASSERT_TRUE(answer.results.hasValue()) << query;
+    ASSERT_FALSE(answer.results->empty()) << query;
+    EXPECT_EQ(answer.results->front().names.front(), first) << query;
   }
 }
 

@@ -5,24 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <sstream>
 #include <string>
 
+#include "tools/demo_region/command_line.hpp"
 #include "tools/demo_region/region_builder.hpp"
 #include "tools/demo_region/write_package.hpp"
 #include "tools/demo_region/write_region.hpp"
-
-namespace {
-
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> parts;
-  std::stringstream in(text);
-  for (std::string part; std::getline(in, part, ',');)
-    if (!part.empty()) parts.push_back(part);
-  return parts;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const bool asPackage = argc > 1 && std::string(argv[1]) == "--package";
@@ -42,9 +30,10 @@ int main(int argc, char** argv) {
   }
   const auto start = std::chrono::steady_clock::now();
   try {
-    const auto countries = Split(argc > 3 ? argv[3] : "FR,DE,GB,IT,ES");
-    demoregion::DemoRegionOptions options{{countries.begin(), countries.end()},
-                                          Split(argc > 4 ? argv[4] : "Paris,Berlin,London")};
+    const auto countries = demoregion::SplitCommas(argc > 3 ? argv[3] : demoregion::kDemoCountries);
+    demoregion::DemoRegionOptions options{
+        {countries.begin(), countries.end()},
+        demoregion::SplitCommas(argc > 4 ? argv[4] : "Paris,Berlin,London")};
     std::fprintf(stderr, "reading %s\n", argv[1]);
     const auto package = demoregion::LoadCitiesPackage(argv[1]);
     demoregion::DemoRegionSummary summary;

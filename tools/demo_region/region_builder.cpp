@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "tools/demo_region/generated_addresses.hpp"
+#include "tools/demo_region/place_importance.hpp"
 #include "tools/demo_region/tile_grid.hpp"
 #include "tools/engine_keys/engine_key_rules.hpp"
 #include "tools/index_writer/boundary_tile_writer.hpp"
@@ -21,7 +22,6 @@ using testsupport::Box;
 constexpr uint8_t kLocality = 2, kDistrict = 4, kRegion = 8, kCountry = 16;
 // Stored ranks: larger is more important.
 constexpr uint32_t kCountryRank = 100, kRegionRank = 60, kDistrictRank = 40;
-constexpr uint32_t kPlaceRank = 10, kCapitalBonus = 60, kMaxCrowdBonus = 100;
 constexpr double kPlaceRadius = 0.01;
 // Divisions cover the grid cells where most of the places of that level are
 // theirs, coarser the larger the division, so neighbours never overlap.
@@ -49,34 +49,12 @@ testsupport::Polygon Square(const Box& b) {
   return {0, {{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}}};
 }
 
-testsupport::MetaSpec MetaOf(const Box& box, const std::string& countryCodes) {
-  return {box.minY,        box.minX,        box.maxY, box.maxX,    0.001,
-          kCoordinateBits, kCoordinateBits, {},       countryCodes};
-}
+constexpr double kMargin = 0.001;
 
-// How many other places lie within about ten kilometres: big cities have
-// many suburbs in the data, villages few. The data carries no population.
-std::vector<uint32_t> CrowdOf(const std::vector<const CityRecord*>& cities) {
-  constexpr double kCell = 0.1;
-  std::unordered_map<int64_t, uint32_t> perCell;
-  auto key = [](double lon, double lat) {
-    return (static_cast<int64_t>(std::floor(lat / kCell)) << 32) +
-           static_cast<int64_t>(std::floor(lon / kCell));
-  };
-  for (const auto* city : cities)
-    ++perCell[key(city->lon, city->lat)];
-  std::vector<uint32_t> crowd;
-  crowd.reserve(cities.size());
-  for (const auto* city : cities) {
-    uint32_t count = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (auto found = perCell.find(key(city->lon + dx * kCell, city->lat + dy * kCell));
-            found != perCell.end())
-          count += found->second;
-    crowd.push_back(count - 1);
-  }
-  return crowd;
+testsupport::MetaSpec MetaOf(const Box& box, const std::string& countryCodes,
+                             double margin = kMargin) {
+  return {box.minY,        box.minX,        box.maxY, box.maxX,    margin,
+          kCoordinateBits, kCoordinateBits, {},       countryCodes};
 }
 
 struct RankedCity {
@@ -96,8 +74,6 @@ struct Division {
   size_t level = 0;
   std::map<Cell, size_t> places;  // per cell with its places
   std::set<Cell> cells;           // owned
-  testsupport::XY sum{};          // of its places' positions
-  size_t count = 0;
 };
 
 // The cells of a division as boxes, neighbouring cells of a row merged.
@@ -126,6 +102,33 @@ std::vector<std::string> DivisionKeys(const CityRecord& city, const CitiesPackag
   return keys;
 }
 
+// The middle of each division's places in the whole region, keyed as
+// DivisionKeys names them.
+using Centers = std::map<std::string, testsupport::XY>;
+
+Centers DivisionCenters(const std::vector<const CityRecord*>& cities,
+                        const CitiesPackage& package) {
+  std::map<std::string, std::pair<testsupport::XY, size_t>> sums;
+  for (const auto* city : cities) {
+    for (const auto& key : DivisionKeys(*city, package)) {
+      auto& [sum, count] = sums[key];
+      sum = {sum.x + city->lon, sum.y + city->lat};
+      ++count;
+    }
+  }
+  Centers centers;
+  for (const auto& [key, entry] : sums) {
+    const auto n = static_cast<double>(entry.second);
+    centers[key] = {entry.first.x / n, entry.first.y / n};
+  }
+  return centers;
+}
+
+// How far the point lies outside the box, in degrees along either axis.
+double Outside(const testsupport::XY& p, const Box& box) {
+  return std::max({box.minX - p.x, p.x - box.maxX, box.minY - p.y, p.y - box.maxY, 0.0});
+}
+
 // Each cell goes to the division of its level with the most places in it; a
 // division that wins no cell keeps its fullest one.
 void AssignCells(std::map<std::string, Division>& divisions) {
@@ -147,7 +150,8 @@ void AssignCells(std::map<std::string, Division>& divisions) {
 }
 
 testsupport::Bytes BoundaryTile(const TileCoord& tile, const std::vector<RankedCity>& cities,
-                                const CitiesPackage& package, DemoRegionSummary& summary) {
+                                const CitiesPackage& package, const Centers& centers,
+                                DemoRegionSummary& summary) {
   const Box tileBox = TileBox(tile);
   std::map<std::string, Division> divisions;
   std::set<std::string> countries;
@@ -168,8 +172,6 @@ testsupport::Bytes BoundaryTile(const TileCoord& tile, const std::vector<RankedC
         division.cell = kDivisionCell[level];
         division.level = level;
       }
-      division.sum = {division.sum.x + entry.city->lon, division.sum.y + entry.city->lat};
-      ++division.count;
       ++division.places[{static_cast<int64_t>(std::floor(entry.city->lat / division.cell)),
                          static_cast<int64_t>(std::floor(entry.city->lon / division.cell))}];
     }
@@ -181,7 +183,14 @@ testsupport::Bytes BoundaryTile(const TileCoord& tile, const std::vector<RankedC
   std::string codes;
   for (const auto& code : countries)
     codes += (codes.empty() ? "" : "-") + code;
-  spec.meta = MetaOf(tileBox, codes);
+  // A division is one place whatever tiles it crosses: each tile writes it
+  // with the same centre, which the engine takes for one place when it merges
+  // the tiles' answers. The coder's margin reaches every such centre.
+  double margin = kMargin;
+  for (const auto& [key, division] : divisions)
+    margin = std::max(margin, Outside(centers.at(key), tileBox) + kMargin);
+  spec.meta = MetaOf(tileBox, codes, margin);
+  spec.nameWords = enginekeys::EnginePlaceNameWords();
   std::map<std::string, uint32_t> indexOf;
   for (const auto& [key, division] : divisions)
     indexOf[key] = static_cast<uint32_t>(indexOf.size());
@@ -189,10 +198,7 @@ testsupport::Bytes BoundaryTile(const TileCoord& tile, const std::vector<RankedC
     spec.places.push_back(
         {division.name,
          division.parentKey.empty() ? testsupport::kNoParent : indexOf.at(division.parentKey),
-         division.rank,
-         division.kind,
-         {division.sum.x / division.count, division.sum.y / division.count},
-         CellSquares(division, tileBox)});
+         division.rank, division.kind, centers.at(key), CellSquares(division, tileBox)});
   }
   for (const auto& entry : cities) {
     const auto& city = *entry.city;
@@ -203,7 +209,6 @@ testsupport::Bytes BoundaryTile(const TileCoord& tile, const std::vector<RankedC
                            {city.lon, city.lat},
                            {Square(Clipped(Around(city.lon, city.lat, entry.radius), tileBox))}});
   }
-  summary.divisions += divisions.size();
   summary.places += cities.size();
   return testsupport::BoundaryTileBytes(spec);
 }
@@ -242,7 +247,9 @@ lumora::common::bindings::RegionContents BuildDemoRegion(const CitiesPackage& pa
   std::vector<const CityRecord*> chosen;
   for (const auto& city : package.cities)
     if (options.countries.count(city.country)) chosen.push_back(&city);
-  const auto crowd = CrowdOf(chosen);
+  const auto ranks = PlaceRanks(chosen, package, enginekeys::EnginePlaceNameWords());
+  const auto centers = DivisionCenters(chosen, package);
+  summary.divisions = centers.size();
 
   std::vector<const CityRecord*> addressCities;
   for (const auto& name : options.addressCities) {
@@ -256,14 +263,9 @@ lumora::common::bindings::RegionContents BuildDemoRegion(const CitiesPackage& pa
     const auto& city = *chosen[i];
     const bool withAddresses =
         std::find(addressCities.begin(), addressCities.end(), &city) != addressCities.end();
-    const auto keys = DivisionKeys(city, package);
-    const bool namesItsDivision =
-        keys.size() > 1 && package.divisionNames.at(keys.back()) == city.name;
-    const uint32_t rank = kPlaceRank + std::min(crowd[i], kMaxCrowdBonus) +
-                          (namesItsDivision || withAddresses ? kCapitalBonus : 0);
     // A city with addresses covers them all, so they find it as their locality.
     const double radius = withAddresses ? kAddressSpread * 2 : kPlaceRadius;
-    perTile[TileOf(city.lon, city.lat, kBoundaryZoom)].push_back({&city, rank, radius});
+    perTile[TileOf(city.lon, city.lat, kBoundaryZoom)].push_back({&city, ranks[i], radius});
   }
 
   lumora::common::bindings::RegionContents contents;
@@ -271,7 +273,7 @@ lumora::common::bindings::RegionContents BuildDemoRegion(const CitiesPackage& pa
   size_t done = 0;
   for (const auto& [tile, cities] : perTile) {
     progress("boundary tiles", done++, perTile.size());
-    tiles[tile] = AsTile(BoundaryTile(tile, cities, package, summary), summary);
+    tiles[tile] = AsTile(BoundaryTile(tile, cities, package, centers, summary), summary);
   }
   progress("boundary tiles", done, perTile.size());
   summary.boundaryTiles = perTile.size();

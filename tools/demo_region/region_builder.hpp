@@ -26,7 +26,7 @@ struct DemoRegionOptions {
 
 struct DemoRegionSummary {
   size_t places = 0;
-  size_t divisions = 0;  // countries and divisions, counted in each tile they reach
+  size_t divisions = 0;  // countries and divisions
   size_t boundaryTiles = 0;
   size_t addressTiles = 0;
   size_t addresses = 0;  // generated

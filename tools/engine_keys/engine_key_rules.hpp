@@ -1,5 +1,5 @@
-// The trie keys the offline engine looks addresses up by, computed with the
-// engine's own language rules, so that written address tiles answer its
+// The trie keys the offline engine looks addresses and places up by, computed
+// with the engine's own language rules, so that written tiles answer its
 // queries. Tests, benchmarks, fuzz seeds and the demo region share them.
 #pragma once
 
@@ -9,11 +9,13 @@
 #include "offline/engine/language/delimiters.hpp"
 #include "offline/engine/language/settings.hpp"
 #include "offline/engine/language/street_keys.hpp"
+#include "offline/engine/language/tokenizer.hpp"
 #include "offline/storage/meta/compress_meta_info.hpp"
 #include "text/search_key.hpp"
 #include "text/tokenize.hpp"
 #include "text/utf.hpp"
 #include "tools/index_writer/address_tile_writer.hpp"
+#include "tools/index_writer/boundary_tile_writer.hpp"
 
 namespace enginekeys {
 
@@ -28,11 +30,15 @@ inline std::u32string Normalized(const std::string& text) {
   return strings::NormalizeAndSimplify(strings::toUtf32(text));
 }
 
+// The languages every search of an index file consults.
+inline search::SettingsHandle EngineSettings() {
+  return vobr::util::CompressMetaInfo::GetCountryCodeSettings("", search::GetBuiltinSettings());
+}
+
 // Street words as street keys, house numbers without delimiters, postcode
 // words.
 inline testsupport::AddressKeyRules EngineAddressKeyRules() {
-  const auto settings =
-      vobr::util::CompressMetaInfo::GetCountryCodeSettings("", search::GetBuiltinSettings());
+  const auto settings = EngineSettings();
   return {[settings](const std::string& street) {
             return Words(search::GetStreetNameAsKey(settings, Normalized(street)));
           },
@@ -43,6 +49,17 @@ inline testsupport::AddressKeyRules EngineAddressKeyRules() {
             return key;
           },
           [](const std::string& postcode) { return Words(Normalized(postcode)); }};
+}
+
+// Place names as the query tokenizer cuts a text: normalized, split at every
+// delimiter (hyphens, apostrophes, parentheses too), stop words kept so that
+// a name typed whole still finds each of its words.
+inline testsupport::NameWords EnginePlaceNameWords() {
+  return [settings = EngineSettings()](const std::string& name) {
+    search::Tokenizer tokenizer(settings);
+    tokenizer.AppendTokens(name);
+    return std::vector<std::u32string>(tokenizer.Tokens().begin(), tokenizer.Tokens().end());
+  };
 }
 
 }  // namespace enginekeys

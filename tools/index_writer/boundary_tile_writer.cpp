@@ -4,7 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <map>
+#include <stdexcept>
 
+#include "text/utf.hpp"
 #include "tools/index_writer/id_set_writer.hpp"
 #include "tools/index_writer/strings_writer.hpp"
 #include "tools/index_writer/succinct_writer.hpp"
@@ -108,20 +110,14 @@ uint8_t WidthOf(const std::vector<uint32_t>& values) {
   return static_cast<uint8_t>(std::max(1, static_cast<int>(std::bit_width(top))));
 }
 
-void AddNamesTrie(ContainerWriter& out, const std::string& name,
-                  const std::vector<BoundaryPlace>& places) {
+void AddNamesTrie(ContainerWriter& out, const std::string& name, const BoundaryTileSpec& spec) {
   std::map<std::string, std::vector<uint32_t>> words;
-  for (uint32_t i = 0; i < places.size(); ++i) {
-    if (!places[i].name) continue;
-    std::string word;
-    for (const char c : *places[i].name + " ") {
-      if (c != ' ') {
-        word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-      } else if (!word.empty()) {
-        auto& ids = words[word];
-        if (ids.empty() || ids.back() != i) ids.push_back(i);
-        word.clear();
-      }
+  for (uint32_t i = 0; i < spec.places.size(); ++i) {
+    if (!spec.places[i].name) continue;
+    for (const auto& word : spec.nameWords(*spec.places[i].name)) {
+      if (word.empty()) continue;
+      auto& ids = words[strings::toUtf8(word)];
+      if (ids.empty() || ids.back() != i) ids.push_back(i);
     }
   }
   std::map<std::string, Bytes> leaves;
@@ -179,6 +175,10 @@ std::vector<FiledId> FileBoundaryCells(const CellGrid& grid, const Box& bounds,
 }
 
 void AddBoundaryTile(ContainerWriter& out, const BoundaryTileSpec& spec) {
+  if (!spec.nameWords && std::any_of(spec.places.begin(), spec.places.end(),
+                                     [](const BoundaryPlace& p) { return p.name.has_value(); })) {
+    throw std::invalid_argument("boundary tile: name key rules missing");
+  }
   const MetaSpec& meta = spec.meta;
   out.Add(".c_meta", MetaBytes(meta, 2));
 
@@ -211,7 +211,7 @@ void AddBoundaryTile(ContainerWriter& out, const BoundaryTileSpec& spec) {
   }
 
   AddStrings(out, ".c_adm_polygons_names", names);
-  AddNamesTrie(out, ".c_adm_polygons_search", spec.places);
+  AddNamesTrie(out, ".c_adm_polygons_search", spec);
   out.Add(".c_place_place_map", PackedArrayBytes(parents, WidthOf(parents)));
   out.Add(".c_adm_polygons_ranks", U32ArrayBytes(ranks));
   out.Add(".c_adm_polygons_types", PackedArrayBytes(kinds, WidthOf(kinds)));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ struct BoundaryPlace {
 
 enum class GeoIndexKind { Trie, Interval };
 
+// The words a place name is filed under in the names trie. The writer files
+// what this returns and knows nothing of the search rules behind it.
+using NameWords = std::function<std::vector<std::u32string>(const std::string& name)>;
+
 struct BoundaryTileSpec {
   MetaSpec meta;
   std::vector<BoundaryPlace> places;
@@ -34,6 +39,7 @@ struct BoundaryTileSpec {
   // Crossed cells are split down to a 2^splitLevels-th of the place's size,
   // then filed as partly covered.
   int splitLevels = 4;
+  NameWords nameWords;  // required when a place has a name
 };
 
 // u32 count, u8 width, then the values packed least significant bit first.

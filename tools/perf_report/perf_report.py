@@ -3,7 +3,7 @@
 of benchmark pairs (ours against a peer doing the same job) and a plot of the
 offline keystroke latency distribution against SQLite FTS5.
 
-    perf_report.py <folder of benchmark JSON files> <table.md> <plot.png>
+    perf_report.py <folder of benchmark JSON files> <table.md> <plot.png> [<size plot.png>]
 
 Each JSON file is named after its program (bench_http.json, ...) and holds
 aggregates of repeated runs; the median is used.
@@ -35,9 +35,10 @@ PAIRS = [
     ("bench_storage", "BM_Select/10", "BM_SdslSelect/10", "real_time", 2.0),
     ("bench_storage", "BM_Select/50", "BM_SdslSelect/50", "real_time", 2.0),
     ("bench_offline_front", "BM_OfflineReverse/interval:0", "BM_ReverseScan", "real_time", 0.02),
-    ("bench_offline_search", "BM_OfflineKeystroke", "BM_Fts5Keystroke/ranked:1", "p95_us", 1.0),
-    ("bench_offline_search", "BM_OfflineKeystroke", "BM_Fts5Keystroke/ranked:1", "index_bytes",
-     0.5),
+    ("bench_offline_search", "BM_OfflineKeystroke/points:100000",
+     "BM_Fts5Keystroke/ranked:1/points:100000", "p95_us", 1.0),
+    ("bench_offline_search", "BM_OfflineKeystroke/points:100000",
+     "BM_Fts5Keystroke/ranked:1/points:100000", "index_bytes", 0.5),
     ("bench_offline_search", "BM_CorrectionsSearch/budget:1/whole:1",
      "BM_LevenshteinScan/budget:1/whole:1", "real_time", 0.05),
     ("bench_offline_search", "BM_CorrectionsSearch/budget:1/whole:0",
@@ -54,9 +55,15 @@ SINGLES = [
 ]
 
 KEYSTROKE_CURVES = [
-    ("BM_OfflineKeystroke", "LumoraSearch offline (typo-tolerant)"),
-    ("BM_Fts5Keystroke/ranked:1", "SQLite FTS5, ranked by bm25"),
-    ("BM_Fts5Keystroke/ranked:0", "SQLite FTS5, unranked"),
+    ("BM_OfflineKeystroke/points:100000", "LumoraSearch offline (typo-tolerant)"),
+    ("BM_Fts5Keystroke/ranked:1/points:100000", "SQLite FTS5, ranked by bm25"),
+    ("BM_Fts5Keystroke/ranked:0/points:100000", "SQLite FTS5, unranked"),
+]
+# The keystroke at growing region sizes (address points of the generated tile).
+SIZES = [25000, 100000, 400000, 1600000]
+SIZE_CURVES = [
+    ("BM_OfflineKeystroke/points:{}", "LumoraSearch offline (typo-tolerant)"),
+    ("BM_Fts5Keystroke/ranked:1/points:{}", "SQLite FTS5, ranked by bm25"),
 ]
 PERCENTILES = [10, 25, 50, 75, 90, 95, 99]
 
@@ -132,6 +139,55 @@ def table(programs):
     return "\n".join(lines) + "\n"
 
 
+def millis(entry, percentile):
+    """A keystroke percentile in thread CPU time where the run has it, else wall time."""
+    cpu = entry.get(f"cpu_{percentile}_ms")
+    return cpu if cpu is not None else entry[f"{percentile}_us"] / 1000
+
+
+def size_table(programs):
+    entries = programs.get("bench_offline_search", {})
+    lines = ["| address points | index | p50 | p95 | max | FTS5 ranked p95 | FTS5 index |",
+             "|---|---|---|---|---|---|---|"]
+    for points in SIZES:
+        ours = entries.get(f"BM_OfflineKeystroke/points:{points}")
+        peer = entries.get(f"BM_Fts5Keystroke/ranked:1/points:{points}")
+        if ours is None:
+            continue
+        peer_p95 = f"{millis(peer, 'p95'):.2f} ms" if peer else "–"
+        peer_bytes = f"{peer['index_bytes'] / 1e6:.1f} MB" if peer else "–"
+        lines.append(
+            f"| {points:,} | {ours['index_bytes'] / 1e6:.1f} MB | {millis(ours, 'p50'):.2f} ms | "
+            f"{millis(ours, 'p95'):.2f} ms | {millis(ours, 'max'):.1f} ms | {peer_p95} | "
+            f"{peer_bytes} |")
+    return "\n".join(lines) + "\n"
+
+
+def plot_sizes(programs, path):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    entries = programs.get("bench_offline_search", {})
+    figure, axes = plt.subplots(figsize=(7.5, 4.5), dpi=120)
+    for pattern, label in SIZE_CURVES:
+        points = [n for n in SIZES if pattern.format(n) in entries]
+        if not points:
+            continue
+        p95 = [millis(entries[pattern.format(n)], "p95") for n in points]
+        axes.plot(points, p95, marker="o", label=label)
+    axes.axhline(16, color="grey", linestyle="--", linewidth=1, label="one frame (16 ms)")
+    axes.set_xscale("log")
+    axes.set_yscale("log")
+    axes.set_xlabel("address points in the region (log scale)")
+    axes.set_ylabel("p95 thread CPU time per keystroke (ms, log scale)")
+    axes.set_title("Offline keystroke p95 against region size")
+    axes.grid(True, which="both", alpha=0.3)
+    axes.legend()
+    figure.tight_layout()
+    figure.savefig(path)
+
+
 def plot(programs, path):
     import matplotlib
     matplotlib.use("Agg")
@@ -155,11 +211,13 @@ def plot(programs, path):
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) not in (4, 5):
         sys.exit(__doc__)
     programs = load_medians(argv[1])
-    pathlib.Path(argv[2]).write_text(table(programs))
+    pathlib.Path(argv[2]).write_text(table(programs) + "\n" + size_table(programs))
     plot(programs, argv[3])
+    if len(argv) == 5:
+        plot_sizes(programs, argv[4])
 
 
 if __name__ == "__main__":

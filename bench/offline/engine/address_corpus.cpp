@@ -62,13 +62,15 @@ testsupport::Polygon Box(double x0, double y0, double x1, double y1) {
 testsupport::BoundaryTileSpec Places(std::mt19937& rng, size_t count) {
   testsupport::BoundaryTileSpec spec;
   spec.meta = enginetest::TileMeta();
+  spec.nameWords = enginekeys::EnginePlaceNameWords();
   std::set<std::string> names;
+  // A name of at least `syllables` syllables that no place has yet: a count
+  // whose names run out after a few draws gives way to a longer one.
   auto fresh = [&](int syllables) {
-    std::string name;
-    do {
-      name = Capitalized(Syllables(rng, syllables));
-    } while (!names.insert(name).second);
-    return name;
+    for (int tries = 1;; ++tries) {
+      std::string name = Capitalized(Syllables(rng, syllables + tries / 8));
+      if (names.insert(name).second) return name;
+    }
   };
   constexpr double kStep = 0.2;
   for (uint32_t d = 0; d < 25; ++d) {
@@ -96,6 +98,11 @@ testsupport::BoundaryTileSpec Places(std::mt19937& rng, size_t count) {
 }
 
 }  // namespace
+
+Region MakeRegion(size_t points) {
+  return MakeRegion(std::max<size_t>(points / 33, 100), points,
+                    std::max<size_t>(points / 200, 100));
+}
 
 Region MakeRegion(size_t streets, size_t points, size_t places) {
   std::mt19937 rng(7);
@@ -125,7 +132,10 @@ Region MakeRegion(size_t streets, size_t points, size_t places) {
 
   auto& spec = region.addresses;
   spec = enginetest::AddressTile({});
-  spec.grid = {40, 40, 10.0, 50.0, 0.025, 0.025};
+  // About 60 address points a cell, and never fewer cells than 40 x 40.
+  const auto side = static_cast<uint32_t>(
+      std::max(40.0, std::ceil(std::sqrt(static_cast<double>(points) / 62.5))));
+  spec.grid = {side, side, 10.0, 50.0, 1.0 / side, 1.0 / side};
   // Long streets are rarer: the number of points per street follows Zipf too.
   const Zipf street(all.size());
   std::vector<uint32_t> lastNumber(all.size(), 0);
@@ -134,8 +144,10 @@ Region MakeRegion(size_t streets, size_t points, size_t places) {
     const uint32_t number = ++lastNumber[s];
     std::string house = std::to_string((number + 1) / 2);
     if (number % 2 == 0) house += static_cast<char>('a' + rng() % 3);  // 12a, 12b ..
-    const double along = 0.00005 * number;
-    spec.points.push_back({{all[s].start.x + along, all[s].start.y + along / 2},
+    // A long street folds back in parallel lanes, so that it stays in the tile.
+    const double along = 0.00005 * (number % 4000);
+    const double lane = 0.0004 * (number / 4000 % 50);
+    spec.points.push_back({{all[s].start.x + along, all[s].start.y + along / 2 + lane},
                            std::nullopt,
                            all[s].name,
                            house,

@@ -1,6 +1,6 @@
-// A generated region for the search benchmarks: about 3,000 streets whose
-// words and types follow Zipf frequencies, 100,000 address points on them and
-// 500 places, written by the index writer as a boundary and an address tile.
+// A generated region for the search benchmarks: streets whose words and types
+// follow Zipf frequencies, address points on them and places (districts and
+// towns), written by the index writer as a boundary and an address tile.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,10 @@ struct Region {
 };
 
 // Same seed, same region.
-Region MakeRegion(size_t streets = 3000, size_t points = 100000, size_t places = 500);
+Region MakeRegion(size_t streets, size_t points, size_t places);
+// A region of `points` address points, with streets and places in proportion
+// (100,000 points: 3,030 streets, 500 places).
+Region MakeRegion(size_t points);
 
 // Distinct street-like words, `count` of them, for name-lookup benchmarks.
 std::vector<std::string> StreetWords(size_t count);

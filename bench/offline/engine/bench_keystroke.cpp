@@ -3,10 +3,13 @@
 // over the same street names, house numbers, postcodes and place names, and
 // the bytes each needs on disk.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -22,49 +25,66 @@ namespace {
 constexpr uint64_t kLimit = 20;  // results per kind, as an autocompletion list shows
 const kvist::Rect kViewport{10.4, 50.4, 10.6, 50.6};
 
-const benchdata::Region& TheRegion() {
-  static const benchdata::Region region = benchdata::MakeRegion();
-  return region;
-}
+// One region at a time: the sizes run one after the other, and a region of
+// 1.6 million points with its tiles holds a few hundred megabytes.
+struct Sized {
+  size_t points = 0;
+  std::unique_ptr<benchdata::Region> region;
+  std::vector<std::string> script;
+};
 
-const std::vector<std::string>& Script() {
-  static const std::vector<std::string> script = benchdata::TypingScript(TheRegion());
-  return script;
+Sized& Current(size_t points) {
+  static Sized sized;
+  if (sized.points != points) {
+    sized = {};
+    sized.region = std::make_unique<benchdata::Region>(benchdata::MakeRegion(points));
+    sized.script = benchdata::TypingScript(*sized.region);
+    sized.points = points;
+  }
+  return sized;
 }
 
 struct OfflineTiles {
-  testsupport::TempFile boundaryFile{testsupport::BoundaryTileBytes(TheRegion().boundaries),
-                                     "XX.boundaries"};
-  testsupport::TempFile addressFile{enginetest::Tiles::Build(TheRegion().addresses),
-                                    "XX.addresses"};
+  explicit OfflineTiles(const benchdata::Region& region)
+      : boundaryFile(testsupport::BoundaryTileBytes(region.boundaries), "XX.boundaries"),
+        addressFile(enginetest::Tiles::Build(region.addresses), "XX.addresses") {}
+
+  testsupport::TempFile boundaryFile;
+  testsupport::TempFile addressFile;
   std::shared_ptr<search::AdmBoundariesContext> boundaries =
       std::make_shared<search::AdmBoundariesContext>(boundaryFile.Fd(), boundaryFile.Path());
   search::SearchContextAddr addresses{boundaries, addressFile.Fd(), addressFile.Path()};
 };
 
-OfflineTiles& Tiles() {
-  static OfflineTiles tiles;
-  return tiles;
+OfflineTiles& Tiles(size_t points) {
+  static size_t built = 0;
+  static std::unique_ptr<OfflineTiles> tiles;
+  if (built != points) {
+    tiles.reset();
+    tiles = std::make_unique<OfflineTiles>(*Current(points).region);
+    built = points;
+  }
+  return *tiles;
 }
 
 // FTS5 tables of one row per address point and per named place, in a file.
 class Fts5Index {
  public:
-  Fts5Index() : m_file(testsupport::Bytes{}, "fts5.db") {
+  explicit Fts5Index(const benchdata::Region& region) : m_file(testsupport::Bytes{}, "fts5.db") {
     Check(sqlite3_open(m_file.Path().c_str(), &m_db));
     Exec(
         "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
         "CREATE VIRTUAL TABLE addresses USING fts5(street, housenumber, postcode, prefix='1 2');"
         "CREATE VIRTUAL TABLE places USING fts5(name, prefix='1 2');");
     sqlite3_stmt* insert = Prepare("INSERT INTO addresses VALUES (?, ?, ?)");
-    for (const auto& p : TheRegion().addresses.points) {
+    for (const auto& p : region.addresses.points) {
       Bind(insert, {p.street, p.houseNumber, p.postcode});
       if (sqlite3_step(insert) != SQLITE_DONE) Fail();
       sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
     insert = Prepare("INSERT INTO places VALUES (?)");
-    for (const auto& place : TheRegion().boundaries.places) {
+    for (const auto& place : region.boundaries.places) {
       Bind(insert, {place.name.value()});
       if (sqlite3_step(insert) != SQLITE_DONE) Fail();
       sqlite3_reset(insert);
@@ -152,9 +172,15 @@ class Fts5Index {
   sqlite3_stmt* m_placeQuery = nullptr;
 };
 
-Fts5Index& Fts5() {
-  static Fts5Index index;
-  return index;
+Fts5Index& Fts5(size_t points) {
+  static size_t built = 0;
+  static std::unique_ptr<Fts5Index> index;
+  if (built != points) {
+    index.reset();
+    index = std::make_unique<Fts5Index>(*Current(points).region);
+    built = points;
+  }
+  return *index;
 }
 
 double FileBytes(const std::string& path) {
@@ -162,11 +188,15 @@ double FileBytes(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<double>(st.st_size) : 0;
 }
 
+// The address-point counts of the size table; 100,000 is the size of the pairs.
+constexpr int64_t kSizes[] = {25000, 100000, 400000, 1600000};
+
 void BM_OfflineKeystroke(benchmark::State& state) {
-  OfflineTiles& tiles = Tiles();
+  const auto points = static_cast<size_t>(state.range(0));
+  OfflineTiles& tiles = Tiles(points);
   search::SearchAddr addresses(tiles.addresses);
   search::SearchPlaces places(*tiles.boundaries);
-  benchdata::RunTypingScript(state, Script(), [&](const std::string& query) {
+  benchdata::RunTypingScript(state, Current(points).script, [&](const std::string& query) {
     const auto& found = addresses({kViewport, query, kLimit});
     return found.pois.size() + found.streets.size() +
            places({kViewport, query, kLimit}).places.size();
@@ -176,15 +206,115 @@ void BM_OfflineKeystroke(benchmark::State& state) {
   state.counters["index_bytes"] =
       state.counters["address_bytes"] + state.counters["boundary_bytes"];
 }
-BENCHMARK(BM_OfflineKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineKeystroke)
+    ->ArgName("points")
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (const int64_t points : kSizes)
+        b->Arg(points);
+    })
+    ->Unit(benchmark::kMillisecond);
+
+// One keystroke as the first on freshly opened tiles (warmed when they
+// opened, or not) and the same keystroke on tiles that answered another query
+// before: what the first keystroke pays for opening.
+void BM_FirstKeystroke(benchmark::State& state) {
+  const auto points = static_cast<size_t>(state.range(1));
+  OfflineTiles& files = Tiles(points);
+  std::vector<double> first, later;
+  for (auto _ : state) {
+    for (auto* times : {&first, &later}) {
+      auto boundaries = std::make_shared<search::AdmBoundariesContext>(files.boundaryFile.Fd(),
+                                                                       files.boundaryFile.Path());
+      search::SearchContextAddr context(boundaries, files.addressFile.Fd(),
+                                        files.addressFile.Path());
+      search::SearchAddr addresses(context);
+      search::SearchPlaces places(*boundaries);
+      auto keystroke = [&](const std::string& query) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(addresses({kViewport, query, kLimit}).pois.size());
+        benchmark::DoNotOptimize(places({kViewport, query, kLimit}).places.size());
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+      };
+      if (times == &later) {
+        keystroke("church l");
+      } else if (state.range(0) == 1) {
+        addresses.Warm();
+        places.Warm();
+      }
+      times->push_back(keystroke("station r"));
+    }
+  }
+  auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["first_ms"] = median(first);
+  state.counters["later_ms"] = median(later);
+}
+BENCHMARK(BM_FirstKeystroke)
+    ->ArgNames({"warmed", "points"})
+    ->Args({0, 100000})
+    ->Args({1, 100000})
+    ->Unit(benchmark::kMillisecond);
+
+double LiveHeapMiB() {
+  return static_cast<double>(mallinfo2().uordblks) / (1 << 20);
+}
+
+// The live heap of the searches of one tile pair over 3,000 different
+// queries (what the 100th, 1,000th and 3,000th leave held), and after ten
+// different queries of a megabyte each.
+void BM_OfflineSearchHeap(benchmark::State& state) {
+  const auto points = static_cast<size_t>(state.range(0));
+  const benchdata::Region& region = *Current(points).region;
+  OfflineTiles& tiles = Tiles(points);
+  std::vector<std::string> queries;
+  for (size_t k = 0; queries.size() < 3000; ++k) {
+    const auto& p = region.addresses.points[(k * 7919) % region.addresses.points.size()];
+    const auto& place = region.boundaries.places[k % region.boundaries.places.size()];
+    const std::string text = p.street + " " + p.houseNumber + " " + *place.name;
+    queries.push_back(text.substr(0, 1 + k % text.size()));
+  }
+  for (auto _ : state) {
+    search::SearchAddr addresses(tiles.addresses);
+    search::SearchPlaces places(*tiles.boundaries);
+    const double before = LiveHeapMiB();
+    for (size_t n = 0; n < queries.size(); ++n) {
+      benchmark::DoNotOptimize(addresses({kViewport, queries[n], kLimit}).pois.size());
+      benchmark::DoNotOptimize(places({kViewport, queries[n], kLimit}).places.size());
+      if (n + 1 == 100 || n + 1 == 1000 || n + 1 == 3000)
+        state.counters["heap_mib_" + std::to_string(n + 1)] = LiveHeapMiB() - before;
+    }
+    for (char c = 'a'; c < 'a' + 10; ++c) {
+      std::string query = "main ";
+      query.append(size_t{1} << 20, c);
+      benchmark::DoNotOptimize(addresses({kViewport, query, kLimit}).pois.size());
+    }
+    state.counters["heap_mib_long_queries"] = LiveHeapMiB() - before;
+  }
+}
+BENCHMARK(BM_OfflineSearchHeap)
+    ->ArgName("points")
+    ->Arg(400000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Fts5Keystroke(benchmark::State& state) {
-  Fts5Index& index = Fts5();
+  const auto points = static_cast<size_t>(state.range(1));
+  Fts5Index& index = Fts5(points);
   index.UseQueries(state.range(0) == 1);
-  benchdata::RunTypingScript(state, Script(),
+  benchdata::RunTypingScript(state, Current(points).script,
                              [&](const std::string& query) { return index.Answer(query); });
   state.counters["index_bytes"] = FileBytes(index.Path());
 }
-BENCHMARK(BM_Fts5Keystroke)->ArgName("ranked")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fts5Keystroke)
+    ->ArgNames({"ranked", "points"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (const int64_t points : kSizes)  // one index per size
+        for (const int64_t ranked : {1, 0})
+          b->Args({ranked, points});
+    })
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

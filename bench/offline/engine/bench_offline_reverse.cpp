@@ -11,6 +11,7 @@
 
 #include "offline/engine/context/adm_boundaries_context.hpp"
 #include "offline/engine/reverse/reverse_geocoding.hpp"
+#include "tools/engine_keys/engine_key_rules.hpp"
 #include "tools/index_writer/boundary_tile_writer.hpp"
 #include "tools/index_writer/temp_file.hpp"
 
@@ -36,8 +37,11 @@ Polygon Blob(std::mt19937& rng, XY c, double r, int corners) {
 
 BoundaryTileSpec FivethousandPlaces(GeoIndexKind kind) {
   std::mt19937 rng(5);
-  BoundaryTileSpec spec{
-      {kMinY, kMinX, kMinY + kSide, kMinX + kSide, 0.01, 30, 30, {}, "BN"}, {}, kind, 4};
+  BoundaryTileSpec spec{{kMinY, kMinX, kMinY + kSide, kMinX + kSide, 0.01, 30, 30, {}, "BN"},
+                        {},
+                        kind,
+                        4,
+                        enginekeys::EnginePlaceNameWords()};
   auto& places = spec.places;
   const XY middle{kMinX + kSide / 2, kMinY + kSide / 2};
   places.push_back({"Country", kNoParent, 1, 16, middle, {Blob(rng, middle, kSide / 2, 64)}});

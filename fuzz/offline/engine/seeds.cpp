@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "tools/engine_keys/engine_key_rules.hpp"
 #include "tools/index_writer/boundary_tile_writer.hpp"
 
 namespace {
@@ -16,7 +17,8 @@ Polygon Square(double x0, double y0, double x1, double y1, uint8_t kind = 0) {
 }
 
 BoundaryTileSpec Tile(GeoIndexKind kind) {
-  BoundaryTileSpec spec{{50, 30, 51, 31, 0.01, 24, 24, {}, "UA"}, {}, kind, 3};
+  BoundaryTileSpec spec{
+      {50, 30, 51, 31, 0.01, 24, 24, {}, "UA"}, {}, kind, 3, enginekeys::EnginePlaceNameWords()};
   spec.places = {
       {"Country", kNoParent, 1, 16, {30.5, 50.5}, {Square(30.1, 50.1, 30.9, 50.9)}},
       {"Region", 0, 2, 8, {30.5, 50.6}, {Square(30.2, 50.4, 30.8, 50.8)}},

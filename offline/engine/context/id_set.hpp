@@ -37,13 +37,19 @@ struct SortedList {
 
 using VectorWithErrors = SortedList<IdValue>;
 
+namespace impl {
+
+// Sorts by the whole value and keeps the first value of each id, in time
+// linear in the number of values: the sets of short prefixes hold a large
+// part of a region's ids, gathered leaf by leaf.
+void SortUnique(std::vector<IdValue>& values);
+
+}  // namespace impl
+
 // Sorts by the whole value and keeps the first value of each id (its fewest errors).
 inline void Normalize(VectorWithErrors& list) {
   if (list.sorted) return;
-  std::sort(list.values.begin(), list.values.end());
-  const auto last = std::unique(list.values.begin(), list.values.end(),
-                                [](IdValue a, IdValue b) { return IdOf(a) == IdOf(b); });
-  list.values.erase(last, list.values.end());
+  impl::SortUnique(list.values);
   list.sorted = true;
 }
 
@@ -74,9 +80,29 @@ struct Vectored {
 
 }  // namespace impl
 
+// The first position at or after `from` whose element is not less than
+// `target`: steps doubling in size, then a binary search in the last one.
+template <class T, class U, class Less>
+size_t Gallop(std::span<const T> list, size_t from, const U& target, Less less) {
+  size_t step = 1;
+  size_t hi = from;
+  while (hi < list.size() && less(list[hi], target)) {
+    from = hi + 1;
+    hi += step;
+    step *= 2;
+  }
+  hi = std::min(hi, list.size());
+  return std::lower_bound(list.begin() + static_cast<std::ptrdiff_t>(from),
+                          list.begin() + static_cast<std::ptrdiff_t>(hi), target,
+                          [&](const T& x, const U& y) { return less(x, y); }) -
+         list.begin();
+}
+
 // Merge-joins two lists ordered by `less` (which compares elements of either
 // list with each other): after a binary-search skip to the first shared id,
 // every element of a whose id b also holds is combined with b's and output.
+// When one list is much longer, it is crossed by galloping rather than step
+// by step.
 template <class A, class B, class Less, class Equal, class Combine, class Out>
 void ForEachIntersectionEx(std::span<const A> a, std::span<const B> b, Less less, Equal equal,
                            Combine combine, Out&& out) {
@@ -92,11 +118,14 @@ void ForEachIntersectionEx(std::span<const A> a, std::span<const B> b, Less less
                          [&](const A& x, const B& y) { return less(x, y); }) -
         a.begin();
   }
+  constexpr size_t kGallopRatio = 8;
+  const bool gallopA = a.size() > kGallopRatio * b.size();
+  const bool gallopB = b.size() > kGallopRatio * a.size();
   while (i < a.size() && j < b.size()) {
     if (less(a[i], b[j])) {
-      ++i;
+      i = gallopA ? Gallop(a, i + 1, b[j], less) : i + 1;
     } else if (less(b[j], a[i])) {
-      ++j;
+      j = gallopB ? Gallop(b, j + 1, a[i], less) : j + 1;
     } else {
       if (equal(a[i], b[j])) out(combine(a[i], b[j]));
       ++i;

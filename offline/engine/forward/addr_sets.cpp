@@ -38,6 +38,14 @@ void StreetSet::Load() {
   loaded = true;
 }
 
+size_t StreetSet::HeldBytes() const {
+  size_t bytes = BaseSetT::HeldBytes();
+  for (const auto& alternative : alternatives)
+    for (const std::u32string& word : alternative)
+      bytes += word.capacity() * sizeof(char32_t);
+  return bytes;
+}
+
 PlaceSet::PlaceSet(size_t tokenIndex, const SearchContextAddr& context)
     : BaseSetT(tokenIndex, context) {
   predicate = PredicateT::Place;

@@ -45,6 +45,7 @@ class StreetSet : public BaseSetT<StreetSet> {
   StreetSet(size_t tokenIndex, const SearchContextAddr& context);
   void Load() override;
   Type GetResultType() const override { return Type::Street; }
+  size_t HeldBytes() const override;
 
   bool complete;
   street::SynonymMatrix alternatives;

@@ -182,6 +182,23 @@ void SamplesGenerator::GetOrUpdateCache(SetPtr& set) {
   }
   slot = set;
   set->Load();
+  m_cache.shrink([this] { return CachedBytes() > kCacheBytes; });
+}
+
+size_t SamplesGenerator::CachedBytes() const {
+  size_t bytes = 0;
+  m_cache.forEach([&](const SearchSet::Key& key, const SetPtr& set) {
+    // The cache holds each key twice: in its map and in its recency list.
+    bytes += 2 * (sizeof(key) + key.token.capacity() * sizeof(char32_t));
+    if (set) bytes += sizeof(*set) + set->HeldBytes();
+  });
+  return bytes;
+}
+
+void SamplesGenerator::ReleaseQuery() {
+  m_candidates = {};
+  m_samples = {};
+  m_next = 0;
 }
 
 bool SamplesGenerator::PrepareSamples() {

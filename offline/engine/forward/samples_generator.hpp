@@ -18,6 +18,10 @@ class SamplesGenerator {
  public:
   static constexpr size_t kMaxTokens = 10;
   static constexpr uint64_t kCacheSize = 32;
+  // Besides the count, the bytes the cached sets and their keys hold: the sets
+  // of short prefixes in a large region, or of very long tokens, are large.
+  // A set larger than that alone serves its query and is not kept.
+  static constexpr size_t kCacheBytes = size_t{32} << 20;
 
   using Sample = std::vector<SetPtr>;
   // (rank, index of the house-number token or -1).
@@ -42,6 +46,10 @@ class SamplesGenerator {
   Rank GetSampleRank(const Sample& sample) const;
   // Whether the sample (in token order) keeps the sets of each kind together.
   static bool KeepsRuns(const Sample& sample);
+
+  // Lets go of the query's candidates and samples; the cache stays.
+  void ReleaseQuery();
+  size_t CachedBytes() const;
 
   const std::vector<std::vector<SetPtr>>& Candidates() const { return m_candidates; }
   size_t SamplesCount() const { return m_samples.size(); }

@@ -89,30 +89,44 @@ void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberTo
   const auto* final = dynamic_cast<const FinalSet*>(set.get());
   if (final == nullptr) return;
   const Type type = final->GetResultType();
+  // The typo count and the unmatched query text add up, kept in a byte; more
+  // than 255 stays at 255.
+  auto errorsOf = [unmatched](idset::IdValue v) {
+    return static_cast<uint8_t>(std::min<uint32_t>(idset::ErrorsOf(v) + unmatched, 255));
+  };
+  // Every record of the sample has at least the unmatched text as errors.
+  if (!m_aggregator.MayKeep(type, errorsOf(0), rank)) return;
   const auto* withPlaces = dynamic_cast<const WithPlacesSet*>(final);
   const auto& ids = final->ids.values;
   for (size_t n = 0; n < ids.size(); ++n) {
     const idset::IdValue v = ids[n];
     SearchResult::PreResult r;
+    r.errors = errorsOf(v);
+    // Only records that can still be kept are worth their distance.
+    if (!m_aggregator.MayKeep(type, r.errors, rank)) continue;
     r.id = idset::IdOf(v);
     r.rank = rank;
     r.distance = m_calculator->GetFastDistance(type, v);
     r.place = withPlaces && n < withPlaces->places.size()
                   ? idset::IdOf(withPlaces->places.values[n])
                   : kNoId;
-    // The typo count and the unmatched query text add up, kept in a byte; more
-    // than 255 stays at 255.
-    r.errors = static_cast<uint8_t>(std::min<uint32_t>(idset::ErrorsOf(v) + unmatched, 255));
     r.houseNumberToken = static_cast<int8_t>(houseNumberToken);
     m_aggregator.Push(type, r);
   }
 }
 
 const SearchResult& Search::operator()(const Parameters& params) {
+  Forward(params);
+  // What the query loaded beyond the set cache goes now, not at the next query.
+  m_samples.ReleaseQuery();
+  return m_result;
+}
+
+void Search::Forward(const Parameters& params) {
   m_stop.store(false, std::memory_order_relaxed);
   m_result.Clear();
   Tokenizer& tokenizer = m_context.GetTokenizer();
-  if (!tokenizer.Set(params.query)) return m_result;
+  if (!tokenizer.Set(params.query)) return;
   uint32_t queryLength = 0;
   for (const auto& token : tokenizer.Tokens())
     queryLength += CodeUnits(token);
@@ -120,7 +134,7 @@ const SearchResult& Search::operator()(const Parameters& params) {
   Init();
   if (!m_samples.PrepareSamples()) {
     m_result.interrupted = true;
-    return m_result;
+    return;
   }
   m_aggregator.Init(params.limit);
   SamplesGenerator::Sample sample;
@@ -139,7 +153,7 @@ const SearchResult& Search::operator()(const Parameters& params) {
     for (const SetPtr& set : merged) {
       if (IsStopped()) {
         m_result.interrupted = true;
-        return m_result;
+        return;
       }
       m_calculator->SetBeforeIsect(set);
       running = running ? Intersect(running, set) : set;
@@ -150,7 +164,16 @@ const SearchResult& Search::operator()(const Parameters& params) {
     PushResults(running, rank.first, rank.second, queryLength - sampleLength);
   }
   MakeResults();
-  return m_result;
+}
+
+void Search::Warm() {
+  // Whole tokens of every kind walk the top of each names index and load
+  // little; a damaged index shows itself to the search that reads it.
+  try {
+    (*this)({m_calculator->GetViewport(), "a 1 ", 1});
+  } catch (...) {
+  }
+  m_result.Clear();
 }
 
 const SearchResult& Search::FindAddresses(const Parameters& params) {

@@ -50,6 +50,9 @@ class Search : public PredicateGen {
   const SearchResult& operator()(const Parameters& params);
   // The address points of the streets that match every token of the query, in the viewport.
   const SearchResult& FindAddresses(const Parameters& params);
+  // The one-time setup and first reads of the tile's index, done when the
+  // tile is attached rather than on the user's first keystroke.
+  void Warm();
   // From any thread: the running call stops at its next polling point.
   void RequestTerminate() { m_stop.store(true, std::memory_order_relaxed); }
   bool IsStopped() const override { return m_stop.load(std::memory_order_relaxed); }
@@ -74,6 +77,7 @@ class Search : public PredicateGen {
   std::unique_ptr<DistanceCalculator> m_calculator;
 
  private:
+  void Forward(const Parameters& params);
   void PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberToken, uint32_t unmatched);
 
   std::atomic<bool> m_stop{false};

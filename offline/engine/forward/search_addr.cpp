@@ -9,6 +9,7 @@ void ApproxDistanceCalculator::SetViewport(const kvist::Rect& viewport) {
   DistanceCalculator::SetViewport(viewport);
   m_placeCells.clear();
   m_referenceCells.clear();
+  ForgetLastCell();
   const kvist::Point centre{(viewport.minX + viewport.maxX) * 0.5,
                             (viewport.minY + viewport.maxY) * 0.5};
   m_viewportCell = m_context.GetPoints().GetPredictionIndex().CellByPointForDistance(centre);
@@ -20,6 +21,7 @@ void ApproxDistanceCalculator::SetBeforeIsect(const SetPtr& set) {
   if (places == nullptr) return;
   m_placeCells.clear();
   m_referenceCells.clear();
+  ForgetLastCell();
   const auto& grid = m_context.GetPoints().GetPredictionIndex();
   for (const idset::IdValue v : places->ids.values) {
     const Cell cell = grid.CellByPointForDistance(m_context.GetCenter(Type::Place, idset::IdOf(v)));
@@ -40,10 +42,12 @@ uint32_t ApproxDistanceCalculator::GetFastDistance(Type type, idset::IdValue val
     const auto it = m_placeCells.find(id);
     return it == m_placeCells.end() ? kNoId : CellDistance(it->second, m_viewportCell);
   }
-  const Cell cell = m_context.GetPoints().GetPredictionIndex().PredictCell(id);
+  if (m_lastSpan.first <= id && id < m_lastSpan.end) return m_lastDistance;
+  m_lastSpan = m_context.GetPoints().GetPredictionIndex().CellSpan(id);
   uint32_t best = kNoId;
   for (const Cell& reference : m_referenceCells)
-    best = std::min(best, CellDistance(cell, reference));
+    best = std::min(best, CellDistance(m_lastSpan.cell, reference));
+  m_lastDistance = best;
   return best;
 }
 

@@ -28,7 +28,13 @@ class ApproxDistanceCalculator : public Search::DistanceCalculator {
   static uint32_t CellDistance(const Cell& a, const Cell& b);
 
  private:
+  // The distance of address points and streets is the same for every id of a
+  // grid cell; the last cell's ids and distance are kept for the next id.
+  void ForgetLastCell() { m_lastSpan = {}; }
+
   const SearchContextAddr& m_context;
+  mutable kvist::geom::PredictionIndex::Span m_lastSpan;
+  mutable uint32_t m_lastDistance = kNoId;
   std::vector<Cell> m_referenceCells;
   Cell m_viewportCell{0, 0};
   std::unordered_map<uint32_t, Cell> m_placeCells;

@@ -43,6 +43,8 @@ class SearchSet {
   virtual uint64_t EstimateComplexity() = 0;
   virtual std::string DebugPrint() const { return {}; }
   virtual Key GetCacheKey() const { return {GetToken(), GetPredicateId(), IsToken(), 0, false}; }
+  // Heap bytes the set holds (its candidates and what it keeps to load them).
+  virtual size_t HeldBytes() const { return 0; }
 
   uint8_t GetPredicateId() const { return static_cast<uint8_t>(predicate); }
   // The token in the context's tokenizer; empty for an index the query does not have.
@@ -71,6 +73,7 @@ class FinalSet : public SearchSet {
   // A new, loaded set of this kind for the same token holding the values (taken over).
   virtual std::shared_ptr<FinalSet> MakeCopy(idset::VectorWithErrors& values) const = 0;
   virtual Type GetResultType() const = 0;
+  size_t HeldBytes() const override { return ids.values.capacity() * sizeof(idset::IdValue); }
 
   idset::VectorWithErrors ids;
 
@@ -99,6 +102,9 @@ class WithPlacesSet : public FinalSet {
 
   // A copy holding the candidates with, in parallel, the places they lie in.
   std::shared_ptr<FinalSet> MakeCopyEx(std::vector<CombinedValue>& combined) const;
+  size_t HeldBytes() const override {
+    return FinalSet::HeldBytes() + places.values.capacity() * sizeof(idset::IdValue);
+  }
 
   // Parallel to ids when the set came from intersecting with places; else empty.
   idset::VectorWithErrors places;

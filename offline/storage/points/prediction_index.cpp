@@ -33,6 +33,16 @@ PredictionIndex::Cell PredictionIndex::PredictCell(uint32_t id) const {
   return {c / m_rows, c % m_rows};
 }
 
+PredictionIndex::Span PredictionIndex::CellSpan(uint32_t id) const {
+  const uint32_t c = CellIndex(id);
+  Span span{{c / m_rows, c % m_rows}, id, id + 1};
+  if (c + 1 < m_firstIds.size() && m_firstIds[c] <= id && id < m_firstIds[c + 1]) {
+    span.first = m_firstIds[c];
+    span.end = m_firstIds[c + 1];
+  }
+  return span;
+}
+
 Point PredictionIndex::GetMinPoint(uint32_t id) const {
   const auto [column, row] = PredictCell(id);
   return {static_cast<double>(column) * m_cellWidth + m_originX,

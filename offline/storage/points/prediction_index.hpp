@@ -24,6 +24,15 @@ class PredictionIndex {
 
   // (column, row) of the cell holding the id.
   Cell PredictCell(uint32_t id) const;
+  // The cell of an id and the ids [first, end) that share it, so that a walk
+  // over ascending ids looks a cell up once. An id outside the ranges the grid
+  // records (a damaged grid) shares its cell with no other id.
+  struct Span {
+    Cell cell;
+    uint32_t first = 0;
+    uint32_t end = 0;
+  };
+  Span CellSpan(uint32_t id) const;
   // Lower-left corner of the id's cell.
   Point GetMinPoint(uint32_t id) const;
   // Unclamped cell distances from the origin, for approximate distances.

@@ -35,6 +35,22 @@ class LRUCache {
 
   uint64_t size() const { return m_entries.size(); }
 
+  // Drops the least recently used entries while `over` says the cache holds
+  // too much; a slot handed out before may be among them.
+  template <class Over>
+  void shrink(Over&& over) {
+    while (!m_recency.empty() && over()) {
+      m_entries.erase(m_recency.back());
+      m_recency.pop_back();
+    }
+  }
+  // Calls fn(key, value) for every entry.
+  template <class Fn>
+  void forEach(Fn&& fn) const {
+    for (const auto& [key, entry] : m_entries)
+      fn(key, entry.first);
+  }
+
  private:
   using Entry = std::pair<V, typename std::list<K>::iterator>;
 

@@ -4,9 +4,11 @@
 //                the store names tile files (tile_store_layout.hpp);
 //   <name>       each listed tile file.
 // Names that the layout does not make are refused, so a package can only
-// name files inside itself.
+// name files inside itself; in a folder, only regular files are read, never
+// through a link.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,7 +28,6 @@ struct PackagedTile {
   std::string fileName;
   TileVariant variant;
   TileCoord coord;
-  std::string bytes;
 };
 
 // The tiles a list names, in list order; an error text for a name the
@@ -36,14 +37,20 @@ Expected<std::vector<PackagedTile>, std::string> parseRegionPackageList(std::str
 struct RegionPackageFetch {
   std::string source;
   bool networkAllowed = true;
+  // Once the list is read: the empty folder to write the tiles to. It is
+  // the caller's, to keep or to remove whatever the fetch's end.
+  std::function<Expected<std::filesystem::path, TileRegionError>()> makeFolder;
   // After the list, then after each tile: tiles fetched so far and in all.
   std::function<void(uint64_t completed, uint64_t required)> progress;
-  // Once, with every tile's bytes or why the package could not be read.
+  // Once, with the tiles written and synced to the folder, or why the
+  // package could not be read.
   std::function<void(Expected<std::vector<PackagedTile>, TileRegionError>)> finished;
 };
 
-// Starts fetching on a thread of the library; never answers inside the call.
-// Cancelling ends the fetch with Canceled unless it has already finished.
+// Starts fetching on threads of the library, one step at a time, a tile
+// streamed from its source to its file, so memory stays flat whatever the
+// package's size; never answers inside the call. Cancelling ends the fetch
+// with Canceled at once, even within a tile, unless it has already finished.
 std::shared_ptr<Cancelable> fetchRegionPackage(RegionPackageFetch fetch);
 
 }  // namespace lumora::common::bindings

@@ -2,16 +2,25 @@
 // written in as one region.
 #include "platform/common/bindings/region_package.hpp"
 #include "platform/common/bindings/tile_store.hpp"
-#include "platform/common/guarded_call.hpp"
 
 namespace lumora::common::bindings {
 
 std::shared_ptr<Cancelable> TileStore::loadTileRegion(std::string id, TileRegionLoadOptions options,
                                                       ProgressCallback progress,
                                                       RegionCallback finished) {
+  // The tiles go straight to a scratch folder of the store, which then goes
+  // in whole; a failed or canceled load leaves nothing behind.
+  auto staged = std::make_shared<std::unique_ptr<StagedRegion>>();
   RegionPackageFetch fetch;
   fetch.source = std::move(options.source);
   fetch.networkAllowed = options.networkRestriction != NetworkRestriction::DisallowAll;
+  fetch.makeFolder = [self = shared_from_this(),
+                      staged]() -> Expected<std::filesystem::path, TileRegionError> {
+    auto made = self->stageRegion();
+    if (!made) return makeUnexpected(std::move(made).error());
+    *staged = std::move(*made);
+    return (*staged)->folder();
+  };
   fetch.progress = [self = shared_from_this(), id, progress = std::move(progress)](
                        uint64_t completed, uint64_t required) {
     const TileRegionLoadProgress state{completed, required};
@@ -19,21 +28,12 @@ std::shared_ptr<Cancelable> TileStore::loadTileRegion(std::string id, TileRegion
         [&](TileStoreObserver& observer) { observer.onRegionLoadProgress(id, state); });
     if (progress) progress(state);
   };
-  fetch.finished = [self = shared_from_this(), id = std::move(id), finished = std::move(finished)](
+  fetch.finished = [self = shared_from_this(), id = std::move(id), staged,
+                    finished = std::move(finished)](
                        Expected<std::vector<PackagedTile>, TileRegionError> tiles) mutable {
-    if (!tiles) {
-      const Expected<TileRegion, TileRegionError> failed = makeUnexpected(tiles.error());
-      self->notifyObservers(
-          [&](TileStoreObserver& observer) { observer.onRegionLoadFinished(id, failed); });
-      if (finished)
-        callGuarded(
-            "Tile region callback", [&] { finished(failed); }, "tile-store");
-      return;
-    }
-    RegionContents contents;
-    for (auto& tile : *tiles)
-      contents[tile.variant][tile.coord] = TileBytes{std::move(tile.bytes)};
-    self->putTileRegion(std::move(id), std::move(contents), std::move(finished));
+    if (tiles) return self->putStagedRegion(std::move(id), std::move(*staged), std::move(finished));
+    staged->reset();
+    self->finishWrite(id, makeUnexpected(tiles.error()), finished);
   };
   return fetchRegionPackage(std::move(fetch));
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/common/bindings/regular_file.hpp"
 #include "platform/common/bindings/tile_store_layout.hpp"
 #include "platform/common/guarded_call.hpp"
 #include "platform/common/log.hpp"
@@ -29,10 +30,6 @@ struct WriteFailure {
   TileRegionErrorType type;
   std::string message;
 };
-
-std::string errnoText(int error) {
-  return std::generic_category().message(error);
-}
 
 [[noreturn]] void throwWriteFailure(std::string_view what, int error) {
   const bool full = error == ENOSPC || error == EDQUOT;
@@ -56,6 +53,10 @@ TileStoreError internalStoreError(std::string message) {
   return {TileStoreErrorType::Internal, std::move(message)};
 }
 
+TileRegionError idTooLong() {
+  return {TileRegionErrorType::Other, "Region id is too long"};
+}
+
 TileRegionError internalRegionError(std::string message) {
   return {TileRegionErrorType::Other, std::move(message)};
 }
@@ -73,16 +74,8 @@ bool isRealFolder(const fs::path& path) {
   return fs::symlink_status(path, error).type() == fs::file_type::directory;
 }
 
-void writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      throwWriteFailure("Cannot write tile", errno);
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
+void writeTileBytes(int fd, const char* data, size_t size) {
+  if (const int error = writeAll(fd, data, size)) throwWriteFailure("Cannot write tile", error);
 }
 
 void copyFrom(int fd, const fs::path& source) {
@@ -96,7 +89,7 @@ void copyFrom(int fd, const fs::path& source) {
       throwWriteFailure("Cannot read tile source " + source.string(), errno);
     }
     if (got == 0) return;
-    writeAll(fd, buffer, static_cast<size_t>(got));
+    writeTileBytes(fd, buffer, static_cast<size_t>(got));
   }
 }
 
@@ -104,7 +97,7 @@ void writeTile(const fs::path& path, const TileContent& content) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!fd) throwWriteFailure("Cannot create tile", errno);
   if (const auto* bytes = std::get_if<TileBytes>(&content)) {
-    writeAll(fd.get(), bytes->bytes.data(), bytes->bytes.size());
+    writeTileBytes(fd.get(), bytes->bytes.data(), bytes->bytes.size());
   } else {
     copyFrom(fd.get(), std::get<TileSourceFile>(content).path);
   }
@@ -243,12 +236,16 @@ void TileStore::putTileRegion(std::string id, RegionContents contents, RegionCal
   enqueueWrite(
       [this, id = std::move(id), contents = std::move(contents), callback = std::move(callback)] {
         auto result = guarded([&] { return writeRegion(id, contents); }, internalRegionError);
-        notifyObservers(
-            [&](TileStoreObserver& observer) { observer.onRegionLoadFinished(id, result); });
-        if (callback)
-          callGuarded(
-              "Tile region callback", [&] { callback(std::move(result)); }, kLogCategory);
+        finishWrite(id, std::move(result), callback);
       });
+}
+
+void TileStore::finishWrite(const std::string& id, Expected<TileRegion, TileRegionError> result,
+                            const RegionCallback& callback) {
+  notifyObservers([&](TileStoreObserver& observer) { observer.onRegionLoadFinished(id, result); });
+  if (callback)
+    callGuarded(
+        "Tile region callback", [&] { callback(std::move(result)); }, kLogCategory);
 }
 
 void TileStore::removeTileRegion(std::string id, RegionCallback callback) {
@@ -261,39 +258,70 @@ void TileStore::removeTileRegion(std::string id, RegionCallback callback) {
   });
 }
 
-Expected<TileRegion, TileRegionError> TileStore::writeRegion(const std::string& id,
-                                                             const RegionContents& contents) {
-  const std::string folderName = regionFolderName(id);
-  if (!fitsFileName(folderName)) {
-    return makeUnexpected(TileRegionError{TileRegionErrorType::Other, "Region id is too long"});
-  }
+StagedRegion::~StagedRegion() {
+  if (!folder_.empty()) removeQuietly(folder_);
+}
+
+Expected<std::unique_ptr<StagedRegion>, TileRegionError> TileStore::stageRegion() {
   if (const std::error_code error = createPrivateFolders(root_)) {
     return makeUnexpected(TileRegionError{
         TileRegionErrorType::Other, "Cannot create the tile store folder: " + error.message()});
   }
-  const UniqueFd writing = lockFolder(root_, LOCK_SH);
-  fs::path staging;
+  UniqueFd writing = lockFolder(root_, LOCK_SH);
   try {
-    staging = makeScratchFolder(root_, "staging");
+    auto staged =
+        std::make_unique<StagedRegion>(std::move(writing), makeScratchFolder(root_, "staging"));
     wroteStep("staging made");
+    return staged;
+  } catch (const WriteFailure& failure) {
+    return makeUnexpected(TileRegionError{failure.type, failure.message});
+  }
+}
+
+Expected<TileRegion, TileRegionError> TileStore::writeRegion(const std::string& id,
+                                                             const RegionContents& contents) {
+  if (!fitsFileName(regionFolderName(id))) return makeUnexpected(idTooLong());
+  auto staged = stageRegion();
+  if (!staged) return makeUnexpected(std::move(staged).error());
+  try {
     for (const auto& [variant, tiles] : contents) {
       for (const auto& [coord, content] : tiles) {
         const std::string name = tileFileName(variant, coord);
         if (!fitsFileName(name)) {
           throw WriteFailure{TileRegionErrorType::Other, "Tile variant names are too long"};
         }
-        writeTile(staging / name, content);
+        writeTile((*staged)->folder() / name, content);
         wroteStep("tile written");
       }
     }
-    syncFolder(staging);
-    wroteStep("staging synced");
-    swapIn(staging, root_ / folderName);
   } catch (const WriteFailure& failure) {
-    if (!staging.empty()) removeQuietly(staging);
     return makeUnexpected(TileRegionError{failure.type, failure.message});
   }
+  return commitRegion(id, **staged);
+}
+
+Expected<TileRegion, TileRegionError> TileStore::commitRegion(const std::string& id,
+                                                              StagedRegion& staged) {
+  const std::string folderName = regionFolderName(id);
+  if (!fitsFileName(folderName)) return makeUnexpected(idTooLong());
+  try {
+    syncFolder(staged.folder_);
+    wroteStep("staging synced");
+    swapIn(staged.folder_, root_ / folderName);
+  } catch (const WriteFailure& failure) {
+    return makeUnexpected(TileRegionError{failure.type, failure.message});
+  }
+  staged.folder_.clear();  // in the store now, or removed with the region it replaced
   return TileRegion{id};
+}
+
+void TileStore::putStagedRegion(std::string id, std::unique_ptr<StagedRegion> staged,
+                                RegionCallback callback) {
+  enqueueWrite([this, id = std::move(id), staged = std::shared_ptr<StagedRegion>(std::move(staged)),
+                callback = std::move(callback)] {
+    auto result = guarded([&] { return commitRegion(id, *staged); }, internalRegionError);
+    finishWrite(id, std::move(result), callback);
+  });
 }
 
 // Readers, and a crash at any instant, find the old folder or the new one
@@ -459,18 +487,18 @@ TileStoreLoadResult TileStore::openTile(const std::string& fileName) const {
   if (!folders) return makeUnexpected(std::move(folders).error());
   if (fitsFileName(fileName)) {
     for (const auto& [id, folder] : *folders) {
-      // Non-blocking, so that a FIFO under a tile's name cannot hold the thread.
-      UniqueFd fd(
-          ::open((folder / fileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-      if (!fd) {
-        if (errno == ENOENT) continue;
-        return failure("Cannot open tile: " + errnoText(errno));
+      auto file = openRegularFile(AT_FDCWD, folder / fileName, UINT64_MAX);
+      if (file)
+        return std::make_shared<const TileStoreData>(std::in_place_type<TileStoreDataFile>,
+                                                     std::move(file->fd));
+      switch (file.error().kind) {
+        case RegularFileFailure::Kind::Absent:
+          continue;
+        case RegularFileFailure::Kind::Unreadable:
+          return failure("Cannot open tile: " + errnoText(file.error().error));
+        default:
+          return failure("The tile is not a regular file");
       }
-      struct stat info {};
-      if (::fstat(fd.get(), &info) != 0) return failure("Cannot open tile: " + errnoText(errno));
-      if (!S_ISREG(info.st_mode)) return failure("The tile is not a regular file");
-      return std::make_shared<const TileStoreData>(std::in_place_type<TileStoreDataFile>,
-                                                   std::move(fd));
     }
   }
   return makeUnexpected(TileStoreError{TileStoreErrorType::NotFound, "The tile does not exist"});

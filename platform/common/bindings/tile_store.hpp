@@ -22,6 +22,7 @@
 #include "platform/common/scheduler.hpp"
 #include "platform/common/tile_region_load_options.hpp"
 #include "platform/common/tile_store.hpp"
+#include "platform/common/unique_fd.hpp"
 
 namespace lumora::common::bindings {
 
@@ -34,6 +35,25 @@ struct TileSourceFile {
 };
 using TileContent = std::variant<TileBytes, TileSourceFile>;
 using RegionContents = std::map<TileVariant, std::map<TileCoord, TileContent>>;
+
+// The tiles of a region on their way into a store: a scratch folder of the
+// store, removed when this goes unless the region went in. While it lives,
+// no store opening the same folder takes it for what a crash left behind.
+class StagedRegion {
+ public:
+  StagedRegion(UniqueFd lock, std::filesystem::path folder)
+      : lock_(std::move(lock)), folder_(std::move(folder)) {}
+  ~StagedRegion();
+  StagedRegion(const StagedRegion&) = delete;
+  StagedRegion& operator=(const StagedRegion&) = delete;
+
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  friend class TileStore;
+  UniqueFd lock_;
+  std::filesystem::path folder_;
+};
 
 // Keys of the texts a store sends with its requests.
 struct TileStoreOptions {
@@ -88,8 +108,18 @@ class TileStore final : public common::TileStore, public std::enable_shared_from
  private:
   explicit TileStore(std::filesystem::path root) : root_(std::move(root)) {}
 
+  // A new empty scratch folder for a region's tiles.
+  Expected<std::unique_ptr<StagedRegion>, TileRegionError> stageRegion();
   Expected<TileRegion, TileRegionError> writeRegion(const std::string& id,
                                                     const RegionContents& contents);
+  // Syncs the staged tiles and swaps them in as the region.
+  Expected<TileRegion, TileRegionError> commitRegion(const std::string& id, StagedRegion& staged);
+  // As putTileRegion, with tiles already staged.
+  void putStagedRegion(std::string id, std::unique_ptr<StagedRegion> staged,
+                       RegionCallback callback);
+  // Tells the observers, then the callback, how a region write ended.
+  void finishWrite(const std::string& id, Expected<TileRegion, TileRegionError> result,
+                   const RegionCallback& callback);
   Expected<TileRegion, TileRegionError> deleteRegion(const std::string& id);
   void swapIn(const std::filesystem::path& staging, const std::filesystem::path& folder);
   std::filesystem::path moveAsideAndIn(const std::filesystem::path& staging,

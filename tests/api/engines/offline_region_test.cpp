@@ -42,28 +42,7 @@ struct Package : test::RegionPackage {
   }
 };
 
-// What one load reported, as the store's threads reported it.
-struct LoadJournal {
-  void progress(const TileRegionLoadProgress& p) {
-    std::lock_guard lock(mutex);
-    steps.emplace_back(p.completedTileCount, p.requiredTileCount);
-  }
-  void finish(SearchTileStore::RegionResult r) {
-    std::lock_guard lock(mutex);
-    EXPECT_FALSE(result) << "finished twice";
-    result = std::move(r);
-    changed.notify_all();
-  }
-  SearchTileStore::RegionResult wait() {
-    std::unique_lock lock(mutex);
-    EXPECT_TRUE(changed.wait_for(lock, 10s, [&] { return result.has_value(); }));
-    return result.value_or(common::makeUnexpected(TileRegionError{Case::other, "no answer"}));
-  }
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::pair<uint64_t, uint64_t>> steps;
-  std::optional<SearchTileStore::RegionResult> result;
-};
+using test::LoadJournal;
 
 // Index errors and changes the core announces.
 struct IndexJournal : core::OfflineIndexObserver {

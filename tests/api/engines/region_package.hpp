@@ -1,13 +1,21 @@
 // A region package as the tile store loads it, from a folder or a loopback
-// server: a list of tile file names and the files, all of the places data.
+// server: a list of tile file names and the files, all of the places data;
+// and what one load of a package reported.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "api/engines/search_tile_store.hpp"
 #include "platform/common/bindings/region_package.hpp"
 #include "platform/common/bindings/tile_store_layout.hpp"
 
@@ -38,6 +46,33 @@ struct RegionPackage {
       if (path == prefix + "/" + name) return &bytes;
     return nullptr;
   }
+};
+
+// What one load reported, as the store's threads reported it.
+struct LoadJournal {
+  void progress(const lumora::common::TileRegionLoadProgress& p) {
+    std::lock_guard lock(mutex);
+    steps.emplace_back(p.completedTileCount, p.requiredTileCount);
+  }
+  void finish(SearchTileStore::RegionResult r) {
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(result) << "finished twice";
+    result = std::move(r);
+    changed.notify_all();
+  }
+  SearchTileStore::RegionResult waitUntil(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_until(lock, deadline, [&] { return result.has_value(); }));
+    return result.value_or(
+        lumora::common::makeUnexpected(TileRegionError{TileRegionError::Case::other, "no answer"}));
+  }
+  SearchTileStore::RegionResult wait() {
+    return waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::pair<uint64_t, uint64_t>> steps;
+  std::optional<SearchTileStore::RegionResult> result;
 };
 
 }  // namespace LumoraSearch::test

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <future>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -64,6 +66,63 @@ TEST(CancellationStorm, EveryRequestIsAnsweredExactlyOnce) {
   RecordProperty("requests", static_cast<int>(issued));
   RecordProperty("cancels", static_cast<int>(cancels));
   RecordProperty("httpRequests", static_cast<int>(service.server().received().size()));
+}
+
+// Requests still waiting for a connection when their engine goes are not sent
+// later: each answers at once as cancelled.
+TEST(CancellationStorm, RequestsOfAGoneEngineAreDroppedNotSent) {
+  std::mutex gateMutex;
+  std::condition_variable gateChanged;
+  bool open = false;
+  test::LoopbackServer server([&](const auto&, auto& response) {
+    std::unique_lock lock(gateMutex);
+    gateChanged.wait_for(lock, 10s, [&] { return open; });
+    response.set_content(test::readFixture("omni_suggest.json"), "application/json");
+  });
+  const auto openGate = [&] {
+    std::lock_guard lock(gateMutex);
+    open = true;
+    gateChanged.notify_all();
+  };
+
+  constexpr size_t kRequests = 20;
+  std::mutex mutex;
+  std::condition_variable answered;
+  std::vector<SearchResponse> answers;
+  auto engine = std::make_unique<SearchEngine>(
+      EngineOptions{"token", server.url(""), ApiType::Omni, {}, {}}, nullptr);
+  for (size_t i = 0; i < kRequests; ++i) {
+    ReverseGeoOptions options;
+    options.point = Point{13.4 + 0.01 * static_cast<double>(i), 52.5};
+    engine->reverseGeocoding(options, [&](SearchResponse response) {
+      std::lock_guard lock(mutex);
+      answers.push_back(std::move(response));
+      answered.notify_all();
+    });
+  }
+  // A few go out, the others wait behind them for a connection.
+  ASSERT_TRUE(server.waitForRequests(1));
+  std::this_thread::sleep_for(100ms);
+  const size_t sent = server.received().size();
+  ASSERT_LT(sent, kRequests);
+  engine.reset();
+  // The engines' shared scheduler runs in order: once another engine's
+  // answer arrives, the gone engine's actor has been taken down.
+  SearchEngine other(EngineOptions{"token", server.url(""), ApiType::Omni, {}, {}}, nullptr);
+  std::promise<void> barrier;
+  other.retrieve({}, SearchResult{}, [&](SearchResponse) { barrier.set_value(); });
+  ASSERT_EQ(barrier.get_future().wait_for(10s), std::future_status::ready);
+  openGate();
+
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(answered.wait_for(lock, 10s, [&] { return answers.size() == kRequests; }));
+  const auto cancelled = std::count_if(answers.begin(), answers.end(), [](const auto& response) {
+    return !response.results && std::holds_alternative<RequestCancelled>(response.results.error());
+  });
+  EXPECT_EQ(static_cast<size_t>(cancelled), kRequests - sent);
+  lock.unlock();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(server.received().size(), sent);
 }
 
 }  // namespace

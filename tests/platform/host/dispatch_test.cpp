@@ -57,6 +57,28 @@ TEST(PumpedQueueTest, DrainFromItsOwnTaskRunsNothing) {
   EXPECT_EQ(queue.drain(), 1u);
 }
 
+TEST(PumpedQueueTest, WaitingForATaskWakesOnAPostFromAnotherThreadAndEndsAtTheDeadline) {
+  PumpedQueue queue("test");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(queue.waitForTask(start + 20ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
+
+  bool ran = false;
+  std::thread poster([&] {
+    std::this_thread::sleep_for(20ms);
+    queue.async([&] { ran = true; });
+  });
+  // Far off: only the post can end the wait in time.
+  EXPECT_TRUE(queue.waitForTask(std::chrono::steady_clock::now() + 60s));
+  poster.join();
+  EXPECT_EQ(queue.drain(), 1u);
+  EXPECT_TRUE(ran);
+
+  // A task already queued ends the wait at once.
+  queue.async([] {});
+  EXPECT_TRUE(queue.waitForTask(std::chrono::steady_clock::now() - 1s));
+}
+
 TEST(PumpedQueueTest, DrainStopsAtItsLimit) {
   PumpedQueue queue("test");
   std::function<void()> again = [&] { queue.async(again); };

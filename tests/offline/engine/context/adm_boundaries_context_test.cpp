@@ -152,7 +152,8 @@ TEST_F(Boundaries, NoObjectsByRectangleOrStreet) {
 }
 
 TEST(RegionCache, The257thRegionEvictsWhileAHeldOneStaysValid) {
-  testsupport::BoundaryTileSpec spec{fixture::Meta(), {}, GeoIndexKind::Trie, 2};
+  testsupport::BoundaryTileSpec spec{
+      fixture::Meta(), {}, GeoIndexKind::Trie, 2, enginekeys::EnginePlaceNameWords()};
   for (uint32_t i = 0; i < 300; ++i) {
     const double x = 10.05 + (i % 20) * 0.045, y = 50.05 + (i / 20) * 0.06;
     spec.places.push_back({"p",

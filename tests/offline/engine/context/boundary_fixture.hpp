@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "tools/engine_keys/engine_key_rules.hpp"
 #include "tools/index_writer/boundary_tile_writer.hpp"
 
 namespace fixture {
@@ -64,7 +65,7 @@ inline testsupport::BoundaryTileSpec Tile(const std::array<uint32_t, kPlaceCount
     if (place.parent != testsupport::kNoParent) place.parent = order[place.parent];
     stored[order[p]] = place;
   }
-  return {Meta(), stored, kind, 4};
+  return {Meta(), stored, kind, 4, enginekeys::EnginePlaceNameWords()};
 }
 
 inline std::array<uint32_t, kPlaceCount> Identity() {

@@ -179,7 +179,8 @@ TEST(HostileBoundaryTile, CyclicPlaceMapsEndEveryWalk) {
 TEST(HostileBoundaryTile, LongParentChainsEndAtTheFirstRepeat) {
   // Place i's parent is i - 1; only place 0 is ranked.
   constexpr uint32_t kChain = 20000;
-  testsupport::BoundaryTileSpec spec{fixture::Meta(), {}, testsupport::GeoIndexKind::Trie, 2};
+  testsupport::BoundaryTileSpec spec{
+      fixture::Meta(), {}, testsupport::GeoIndexKind::Trie, 2, enginekeys::EnginePlaceNameWords()};
   for (uint32_t i = 0; i < kChain; ++i) {
     spec.places.push_back({std::nullopt,
                            i == 0 ? testsupport::kNoParent : i - 1,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "offline/engine/context/id_set.hpp"
@@ -43,10 +44,14 @@ TEST(IdValues, JoinAgainstNaiveOnRandomLists) {
   for (int round = 0; round < 500; ++round) {
     VectorWithErrors a, b;
     const uint32_t range = 1 + rng() % 200;
-    for (size_t n = rng() % 60; n > 0; --n)
-      a.values.push_back(MakeIdValue(rng() % range, rng() % 8));
-    for (size_t n = rng() % 60; n > 0; --n)
-      b.values.push_back(MakeIdValue(rng() % range + rng() % 3 * (rng() % 100), rng() % 8));
+    // Now and then one list much longer than the other, which the join gallops over.
+    const bool longA = round % 3 == 1;
+    const bool longB = round % 3 == 2;
+    for (size_t n = rng() % (longA ? 2000 : 60); n > 0; --n)
+      a.values.push_back(MakeIdValue(rng() % (longA ? 16 * range : range), rng() % 8));
+    for (size_t n = rng() % (longB ? 2000 : 60); n > 0; --n)
+      b.values.push_back(
+          MakeIdValue(rng() % (longB ? 16 * range : range) + rng() % 3 * (rng() % 100), rng() % 8));
     a.sorted = a.values.empty();
     b.sorted = b.values.empty();
     idset::Normalize(a);
@@ -62,6 +67,30 @@ TEST(IdValues, JoinAgainstNaiveOnRandomLists) {
     // Normalization keeps one value per id, its smallest.
     for (size_t i = 1; i < a.values.size(); ++i)
       ASSERT_LT(idset::IdOf(a.values[i - 1]), idset::IdOf(a.values[i]));
+  }
+}
+
+// Large lists take the counting paths: sparse over a wide id range, dense
+// over a narrow one, runs already ascending as leaves deliver them.
+TEST(IdValues, NormalizeLargeListsAgainstSortAndUnique) {
+  std::mt19937 rng(9);
+  for (const uint32_t range : {1u << 26, 100000u, 3000u}) {
+    for (const size_t count : {2047u, 5000u, 60000u}) {
+      VectorWithErrors list;
+      list.sorted = false;
+      for (size_t n = 0; n < count; ++n) {
+        const uint32_t id = n % 7 == 0 ? static_cast<uint32_t>(n) % range : rng() % range;
+        list.values.push_back(MakeIdValue(id, rng() % 8));
+      }
+      Values want = list.values;
+      std::sort(want.begin(), want.end());
+      want.erase(std::unique(want.begin(), want.end(),
+                             [](IdValue a, IdValue b) { return idset::IdOf(a) == idset::IdOf(b); }),
+                 want.end());
+      idset::Normalize(list);
+      ASSERT_EQ(list.values, want) << range << " " << count;
+      ASSERT_TRUE(list.sorted);
+    }
   }
 }
 

@@ -14,7 +14,8 @@ using search::Type;
 
 // Enough places that the readers' page caches and the region cache keep evicting.
 testsupport::BoundaryTileSpec ManyPlaces() {
-  testsupport::BoundaryTileSpec spec{fixture::Meta(), {}, testsupport::GeoIndexKind::Trie, 3};
+  testsupport::BoundaryTileSpec spec{
+      fixture::Meta(), {}, testsupport::GeoIndexKind::Trie, 3, enginekeys::EnginePlaceNameWords()};
   for (uint32_t i = 0; i < 3000; ++i) {
     const testsupport::XY c{10.01 + (i % 60) * 0.0165, 50.01 + (i / 60) * 0.0196};
     testsupport::Polygon ring{0, {}};

@@ -180,4 +180,20 @@ TEST(AddressSearchStop, StopsAtItsPollingPoints) {
   EXPECT_FALSE(plain(params).pois.empty());
 }
 
+// Sets of very long tokens (a megabyte each; four queries would hold over
+// 100 MB in keys alone) are dropped from the set cache, which stays within its
+// bytes, and the search goes on answering.
+TEST_F(AddressSearch, LongQueriesKeepTheSetCacheWithinItsBytes) {
+  for (char c = 'a'; c < 'a' + 4; ++c) {
+    std::string query = "main ";
+    query.append(size_t{1} << 20, c);
+    EXPECT_TRUE(Run(query).pois.empty());
+    EXPECT_LE(search.GetSamplesGenerator().CachedBytes(), search::SamplesGenerator::kCacheBytes);
+  }
+  const SearchResult& r = Run("main street 12");
+  ASSERT_FALSE(r.pois.empty());
+  EXPECT_EQ(r.pois[0].street, "Main Street");
+  EXPECT_GT(search.GetSamplesGenerator().CachedBytes(), 0u);
+}
+
 }  // namespace

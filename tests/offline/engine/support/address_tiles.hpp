@@ -30,6 +30,7 @@ inline testsupport::BoundaryTileSpec Boundaries() {
   };
   testsupport::BoundaryTileSpec spec;
   spec.meta = TileMeta();
+  spec.nameWords = enginekeys::EnginePlaceNameWords();
   spec.places = {
       {"Brandenburg", testsupport::kNoParent, 5, 8, {10.5, 50.5}, {box(10.0, 50.0, 11.0, 51.0)}},
       {"Berlin", 0, 10, 2, {10.3, 50.3}, {box(10.0, 50.0, 10.5, 50.5)}},
@@ -87,6 +88,7 @@ class Tiles {
 
   search::SearchContextAddr& Context() { return *m_context; }
   const search::AdmBoundariesContext& Parent() const { return *m_parent; }
+  search::AdmBoundariesContext& Parent() { return *m_parent; }
 
  private:
   testsupport::TempFile m_boundaryFile;

@@ -1,0 +1,38 @@
+// Files whose names come from outside data (tiles, region packages): opened
+// without waiting, so that a FIFO cannot hold the thread, and without
+// following a link; only a regular file within its size cap is kept.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/common/expected.hpp"
+#include "platform/common/unique_fd.hpp"
+
+namespace lumora::common::bindings {
+
+struct RegularFile {
+  UniqueFd fd;
+  uint64_t size = 0;
+};
+
+struct RegularFileFailure {
+  enum class Kind { Absent, NotRegular, TooLarge, Unreadable };
+  Kind kind;
+  int error = 0;  // the system's, for Unreadable
+};
+
+// `name` relative to the open folder `folder`, or AT_FDCWD.
+Expected<RegularFile, RegularFileFailure> openRegularFile(int folder,
+                                                          const std::filesystem::path& name,
+                                                          uint64_t maxBytes);
+
+// The text of a system error number.
+std::string errnoText(int error);
+
+// Writes all of `size` bytes; 0, or the system's error.
+int writeAll(int fd, const char* data, size_t size);
+
+}  // namespace lumora::common::bindings

@@ -1,0 +1,397 @@
+// The forward search against a plain exhaustive oracle: over random regions
+// written to real tile files and random typing scripts, the search that cuts
+// its work at the caller's limit returns the same items, in the same order,
+// as pushing every candidate of every sample, ranking them all and cutting last.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "offline/engine/forward/addr_sets.hpp"
+#include "offline/engine/forward/ranking.hpp"
+#include "offline/engine/forward/search_addr.hpp"
+#include "offline/engine/forward/search_places.hpp"
+#include "tests/offline/engine/support/address_tiles.hpp"
+
+namespace {
+
+using search::SearchResult;
+using search::SetPtr;
+using search::Type;
+using PreResult = SearchResult::PreResult;
+
+// Gives the oracle the strategy's own distance calculator.
+template <class Strategy>
+class Exposed : public Strategy {
+ public:
+  using Strategy::Strategy;
+  search::Search::DistanceCalculator& Calculator() { return *this->m_calculator; }
+};
+
+// The address strategy's grid distances, recomputed per id from the grid.
+class PlainGridDistance {
+ public:
+  explicit PlainGridDistance(const search::SearchContextAddr& context) : m_context(context) {}
+
+  void SetViewport(const kvist::Rect& v) {
+    m_places.clear();
+    m_centre = Grid().CellByPointForDistance({(v.minX + v.maxX) * 0.5, (v.minY + v.maxY) * 0.5});
+    m_references = {m_centre};
+  }
+  void SetBeforeIsect(const SetPtr& set) {
+    const auto* places = dynamic_cast<const search::addr::PlaceSet*>(set.get());
+    if (places == nullptr) return;
+    m_places.clear();
+    m_references.clear();
+    for (const idset::IdValue v : places->ids.values) {
+      const auto cell =
+          Grid().CellByPointForDistance(m_context.GetCenter(Type::Place, idset::IdOf(v)));
+      m_places[idset::IdOf(v)] = cell;
+      m_references.push_back(cell);
+    }
+  }
+  uint32_t Get(Type type, idset::IdValue v) const {
+    using search::ApproxDistanceCalculator;
+    if (type == Type::Place) {
+      const auto it = m_places.find(idset::IdOf(v));
+      return it == m_places.end() ? search::kNoId
+                                  : ApproxDistanceCalculator::CellDistance(it->second, m_centre);
+    }
+    uint32_t best = search::kNoId;
+    for (const auto& reference : m_references)
+      best = std::min(best, ApproxDistanceCalculator::CellDistance(
+                                Grid().PredictCell(idset::IdOf(v)), reference));
+    return best;
+  }
+
+ private:
+  const kvist::geom::PredictionIndex& Grid() const {
+    return m_context.GetPoints().GetPredictionIndex();
+  }
+
+  const search::SearchContextAddr& m_context;
+  std::map<uint32_t, kvist::geom::PredictionIndex::Cell> m_places;
+  std::vector<kvist::geom::PredictionIndex::Cell> m_references;
+  kvist::geom::PredictionIndex::Cell m_centre;
+};
+
+// The boundary strategy's calculator keeps no state besides the viewport.
+class CalculatorDistance {
+ public:
+  explicit CalculatorDistance(search::Search::DistanceCalculator& calculator)
+      : m_calculator(calculator) {}
+  void SetViewport(const kvist::Rect& v) { m_calculator.SetViewport(v); }
+  void SetBeforeIsect(const SetPtr& set) { m_calculator.SetBeforeIsect(set); }
+  uint32_t Get(Type type, idset::IdValue v) const { return m_calculator.GetFastDistance(type, v); }
+
+ private:
+  search::Search::DistanceCalculator& m_calculator;
+};
+
+template <class ItemT, class Calc>
+std::vector<ItemT> RankAll(std::vector<PreResult> all, uint64_t limit, Type type,
+                           const search::SearchContext& context, const kvist::Point& centre,
+                           Calc calc) {
+  // The best record of each id, then the best `limit` of the kind.
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end(),
+                        [](const PreResult& a, const PreResult& b) { return a.id == b.id; }),
+            all.end());
+  std::sort(all.begin(), all.end(), PreResult::Compare);
+  if (limit != 0 && all.size() > limit) all.resize(limit);
+  std::vector<ItemT> items(all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    ItemT& item = items[i];
+    item.id = all[i].id;
+    item.errors = all[i].errors;
+    item.place = all[i].place;
+    item.score = static_cast<double>(all[i].rank);
+    item.center = context.GetCenter(type, item.id);
+    item.distance = search::ranking::Distance(centre, item.center);
+    item.name = context.GetName(type, item.id);
+    calc(item, all[i], context);
+  }
+  std::sort(items.begin(), items.end(), search::ranking::ItemBefore);
+  return items;
+}
+
+// Every sample, every candidate of it pushed, everything ranked, the limit last.
+template <class Distance>
+SearchResult Oracle(search::Search& engine, search::SearchContextFile& context, Distance& distance,
+                    const search::Search::Parameters& params) {
+  SearchResult result;
+  search::Tokenizer& tokenizer = context.GetTokenizer();
+  if (!tokenizer.Set(params.query)) return result;
+  uint32_t queryLength = 0;
+  for (const auto& token : tokenizer.Tokens())
+    queryLength += static_cast<uint32_t>(token.size());
+  distance.SetViewport(params.viewport);
+  auto& samples = engine.GetSamplesGenerator();
+  EXPECT_TRUE(samples.PrepareSamples());
+  std::map<Type, std::vector<PreResult>> pushed;
+  search::SamplesGenerator::Sample sample;
+  search::SamplesGenerator::Rank rank;
+  while (samples.GetSample(sample, rank)) {
+    uint32_t sampleLength = 0;
+    for (const SetPtr& set : sample)
+      sampleLength += static_cast<uint32_t>(set->GetToken().size());
+    const auto merged = engine.MergeSample(sample);
+    if (merged.empty() || std::any_of(merged.begin(), merged.end(),
+                                      [](const SetPtr& s) { return !s->NeedToProcess(); })) {
+      continue;
+    }
+    SetPtr running;
+    for (const SetPtr& set : merged) {
+      distance.SetBeforeIsect(set);
+      running = running ? engine.Intersect(running, set) : set;
+      engine.FilterImpl(running);
+    }
+    const auto* final = dynamic_cast<const search::FinalSet*>(running.get());
+    if (final == nullptr) continue;
+    const auto* withPlaces = dynamic_cast<const search::WithPlacesSet*>(final);
+    const Type type = final->GetResultType();
+    for (size_t n = 0; n < final->ids.size(); ++n) {
+      const idset::IdValue v = final->ids.values[n];
+      PreResult r;
+      r.id = idset::IdOf(v);
+      r.rank = rank.first;
+      r.distance = distance.Get(type, v);
+      r.place = withPlaces && n < withPlaces->places.size()
+                    ? idset::IdOf(withPlaces->places.values[n])
+                    : search::kNoId;
+      r.errors = static_cast<uint8_t>(
+          std::min<uint32_t>(idset::ErrorsOf(v) + queryLength - sampleLength, 255));
+      r.houseNumberToken = static_cast<int8_t>(rank.second);
+      pushed[type].push_back(r);
+    }
+  }
+  const kvist::Rect& v = params.viewport;
+  result.center = {(v.minX + v.maxX) * 0.5, (v.minY + v.maxY) * 0.5};
+  namespace ranking = search::ranking;
+  result.pois = RankAll<SearchResult::Poi>(pushed[Type::Poi], params.limit, Type::Poi, context,
+                                           result.center, ranking::CalcPoi);
+  result.streets = RankAll<SearchResult::Street>(pushed[Type::Street], params.limit, Type::Street,
+                                                 context, result.center, ranking::CalcStreet);
+  result.places = RankAll<SearchResult::Place>(pushed[Type::Place], params.limit, Type::Place,
+                                               context, result.center, ranking::CalcPlace);
+  return result;
+}
+
+std::string Describe(const SearchResult::Item& i) {
+  std::ostringstream out;
+  out << i.id << " '" << i.name << "' errors " << int{i.errors} << " score " << i.score << " place "
+      << i.place;
+  return out.str();
+}
+
+template <class ItemT>
+void ExpectSameItems(const std::vector<ItemT>& got, const std::vector<ItemT>& want,
+                     const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (size_t k = 0; k < got.size(); ++k) {
+    const bool same = got[k].id == want[k].id && got[k].errors == want[k].errors &&
+                      got[k].place == want[k].place && got[k].score == want[k].score &&
+                      got[k].name == want[k].name && got[k].distance == want[k].distance;
+    ASSERT_TRUE(same) << what << " item " << k << ": " << Describe(got[k]) << " instead of "
+                      << Describe(want[k]);
+    if constexpr (std::is_same_v<ItemT, SearchResult::Poi>) {
+      ASSERT_EQ(got[k].houseNumber, want[k].houseNumber) << what << " item " << k;
+      ASSERT_EQ(got[k].street, want[k].street) << what << " item " << k;
+    }
+  }
+}
+
+void ExpectSame(const SearchResult& got, const SearchResult& want, const std::string& what) {
+  EXPECT_FALSE(got.interrupted) << what;
+  ExpectSameItems(got.pois, want.pois, what + " (address points)");
+  ExpectSameItems(got.streets, want.streets, what + " (streets)");
+  ExpectSameItems(got.places, want.places, what + " (places)");
+}
+
+// A random region: few short words so that prefixes and typos meet many
+// names; districts with towns and neighbourhoods nested in them.
+struct RandomRegion {
+  testsupport::BoundaryTileSpec boundaries;
+  testsupport::AddressTileSpec addresses;
+};
+
+const std::vector<std::string> kWords = {"main", "mainz", "oak",   "church", "lind", "linden",
+                                         "park", "high",  "kings", "king",   "mill", "station"};
+const std::vector<std::string> kTypes = {"street", "road", "lane", "avenue", "way"};
+const std::vector<std::string> kSyllables = {"ber", "lin", "ka", "ro", "sta", "mar", "pots", "dam"};
+
+RandomRegion MakeRegion(std::mt19937& rng, size_t points) {
+  auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
+  auto real = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+  };
+  auto box = [](double x0, double y0, double x1, double y1) {
+    return testsupport::Polygon{0, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+  };
+  RandomRegion region;
+  region.boundaries.meta = enginetest::TileMeta();
+  region.boundaries.nameWords = enginekeys::EnginePlaceNameWords();
+  auto& places = region.boundaries.places;
+  for (uint32_t d = 0; d < 4; ++d) {
+    const double x = 10.0 + 0.5 * (d % 2), y = 50.0 + 0.5 * (d / 2);
+    places.push_back({pick(kSyllables) + pick(kSyllables) + pick(kSyllables),
+                      testsupport::kNoParent,
+                      static_cast<uint32_t>(rng() % 6),
+                      8,
+                      {x + 0.25, y + 0.25},
+                      {box(x, y, x + 0.5, y + 0.5)}});
+  }
+  const size_t towns = 10 + rng() % 20;
+  for (size_t t = 0; t < towns; ++t) {
+    const auto parent = static_cast<uint32_t>(t < 4 ? t : rng() % places.size());
+    const auto& outer = places[parent].polygons[0].points;
+    const double size = (outer[1].x - outer[0].x) / 3;
+    const double x = real(outer[0].x, outer[1].x - size), y = real(outer[0].y, outer[2].y - size);
+    places.push_back({pick(kSyllables) + pick(kSyllables),
+                      parent,
+                      static_cast<uint32_t>(rng() % 12),
+                      static_cast<uint8_t>(parent < 4 ? 2 : 1),
+                      {x + size / 2, y + size / 2},
+                      {box(x, y, x + size, y + size)}});
+  }
+  std::vector<std::string> streets;
+  for (int s = 0; s < 40; ++s)
+    streets.push_back((rng() % 3 == 0 ? pick(kWords) + " " : "") + pick(kWords) + " " +
+                      pick(kTypes));
+  std::vector<testsupport::AddressPoint> all;
+  for (size_t p = 0; p < points; ++p) {
+    std::string number = std::to_string(1 + rng() % 40);
+    if (rng() % 5 == 0) number += static_cast<char>('a' + rng() % 3);
+    all.push_back({{real(10.0, 11.0), real(50.0, 51.0)},
+                   std::nullopt,
+                   rng() % 50 == 0 ? "" : streets[rng() % streets.size()],
+                   number,
+                   std::to_string(10100 + 7 * (rng() % 12))});
+  }
+  region.addresses = enginetest::AddressTile(std::move(all));
+  // Coarse grids put many candidates in one cell, fine ones few.
+  const uint32_t side = 2 + rng() % 20;
+  region.addresses.grid = {side, side, 10.0, 50.0, 1.0 / side, 1.0 / side};
+  return region;
+}
+
+// What someone types: an address, a place, a postcode, in some order, now and
+// then with a typo, keystroke by keystroke.
+std::vector<std::string> TypingScript(std::mt19937& rng, const RandomRegion& region) {
+  auto lower = [](std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+  };
+  std::vector<std::string> script;
+  for (int phrase = 0; phrase < 6; ++phrase) {
+    const auto& point = region.addresses.points[rng() % region.addresses.points.size()];
+    const auto& place = region.boundaries.places[rng() % region.boundaries.places.size()];
+    const std::string street = point.street.empty() ? "high road" : point.street;
+    std::string text;
+    switch (rng() % 6) {
+      case 0:
+        text = street + " " + point.houseNumber;
+        break;
+      case 1:
+        text = point.houseNumber + " " + street;
+        break;
+      case 2:
+        text = *place.name + " " + street + " " + point.houseNumber;
+        break;
+      case 3:
+        text = point.postcode + " " + street;
+        break;
+      case 4:
+        text = *place.name;
+        break;
+      default:
+        text = *region.boundaries.places[0].name + " " + *place.name;
+        break;
+    }
+    text = lower(text);
+    if (rng() % 3 == 0 && text.size() > 3) {  // a typo: a letter dropped or swapped
+      const size_t at = 1 + rng() % (text.size() - 2);
+      if (rng() % 2 == 0)
+        text.erase(at, 1);
+      else
+        std::swap(text[at], text[at + 1]);
+    }
+    for (size_t n = 1; n <= text.size(); ++n)
+      script.push_back(text.substr(0, n));
+    script.push_back(text + " ");
+  }
+  return script;
+}
+
+kvist::Rect RandomViewport(std::mt19937& rng) {
+  const double x = std::uniform_real_distribution<double>(10.0, 11.0)(rng);
+  const double y = std::uniform_real_distribution<double>(50.0, 51.0)(rng);
+  const double d = std::uniform_real_distribution<double>(0.001, 0.3)(rng);
+  return {x - d, y - d, x + d, y + d};
+}
+
+// The calculator looks a cell up once for a run of ids; between runs, place
+// sets change what every id is measured against.
+TEST(SearchDifferential, GridDistanceMatchesPerIdLookup) {
+  std::mt19937 rng(3);
+  const RandomRegion region = MakeRegion(rng, 2000);
+  enginetest::Tiles tiles(region.addresses, region.boundaries);
+  search::ApproxDistanceCalculator calculator(tiles.Context());
+  PlainGridDistance plain(tiles.Context());
+  const auto points = static_cast<uint32_t>(region.addresses.points.size());
+  const auto placeCount = static_cast<uint32_t>(region.boundaries.places.size());
+  uint32_t id = 0;  // runs go on across rounds, so a run may start in the last run's cell
+  for (int round = 0; round < 200; ++round) {
+    if (round % 50 == 0) {
+      const kvist::Rect viewport = RandomViewport(rng);
+      calculator.SetViewport(viewport);
+      plain.SetViewport(viewport);
+    }
+    if (rng() % 3 == 0) {
+      auto places = std::make_shared<search::addr::PlaceSet>(0, tiles.Context());
+      for (uint32_t id = rng() % 3; id < placeCount; id += 1 + rng() % 8)
+        places->ids.values.push_back(idset::MakeIdValue(id, 0));
+      places->loaded = true;
+      calculator.SetBeforeIsect(places);
+      plain.SetBeforeIsect(places);
+    }
+    const Type type = rng() % 4 == 0 ? Type::Place : Type::Poi;
+    for (int n = 0; n < 50; ++n, id = (id + rng() % 40) % points) {
+      const idset::IdValue v =
+          idset::MakeIdValue(type == Type::Place ? id % placeCount : id, rng() % 4);
+      ASSERT_EQ(calculator.GetFastDistance(type, v), plain.Get(type, v)) << round << " " << n;
+    }
+  }
+}
+
+TEST(SearchDifferential, CutSearchMatchesExhaustiveOracle) {
+  for (uint32_t seed = 1; seed <= 10; ++seed) {
+    std::mt19937 rng(seed);
+    const RandomRegion region = MakeRegion(rng, 500 + rng() % 3000);
+    enginetest::Tiles tiles(region.addresses, region.boundaries);
+    Exposed<search::SearchAddr> addresses(tiles.Context());
+    search::AdmBoundariesContext& boundaries = tiles.Parent();
+    Exposed<search::SearchPlaces> places(boundaries);
+    PlainGridDistance gridDistance(tiles.Context());
+    CalculatorDistance placeDistance(places.Calculator());
+    const std::vector<std::string> script = TypingScript(rng, region);
+    for (const std::string& query : script) {
+      const search::Search::Parameters params{RandomViewport(rng), query,
+                                              std::vector<uint64_t>{1, 3, 10, 100}[rng() % 4]};
+      const std::string what = "seed " + std::to_string(seed) + " query '" + query + "' limit " +
+                               std::to_string(params.limit);
+      const SearchResult got = addresses(params);
+      ExpectSame(got, Oracle(addresses, tiles.Context(), gridDistance, params), what);
+      const SearchResult gotPlaces = places(params);
+      ExpectSame(gotPlaces, Oracle(places, boundaries, placeDistance, params), what + " places");
+      if (HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace
