@@ -12,6 +12,9 @@
 
 namespace lumora::search {
 
+// Scheme and host of the web service when the engine options name none.
+inline constexpr const char* kDefaultBaseUrl = "https://api.lumora.com";
+
 struct EngineOptions {
   std::string accessToken;
   std::optional<std::string> baseUrl;

@@ -4,6 +4,7 @@
 
 #include "api/logging/logger.hpp"
 #include "core/telemetry/user_activity_reporter.hpp"
+#include "core/user_records/user_records_layer.hpp"
 #include "platform/host/main_queue.hpp"
 
 namespace LumoraSearch {

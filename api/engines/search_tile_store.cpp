@@ -1,7 +1,7 @@
 #include "api/engines/search_tile_store.hpp"
 
 #include "api/engines/service_provider.hpp"
-#include "core/online/search_online.hpp"
+#include "model/options.hpp"
 #include "platform/host/main_queue.hpp"
 
 namespace LumoraSearch {

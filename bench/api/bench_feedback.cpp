@@ -18,16 +18,14 @@
 #include "platform/common/settings_service.hpp"
 #include "platform/host/bundle_configuration.hpp"
 #include "tests/support/loopback_server.hpp"
+#include "tests/support/process_memory.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 long residentKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with(field)) return std::stol(line.substr(std::string(field).size()));
-  return 0;
+  return static_cast<long>(lumora::test::statusKb(field));
 }
 
 void BM_FeedbackScreenshot(benchmark::State& state) {

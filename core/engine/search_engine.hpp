@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/user_records/user_records_layer.hpp"
 #include "model/feedback_properties.hpp"
 #include "model/location_provider.hpp"
 #include "model/offline_index_observer.hpp"
@@ -23,6 +22,7 @@
 namespace lumora::search {
 
 class SearchEngineImpl;
+class UserRecordsLayer;
 
 class SearchEngine {
  public:

@@ -25,9 +25,6 @@
 
 namespace lumora::search {
 
-// Scheme and host of the web service when the engine options name none.
-inline constexpr const char* kDefaultBaseUrl = "https://api.lumora.com";
-
 class SearchOnline {
  public:
   SearchOnline(EngineOptions options, std::shared_ptr<PlatformClient> platformClient,

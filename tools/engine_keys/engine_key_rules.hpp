@@ -3,6 +3,7 @@
 // queries. Tests, benchmarks, fuzz seeds and the demo region share them.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,16 @@ inline testsupport::AddressKeyRules EngineAddressKeyRules() {
 // Place names as the query tokenizer cuts a text: normalized, split at every
 // delimiter (hyphens, apostrophes, parentheses too), stop words kept so that
 // a name typed whole still finds each of its words.
+// A name that is not UTF-8 text has no words.
 inline testsupport::NameWords EnginePlaceNameWords() {
-  return [settings = EngineSettings()](const std::string& name) {
+  return [settings = EngineSettings()](const std::string& name) -> std::vector<std::u32string> {
     search::Tokenizer tokenizer(settings);
-    tokenizer.AppendTokens(name);
-    return std::vector<std::u32string>(tokenizer.Tokens().begin(), tokenizer.Tokens().end());
+    try {
+      tokenizer.AppendTokens(name);
+    } catch (const std::range_error&) {
+      return {};
+    }
+    return {tokenizer.Tokens().begin(), tokenizer.Tokens().end()};
   };
 }
 

@@ -25,6 +25,7 @@
 #include "platform/host/notification_center.hpp"
 #include "tests/api/records/records_test_support.hpp"
 #include "tests/api/values/core_answer_builder.hpp"
+#include "tests/support/process_memory.hpp"
 
 namespace LumoraSearch {
 namespace {
@@ -290,16 +291,9 @@ TEST_F(LocalDataProviderTest, OversizedFileIsSetAsideUnread) {
   std::filesystem::create_directories(folder());
   writeFile(historyFile(), std::string("bplist00"));
   std::filesystem::resize_file(historyFile(), size_t{300} << 20);  // sparse: no disk used
-  // Writing 5 resets the peak resident size that VmHWM reports.
-  std::ofstream reset("/proc/self/clear_refs");
-  reset << "5";
-  reset.close();
-  if (!reset) GTEST_SKIP() << "cannot reset the peak resident size";
+  if (!lumora::test::resetPeakResident()) GTEST_SKIP() << "cannot reset the peak resident size";
   const auto kib = [](const char* field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.starts_with(field)) return std::stol(line.substr(std::strlen(field)));
-    return 0L;
+    return static_cast<long>(lumora::test::statusKb(field));
   };
   const long before = kib("VmRSS:");
   HistoryProvider provider;

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "core/engine/search_engine.hpp"
+#include "core/user_records/user_records_layer.hpp"
 #include "platform/common/log.hpp"
 #include "tests/support/fake_service.hpp"
 
