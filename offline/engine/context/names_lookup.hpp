@@ -5,13 +5,13 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "offline/engine/context/ranges_holder.hpp"
 #include "offline/storage/trie/names_search_index.hpp"
-#include "offline/storage/util/buffer_vector.hpp"
 #include "text/ascii.hpp"
 #include "text/utf.hpp"
 
@@ -22,60 +22,66 @@ using Handle = Trie<>::NodeHandle;
 // The cells of one row of the edit-distance table that can be within the
 // budget: at depth d (code points read) cell j is at least |j - d|, so only
 // cells d - budget to d + budget are kept; every value is capped at budget + 1,
-// which keeps all values up to the budget exact.
+// which keeps all values up to the budget exact. Cell k of a row stands for
+// column depth - budget + k, so a row's cell k and k + 1 are the columns j - 1
+// and j of the next row's cell k.
 class BandRow {
  public:
-  BandRow(const std::u32string& token, uint16_t budget) : m_budget(budget) {
-    m_cells.resize(2 * size_t{budget} + 1);
+  static constexpr uint16_t kMaxBudget = 3;
+
+  BandRow(const std::u32string& token, uint16_t budget)
+      : m_budget(std::min(budget, kMaxBudget)),
+        m_size(static_cast<uint8_t>(2 * m_budget + 1)),
+        m_token(&token) {
     const auto n = static_cast<int64_t>(token.size());
-    for (size_t k = 0; k < m_cells.size(); ++k) {
+    for (size_t k = 0; k < m_size; ++k) {
       const int64_t j = Column(k);
-      m_cells[k] = j < 0 || j > n ? Cap() : static_cast<uint32_t>(std::min<int64_t>(j, Cap()));
+      m_cells[k] = j < 0 || j > n ? Cap() : static_cast<uint8_t>(std::min<int64_t>(j, Cap()));
     }
   }
 
   // The row after reading code point c.
-  BandRow Transition(char32_t c, const std::u32string& token) const {
-    BandRow next(*this, m_depth + 1);
-    const int64_t n = static_cast<int64_t>(token.size());
-    for (size_t k = 0; k < m_cells.size(); ++k) {
+  BandRow Transition(char32_t c) const {
+    BandRow next = *this;
+    ++next.m_depth;
+    const int64_t n = static_cast<int64_t>(m_token->size());
+    const uint8_t cap = Cap();
+    uint8_t left = cap;  // the next row's previous cell
+    for (size_t k = 0; k < m_size; ++k) {
       const int64_t j = next.Column(k);
-      uint32_t v = Cap();
+      const uint8_t up = k + 1 < m_size ? m_cells[k + 1] : cap;  // column j of this row
+      uint8_t v = cap;
       if (j == 0) {
-        v = At(0) + 1;
+        v = static_cast<uint8_t>(up + 1);
       } else if (j > 0 && j <= n) {
-        v = token[j - 1] == c
-                ? At(j - 1)
-                : 1 + std::min({At(j - 1), At(j), k > 0 ? next.m_cells[k - 1] : Cap()});
+        const uint8_t diagonal = m_cells[k];  // column j - 1 of this row
+        v = (*m_token)[j - 1] == c ? diagonal
+                                   : static_cast<uint8_t>(1 + std::min({diagonal, up, left}));
       }
-      next.m_cells[k] = std::min(v, Cap());
+      left = std::min(v, cap);
+      next.m_cells[k] = left;
     }
     return next;
   }
 
   // The distance between the whole token and the path, capped.
-  uint32_t Last(size_t tokenSize) const { return At(static_cast<int64_t>(tokenSize)); }
-  uint32_t Min() const { return *std::min_element(m_cells.begin(), m_cells.end()); }
+  uint32_t Last(size_t tokenSize) const {
+    const int64_t k = static_cast<int64_t>(tokenSize) - Column(0);
+    return k < 0 || k >= m_size ? Cap() : m_cells[k];
+  }
+  uint32_t Min() const { return *std::min_element(m_cells.begin(), m_cells.begin() + m_size); }
 
  private:
-  BandRow(const BandRow& prev, uint32_t depth) : m_budget(prev.m_budget), m_depth(depth) {
-    m_cells.resize(prev.m_cells.size());
-  }
-
-  uint32_t Cap() const { return uint32_t{m_budget} + 1; }
+  uint8_t Cap() const { return static_cast<uint8_t>(m_budget + 1); }
   int64_t Column(size_t k) const {
     return static_cast<int64_t>(m_depth) - m_budget + static_cast<int64_t>(k);
   }
-  // Cell j of this row; cells outside the band exceed the budget.
-  uint32_t At(int64_t j) const {
-    const int64_t k = j - Column(0);
-    if (j < 0 || k < 0 || k >= static_cast<int64_t>(m_cells.size())) return Cap();
-    return m_cells[k];
-  }
 
   uint16_t m_budget;
+  uint8_t m_size;
   uint32_t m_depth = 0;
-  kvist::util::buffer_vector<uint32_t, 8> m_cells;
+  const std::u32string* m_token;
+  std::array<uint8_t, 2 * kMaxBudget + 1> m_cells{};
 };
 
 // Byte children of a node in ascending label order, with their first leaf ranks.
@@ -158,7 +164,7 @@ void CorrectionWalk(const SuccinctTrieReader<>& reader, uint16_t budget,
     stack.pop_back();
     if (!visit(entry.node, entry.row)) continue;
     ForEachCodePointChild(reader, entry.node, [&](char32_t c, Handle g) {
-      BandRow next = entry.row.Transition(c, token);
+      BandRow next = entry.row.Transition(c);
       if (next.Min() <= budget) stack.push_back({g, std::move(next)});
     });
   }

@@ -63,13 +63,23 @@ std::vector<WithPlacesSet::CombinedValue> SpatialMatches(const FinalSet& a, cons
 
 }  // namespace
 
+bool AreHouses(const SetPtr& a, const SetPtr& b) {
+  return dynamic_cast<HouseSet*>(a.get()) && dynamic_cast<HouseSet*>(b.get());
+}
+
+std::shared_ptr<HouseSet> JoinedHouses(const SetPtr& a, const SetPtr& b,
+                                       const SearchContextAddr& context) {
+  return std::make_shared<HouseSet>(a->tokenIndex, context,
+                                    HNTokens2IndexKey(a->GetToken(), b->GetToken(), false));
+}
+
 SetPtr Intersect(const SetPtr& a, const SetPtr& b, const SearchContextAddr& context) {
   auto* fa = dynamic_cast<WithPlacesSet*>(a.get());
   auto* fb = dynamic_cast<WithPlacesSet*>(b.get());
   if (fa == nullptr || fb == nullptr) return nullptr;
-  if (dynamic_cast<HouseSet*>(fa) && dynamic_cast<HouseSet*>(fb)) {
-    auto set = std::make_shared<HouseSet>(a->tokenIndex, context);
-    set->LoadImpl(HNTokens2IndexKey(a->GetToken(), b->GetToken(), false));
+  if (AreHouses(a, b)) {
+    auto set = JoinedHouses(a, b, context);
+    set->Load();
     return set;
   }
   const bool placeA = dynamic_cast<PlaceSet*>(fa) != nullptr;

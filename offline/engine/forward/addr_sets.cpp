@@ -1,5 +1,7 @@
 #include "offline/engine/forward/addr_sets.hpp"
 
+#include <utility>
+
 namespace search::addr {
 
 StreetSet::StreetSet(size_t tokenIndex, const SearchContextAddr& context)
@@ -76,8 +78,13 @@ HouseSet::HouseSet(size_t tokenIndex, const SearchContextAddr& context)
   predicate = PredicateT::House;
 }
 
+HouseSet::HouseSet(size_t tokenIndex, const SearchContextAddr& context, std::u32string text)
+    : HouseSet(tokenIndex, context) {
+  joined = std::move(text);
+}
+
 void HouseSet::Load() {
-  LoadImpl(GetToken());
+  LoadImpl(joined.empty() ? GetToken() : joined);
 }
 
 void HouseSet::LoadImpl(const std::u32string& key) {

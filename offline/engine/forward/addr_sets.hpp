@@ -68,6 +68,9 @@ class PostcodeSet : public BaseSetT<PostcodeSet> {
 class HouseSet : public BaseSetT<HouseSet> {
  public:
   HouseSet(size_t tokenIndex, const SearchContextAddr& context);
+  // The set of a house number that two tokens make read as one: it loads and
+  // is cached as the set of a token of that text.
+  HouseSet(size_t tokenIndex, const SearchContextAddr& context, std::u32string text);
   void Load() override;
   // Looks the key up as a prefix and without the exact-digits rule.
   void LoadImpl(const std::u32string& key);
@@ -76,8 +79,11 @@ class HouseSet : public BaseSetT<HouseSet> {
   Key GetCacheKey() const override {
     Key key = SearchSet::GetCacheKey();
     key.complete = false;
+    if (!joined.empty()) key.token = joined;
     return key;
   }
+
+  std::u32string joined;
 };
 
 }  // namespace search::addr

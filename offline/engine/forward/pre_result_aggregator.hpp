@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "offline/engine/forward/pre_result.hpp"
@@ -22,6 +23,13 @@ class PreResultAggregator {
 
   void Init(uint64_t limit);
   void InitInfinite() { Init(0); }
+  // False when no record of this kind with these errors, rank and distance
+  // (whatever its id) can be kept any more.
+  bool MayKeep(Type type, uint8_t errors, uint32_t rank, uint32_t distance) const {
+    const Cut& cut = m_cuts[Index(type)];
+    return !cut.set || !(std::make_tuple(cut.worst.errors, rank, cut.worst.distance) <
+                         std::make_tuple(errors, cut.worst.rank, distance));
+  }
   void Push(Type type, const PreResult& r);
   // False when no record of this kind with these errors and rank (whatever
   // its distance and id) can be among the kept ones any more.

@@ -174,15 +174,17 @@ void SortRecords(Records& records) {
 }  // namespace
 
 void SamplesGenerator::GetOrUpdateCache(SetPtr& set) {
+  SetPtr shared = Shared(set);
+  if (shared != set) AssignFromCache(set, shared);
+}
+
+SetPtr SamplesGenerator::Shared(const SetPtr& set) {
   auto [slot, found] = m_cache.get(set->GetCacheKey());
-  if (found && slot) {
-    SetPtr cached = slot;
-    AssignFromCache(set, cached);
-    return;
-  }
+  if (found && slot) return slot;
   slot = set;
   set->Load();
   m_cache.shrink([this] { return CachedBytes() > kCacheBytes; });
+  return set;
 }
 
 size_t SamplesGenerator::CachedBytes() const {

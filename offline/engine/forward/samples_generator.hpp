@@ -1,6 +1,6 @@
 // Combines the candidate sets of a query's tokens into samples (one choice per
 // token, a token may be skipped), drops samples that break the structural
-// rules and hands the rest out cheapest first, each with its rank. A small
+// rules and hands the rest out cheapest first, each with its rank. A
 // least-recently-used cache of loaded sets outlives the query.
 #pragma once
 
@@ -17,11 +17,14 @@ namespace search {
 class SamplesGenerator {
  public:
   static constexpr size_t kMaxTokens = 10;
-  static constexpr uint64_t kCacheSize = 32;
+  // A keystroke asks for four sets per token, most of them small or empty;
+  // the count leaves room for the large sets of short prefixes and common
+  // words, which cost the most to load again, to outlive a few keystrokes.
+  static constexpr uint64_t kCacheSize = 256;
   // Besides the count, the bytes the cached sets and their keys hold: the sets
   // of short prefixes in a large region, or of very long tokens, are large.
   // A set larger than that alone serves its query and is not kept.
-  static constexpr size_t kCacheBytes = size_t{32} << 20;
+  static constexpr size_t kCacheBytes = size_t{64} << 20;
 
   using Sample = std::vector<SetPtr>;
   // (rank, index of the house-number token or -1).
@@ -39,6 +42,8 @@ class SamplesGenerator {
   bool GetSample(Sample& sample, Rank& rank);
   // Replaces the set by the cached set of its key, or caches and loads it.
   void GetOrUpdateCache(SetPtr& set);
+  // The cached set of the set's key as it is, or the set, cached and loaded.
+  SetPtr Shared(const SetPtr& set);
 
   void GenerateSample(uint32_t mask, Sample& sample) const;
   void ReorderSampleForIntersect(Sample& sample, ReorderBufferT& buffer) const;

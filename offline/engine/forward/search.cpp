@@ -1,6 +1,7 @@
 #include "offline/engine/forward/search.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "offline/engine/forward/ranking.hpp"
 
@@ -98,20 +99,38 @@ void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberTo
   if (!m_aggregator.MayKeep(type, errorsOf(0), rank)) return;
   const auto* withPlaces = dynamic_cast<const WithPlacesSet*>(final);
   const auto& ids = final->ids.values;
-  for (size_t n = 0; n < ids.size(); ++n) {
+  for (size_t n = 0; n < ids.size();) {
     const idset::IdValue v = ids[n];
     SearchResult::PreResult r;
     r.errors = errorsOf(v);
     // Only records that can still be kept are worth their distance.
-    if (!m_aggregator.MayKeep(type, r.errors, rank)) continue;
+    if (!m_aggregator.MayKeep(type, r.errors, rank)) {
+      ++n;
+      continue;
+    }
+    r.distance = m_calculator->GetFastDistance(type, v);
+    if (!m_aggregator.MayKeep(type, r.errors, rank, r.distance)) {
+      // The following ids of the same estimate fall below the cut as well
+      // unless they have fewer errors.
+      const uint32_t end = m_calculator->SameDistanceEnd(type, v);
+      ++n;
+      if (idset::ErrorsOf(v) == 0) {
+        n = idset::Gallop(std::span<const idset::IdValue>(ids), n, end,
+                          [](idset::IdValue x, uint32_t id) { return idset::IdOf(x) < id; });
+      } else {
+        while (n < ids.size() && idset::IdOf(ids[n]) < end && errorsOf(ids[n]) >= r.errors)
+          ++n;
+      }
+      continue;
+    }
     r.id = idset::IdOf(v);
     r.rank = rank;
-    r.distance = m_calculator->GetFastDistance(type, v);
     r.place = withPlaces && n < withPlaces->places.size()
                   ? idset::IdOf(withPlaces->places.values[n])
                   : kNoId;
     r.houseNumberToken = static_cast<int8_t>(houseNumberToken);
     m_aggregator.Push(type, r);
+    ++n;
   }
 }
 

@@ -35,6 +35,11 @@ class Search : public PredicateGen {
     virtual void SetAfterIsect(const SetPtr& set) = 0;
     // Smaller is nearer; 0xFFFFFFFF means no estimate.
     virtual uint32_t GetFastDistance(Type type, idset::IdValue value) const = 0;
+    // Right after GetFastDistance of the value: the end of the run of ids from
+    // the value's on that share its estimate (at least the next id).
+    virtual uint32_t SameDistanceEnd(Type, idset::IdValue value) const {
+      return idset::IdOf(value) + 1;
+    }
     const kvist::Rect& GetViewport() const { return m_viewport; }
 
    protected:

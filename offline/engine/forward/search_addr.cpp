@@ -51,7 +51,8 @@ uint32_t ApproxDistanceCalculator::GetFastDistance(Type type, idset::IdValue val
   return best;
 }
 
-SearchAddr::SearchAddr(SearchContextAddr& context) : Search(context), m_addr(context) {
+SearchAddr::SearchAddr(SearchContextAddr& context)
+    : Search(context), m_addr(context), m_sets(GetSamplesGenerator()) {
   m_calculator = std::make_unique<ApproxDistanceCalculator>(context);
 }
 
@@ -99,6 +100,7 @@ uint64_t SearchAddr::GetIntersectionComplexity(PredicateT a, uint64_t sizeA, Pre
 }
 
 SetPtr SearchAddr::IntersectImpl(const SetPtr& a, const SetPtr& b) const {
+  if (addr::AreHouses(a, b)) return m_sets.Shared(addr::JoinedHouses(a, b, m_addr));
   return addr::Intersect(a, b, m_addr);
 }
 

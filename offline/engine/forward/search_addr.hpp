@@ -23,6 +23,10 @@ class ApproxDistanceCalculator : public Search::DistanceCalculator {
   void SetBeforeIsect(const SetPtr& set) override;
   void SetAfterIsect(const SetPtr&) override {}
   uint32_t GetFastDistance(Type type, idset::IdValue value) const override;
+  // Address points and streets share the estimate of their grid cell.
+  uint32_t SameDistanceEnd(Type type, idset::IdValue value) const override {
+    return type == Type::Place ? idset::IdOf(value) + 1 : m_lastSpan.end;
+  }
 
   // Squared cell distance, each step of the arithmetic in 32 bits.
   static uint32_t CellDistance(const Cell& a, const Cell& b);
@@ -56,6 +60,9 @@ class SearchAddr : public Search {
 
  private:
   SearchContextAddr& m_addr;
+  // The samples of a query meet the same two house-number tokens again and
+  // again; what they make read as one is kept with the other sets.
+  SamplesGenerator& m_sets;
 };
 
 }  // namespace search

@@ -315,32 +315,30 @@ TEST_F(Samples, RanksAndComplexities) {
   EXPECT_EQ(s, (Sample{street, house, place}));  // by intersect priority
 }
 
-TEST_F(Samples, CacheKeepsThe32MostRecentSets) {
-  std::string query;
-  for (int i = 0; i < 32; ++i)
-    query += "w" + std::to_string(i) + " ";
-  tiles.Context().GetTokenizer().Set(query);
+// More keys than a query's tokens hold: one query per key, as keystrokes go.
+TEST_F(Samples, CacheKeepsTheMostRecentSets) {
+  constexpr size_t kSets = search::SamplesGenerator::kCacheSize;
   ListedSets lists(strategy, {});
   search::SamplesGenerator g(lists, tiles.Context());
+  auto cached = [&](SetPtr set) {
+    g.GetOrUpdateCache(set);
+    return set;
+  };
+  auto street = [&](size_t word) {
+    tiles.Context().GetTokenizer().Set("w" + std::to_string(word) + " ");
+    return std::make_shared<search::addr::StreetSet>(0, tiles.Context());
+  };
   std::vector<SetPtr> first;
-  for (size_t i = 0; i < 32; ++i) {
-    SetPtr s = std::make_shared<search::addr::StreetSet>(i, tiles.Context());
-    g.GetOrUpdateCache(s);
-    EXPECT_TRUE(s->loaded);
-    first.push_back(s);
+  for (size_t i = 0; i < kSets; ++i) {
+    first.push_back(cached(street(i)));
+    EXPECT_TRUE(first.back()->loaded);
   }
-  SetPtr again = std::make_shared<search::addr::StreetSet>(0, tiles.Context());
-  g.GetOrUpdateCache(again);
-  EXPECT_EQ(again, first[0]);  // moved to the front
-  SetPtr house = std::make_shared<search::addr::HouseSet>(0, tiles.Context());
-  g.GetOrUpdateCache(house);  // the 33rd key evicts token 1's set
-  SetPtr one = std::make_shared<search::addr::StreetSet>(1, tiles.Context());
-  const SetPtr made = one;
-  g.GetOrUpdateCache(one);
-  EXPECT_EQ(one, made);
-  SetPtr zero = std::make_shared<search::addr::StreetSet>(0, tiles.Context());
-  g.GetOrUpdateCache(zero);
-  EXPECT_EQ(zero, first[0]);
+  EXPECT_EQ(cached(street(0)), first[0]);  // moved to the front
+  // One key more evicts the least recent set, word 1's.
+  cached(std::make_shared<search::addr::HouseSet>(0, tiles.Context()));
+  const SetPtr made = street(1);
+  EXPECT_EQ(cached(made), made);
+  EXPECT_EQ(cached(street(0)), first[0]);
   // The address-by-street set of a token never shares the street set's entry.
   SetPtr pretender = strategy.AddressByStreet(0);
   g.GetOrUpdateCache(pretender);

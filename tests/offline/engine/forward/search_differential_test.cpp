@@ -280,7 +280,7 @@ RandomRegion MakeRegion(std::mt19937& rng, size_t points) {
 }
 
 // What someone types: an address, a place, a postcode, in some order, now and
-// then with a typo, keystroke by keystroke.
+// then with a typo, keystroke by keystroke, from the first letter on.
 std::vector<std::string> TypingScript(std::mt19937& rng, const RandomRegion& region) {
   auto lower = [](std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -293,7 +293,7 @@ std::vector<std::string> TypingScript(std::mt19937& rng, const RandomRegion& reg
     const auto& place = region.boundaries.places[rng() % region.boundaries.places.size()];
     const std::string street = point.street.empty() ? "high road" : point.street;
     std::string text;
-    switch (rng() % 6) {
+    switch (rng() % 7) {
       case 0:
         text = street + " " + point.houseNumber;
         break;
@@ -308,6 +308,9 @@ std::vector<std::string> TypingScript(std::mt19937& rng, const RandomRegion& reg
         break;
       case 4:
         text = *place.name;
+        break;
+      case 5:  // two numbers: each may be a house number, and both one read together
+        text = street + " " + point.houseNumber + " " + point.postcode;
         break;
       default:
         text = *region.boundaries.places[0].name + " " + *place.name;
