@@ -1,6 +1,7 @@
 #include "offline/engine/forward/addr_intersect.hpp"
 
 #include <algorithm>
+#include <span>
 #include <tuple>
 
 #include "offline/engine/forward/addr_sets.hpp"
@@ -29,32 +30,51 @@ kvist::Rect PlaceBox(const kvist::geom::MultiRegion& region) {
   return box;
 }
 
-// Every candidate of a inside the box of a place of b, with the place.
+// Every candidate of a inside the box of a place of b, with the place. Each
+// place's matches come out in id order; the runs are merged, which orders
+// them as sorting all of them by (id, place) would.
 std::vector<WithPlacesSet::CombinedValue> SpatialMatches(const FinalSet& a, const FinalSet& b,
                                                          const SearchContextAddr& context) {
   std::vector<WithPlacesSet::CombinedValue> combined;
+  std::vector<size_t> runs{0};
   const auto& grid = context.GetPoints().GetPredictionIndex();
-  const auto& as = a.ids.values;
+  const std::span<const IdValue> as(a.ids.values);
+  auto idBelow = [](IdValue v, uint32_t id) { return IdOf(v) < id; };
   for (const IdValue p : b.ids.values) {
     const kvist::Rect box = PlaceBox(*context.GetParent().GetRegion(IdOf(p)));
     if (box.IsEmpty()) continue;
-    grid.ForEachImpl(box, [&](std::pair<uint32_t, uint32_t> range) {
-      auto lo = std::lower_bound(as.begin(), as.end(), range.first,
-                                 [](IdValue v, uint32_t id) { return IdOf(v) < id; });
-      const auto hi = std::lower_bound(lo, as.end(), range.second,
-                                       [](IdValue v, uint32_t id) { return IdOf(v) < id; });
-      for (; lo != hi; ++lo) {
-        const kvist::Point c = context.GetCenter(Type::Poi, IdOf(*lo));
-        if (box.minX <= c.x && c.x <= box.maxX && box.minY <= c.y && c.y <= box.maxY) {
-          combined.push_back({MakeIdValue(IdOf(*lo), ErrorsOf(*lo) + ErrorsOf(p)), p});
+    // Cells come in id order, so the candidates are crossed once.
+    size_t at = 0;
+    grid.ForEachCell(box, [&](uint32_t first, uint32_t end, bool inside) {
+      at = idset::Gallop(as, at, first, idBelow);
+      for (; at < as.size() && IdOf(as[at]) < end; ++at) {
+        const IdValue v = as[at];
+        if (!inside) {
+          const kvist::Point c = context.GetCenter(Type::Poi, IdOf(v));
+          if (!(box.minX <= c.x && c.x <= box.maxX && box.minY <= c.y && c.y <= box.maxY)) {
+            continue;
+          }
         }
+        combined.push_back({MakeIdValue(IdOf(v), ErrorsOf(v) + ErrorsOf(p)), p});
       }
     });
+    if (combined.size() > runs.back()) runs.push_back(combined.size());
   }
-  if (combined.empty()) return combined;
-  std::sort(combined.begin(), combined.end(), [](const auto& x, const auto& y) {
+  auto before = [](const auto& x, const auto& y) {
     return std::tie(x.id, x.place) < std::tie(y.id, y.place);
-  });
+  };
+  while (runs.size() > 2) {
+    std::vector<size_t> merged{0};
+    for (size_t i = 0; i + 1 < runs.size(); i += 2) {
+      if (i + 2 < runs.size()) {
+        std::inplace_merge(combined.begin() + static_cast<std::ptrdiff_t>(runs[i]),
+                           combined.begin() + static_cast<std::ptrdiff_t>(runs[i + 1]),
+                           combined.begin() + static_cast<std::ptrdiff_t>(runs[i + 2]), before);
+      }
+      merged.push_back(runs[std::min(i + 2, runs.size() - 1)]);
+    }
+    runs = std::move(merged);
+  }
   combined.erase(std::unique(combined.begin(), combined.end(),
                              [](const auto& x, const auto& y) { return IdOf(x.id) == IdOf(y.id); }),
                  combined.end());

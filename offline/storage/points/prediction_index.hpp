@@ -54,6 +54,30 @@ class PredictionIndex {
     }
   }
 
+  // Calls fn(first, end, inside) once per overlapped cell that holds points,
+  // in id order, with the cell's half-open id range and whether the cell lies
+  // in the rectangle: a point is stored as its cell's corner plus at most the
+  // cell's size, so then every point of the cell does too.
+  template <class Fn>
+  void ForEachCell(const Rect& r, Fn&& fn) const {
+    const Cell a = CellByPointSafe({r.minX, r.maxY});
+    const Cell z = CellByPointSafe({r.maxX, r.minY});
+    const uint32_t r0 = std::min(a.second, z.second);
+    const uint32_t r1 = std::max(a.second, z.second);
+    for (uint64_t k = std::min(a.first, z.first); k <= std::max(a.first, z.first); ++k) {
+      // The corner as GetMinPoint computes it.
+      const double x = static_cast<double>(k) * m_cellWidth + m_originX;
+      const bool columnInside = r.minX <= x && x + m_cellWidth <= r.maxX;
+      for (uint64_t row = r0; row <= r1; ++row) {
+        const uint64_t c = k * m_rows + row;
+        if (m_firstIds[c] == m_firstIds[c + 1]) continue;
+        const double y = static_cast<double>(row) * m_cellHeight + m_originY;
+        fn(m_firstIds[c], m_firstIds[c + 1],
+           columnInside && r.minY <= y && y + m_cellHeight <= r.maxY);
+      }
+    }
+  }
+
  private:
   uint32_t CellIndex(uint32_t id) const;
 
