@@ -45,12 +45,10 @@ class PredictionIndex {
   // Calls fn once per overlapped column with the half-open id range of its overlapped rows.
   template <class Fn>
   void ForEachImpl(const Rect& r, Fn&& fn) const {
-    const Cell a = CellByPointSafe({r.minX, r.maxY});
-    const Cell z = CellByPointSafe({r.maxX, r.minY});
-    const uint32_t r0 = std::min(a.second, z.second);
-    const uint32_t r1 = std::max(a.second, z.second);
-    for (uint64_t k = std::min(a.first, z.first); k <= std::max(a.first, z.first); ++k) {
-      fn(std::make_pair(m_firstIds[k * m_rows + r0], m_firstIds[k * m_rows + r1 + 1]));
+    const Block b = Overlapped(r);
+    for (uint64_t k = b.firstColumn; k <= b.lastColumn; ++k) {
+      fn(std::make_pair(m_firstIds[k * m_rows + b.firstRow],
+                        m_firstIds[k * m_rows + b.lastRow + 1]));
     }
   }
 
@@ -60,15 +58,12 @@ class PredictionIndex {
   // cell's size, so then every point of the cell does too.
   template <class Fn>
   void ForEachCell(const Rect& r, Fn&& fn) const {
-    const Cell a = CellByPointSafe({r.minX, r.maxY});
-    const Cell z = CellByPointSafe({r.maxX, r.minY});
-    const uint32_t r0 = std::min(a.second, z.second);
-    const uint32_t r1 = std::max(a.second, z.second);
-    for (uint64_t k = std::min(a.first, z.first); k <= std::max(a.first, z.first); ++k) {
+    const Block b = Overlapped(r);
+    for (uint64_t k = b.firstColumn; k <= b.lastColumn; ++k) {
       // The corner as GetMinPoint computes it.
       const double x = static_cast<double>(k) * m_cellWidth + m_originX;
       const bool columnInside = r.minX <= x && x + m_cellWidth <= r.maxX;
-      for (uint64_t row = r0; row <= r1; ++row) {
+      for (uint64_t row = b.firstRow; row <= b.lastRow; ++row) {
         const uint64_t c = k * m_rows + row;
         if (m_firstIds[c] == m_firstIds[c + 1]) continue;
         const double y = static_cast<double>(row) * m_cellHeight + m_originY;
@@ -79,6 +74,19 @@ class PredictionIndex {
   }
 
  private:
+  // The columns and rows of the cells a rectangle overlaps, clamped into the grid.
+  struct Block {
+    uint64_t firstColumn;
+    uint64_t lastColumn;
+    uint32_t firstRow;
+    uint32_t lastRow;
+  };
+  Block Overlapped(const Rect& r) const {
+    const Cell a = CellByPointSafe({r.minX, r.maxY});
+    const Cell z = CellByPointSafe({r.maxX, r.minY});
+    return {std::min(a.first, z.first), std::max(a.first, z.first), std::min(a.second, z.second),
+            std::max(a.second, z.second)};
+  }
   uint32_t CellIndex(uint32_t id) const;
 
   uint32_t m_columns = 0;
