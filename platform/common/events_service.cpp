@@ -5,6 +5,7 @@
 
 #include "platform/common/http_service.hpp"
 #include "platform/common/log.hpp"
+#include "platform/common/percent_encoding.hpp"
 #include "platform/common/settings_service.hpp"
 #include "platform/common/url_policy.hpp"
 #include "platform/common/value_converter.hpp"
@@ -13,25 +14,6 @@ namespace lumora::common {
 namespace {
 
 constexpr std::string_view kEventsLogCategory = "events";
-
-// Query values keep unreserved bytes and escape every other byte, so no token
-// can add or change a parameter.
-std::string percentEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string encoded;
-  for (unsigned char c : text) {
-    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      encoded += static_cast<char>(c);
-    } else {
-      encoded += '%';
-      encoded += kHex[c >> 4];
-      encoded += kHex[c & 0xf];
-    }
-  }
-  return encoded;
-}
 
 // The body is the event alone in a list; the event is spent on it.
 HttpRequest eventsRequest(const std::string& url, const EventsServerOptions& options, Event event) {
@@ -147,7 +129,8 @@ Expected<std::string, std::string> EventsService::eventsUrl() {
   std::string_view trimmed = *base;
   while (trimmed.ends_with('/'))
     trimmed.remove_suffix(1);
-  return std::string(trimmed) + "/events/v2?access_token=" + percentEncode(options_.token);
+  return std::string(trimmed) +
+         "/events/v2?access_token=" + percentEncode(options_.token, isUnreservedUrlByte);
 }
 
 }  // namespace lumora::common
