@@ -10,16 +10,31 @@ double DistanceMetres(const kvist::Point& a, const kvist::Point& b) {
   return lumora::search::distanceOnEarth({a.x, a.y}, {b.x, b.y});
 }
 
-void Accumulator::Add(search::Type type, ResultItem item) {
+bool Accumulator::Cut(const ResultItem& item) const {
+  return keep_ == 0 || (items_.size() >= keep_ && !RanksBefore(item, items_.front()));
+}
+
+bool Accumulator::Admit(search::Type type, const ResultItem& item) {
   lumora::common::MutexLock lock(mutex_);
   if (type == search::Type::Place) {
     auto [first, last] = places_.equal_range(item.name);
     for (auto kept = first; kept != last; ++kept) {
-      if (DistanceMetres(item.center, kept->second.center) < placeThreshold_) return;
+      if (DistanceMetres(item.center, kept->second) < placeThreshold_) return false;
     }
-    places_.emplace(item.name, item);
+    places_.emplace(item.name, item.center);
+  }
+  return !Cut(item);
+}
+
+void Accumulator::Keep(ResultItem item) {
+  lumora::common::MutexLock lock(mutex_);
+  if (Cut(item)) return;
+  if (items_.size() >= keep_) {
+    std::pop_heap(items_.begin(), items_.end(), RanksBefore);
+    items_.pop_back();
   }
   items_.push_back(std::move(item));
+  std::push_heap(items_.begin(), items_.end(), RanksBefore);
 }
 
 std::vector<ResultItem> Accumulator::TakeSorted() {

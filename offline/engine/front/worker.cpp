@@ -52,7 +52,9 @@ void Worker::AppendResults(const search::SearchResult& result, Accumulator& accu
     item.center = hit.center;
     return item;
   };
+  // Parents and entrance are read only for items that may be kept.
   auto finish = [&](search::Type type, const search::SearchResult::Item& hit, ResultItem item) {
+    if (!accumulator.Admit(type, item)) return;
     if (context) {
       item.parents = context->GetParents(type, hit);
       search::SearchContext::RetrieveInfo info;
@@ -60,7 +62,7 @@ void Worker::AppendResults(const search::SearchResult& result, Accumulator& accu
         item.entrance = info.entrance;
       }
     }
-    accumulator.Add(type, std::move(item));
+    accumulator.Keep(std::move(item));
   };
 
   for (const auto& poi : result.pois) {
