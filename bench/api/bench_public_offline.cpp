@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cctype>
@@ -156,13 +157,38 @@ double millisSince(std::chrono::steady_clock::time_point start) {
       .count();
 }
 
+// CPU time of the whole process: the answer is worked out on the engine's
+// threads, not the calling one.
+double ProcessCpuMillis() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Wall-time percentiles as the offline keystroke benchmark gives them; the
+// cpu_ counters are the CPU time the whole process spent on a keystroke,
+// which other processes on a busy machine do not inflate.
 void BM_PublicOfflineKeystroke(benchmark::State& state, const std::filesystem::path& region) {
   OfflineEngine engine(region);
   if (!engine.ready()) return state.SkipWithError("no engine");
   engine.attach();
-  benchdata::RunTypingScript(state, TypingScript(),
-                             [&](const std::string& query) { return engine.keystroke(query); });
+  const auto script = TypingScript();
+  std::vector<double> cpu;
+  benchdata::RunTypingScript(state, script, [&](const std::string& query) {
+    const double start = ProcessCpuMillis();
+    const size_t results = engine.keystroke(query);
+    cpu.push_back(ProcessCpuMillis() - start);
+    return results;
+  });
   if (engine.failed()) state.SkipWithError("a search failed");
+  cpu.erase(cpu.begin(), cpu.begin() + static_cast<std::ptrdiff_t>(script.size()));  // warming
+  std::sort(cpu.begin(), cpu.end());
+  auto at = [&](double p) {
+    return cpu[static_cast<size_t>(p * static_cast<double>(cpu.size() - 1))];
+  };
+  state.counters["cpu_p50_ms"] = at(0.5);
+  state.counters["cpu_p95_ms"] = at(0.95);
+  state.counters["cpu_max_ms"] = cpu.back();
 }
 
 // The first keystroke after offline mode is switched on over a freshly
