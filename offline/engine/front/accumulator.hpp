@@ -21,13 +21,19 @@ class Accumulator {
                        size_t keep = std::numeric_limits<size_t>::max())
       : placeThreshold_(placeThresholdMetres), keep_(keep) {}
 
-  // Thread-safe: whether the item may be among the kept ones. A place that is
-  // no near namesake of an earlier one counts for the check of later places
-  // even when it ranks too low to be kept. Needs the item's ranking fields
-  // (score, identifier, name) and centre only.
-  bool Admit(search::Type type, const ResultItem& item);
-  // Thread-safe: keeps an admitted item, unless `keep` better ones came meanwhile.
-  void Keep(ResultItem item);
+  struct Candidate {
+    search::Type type;
+    ResultItem item;
+    size_t hit;  // the caller's index of the hit it came from
+  };
+  // Thread-safe: drops, in order, the candidates that cannot be among the
+  // kept ones. A place that is no near namesake of an earlier one counts for
+  // the check of later places even when it ranks too low to be kept. Needs
+  // the items' ranking fields (score, identifier, name) and centres only.
+  void Admit(std::vector<Candidate>& candidates);
+  // Thread-safe: keeps admitted candidates' items, unless `keep` better ones
+  // came meanwhile.
+  void Keep(std::vector<Candidate> admitted);
   // Takes the kept items, in result order.
   std::vector<ResultItem> TakeSorted();
 
