@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <optional>
-#include <string_view>
+#include <span>
 #include <utility>
 
 #include "core/results/first_name.hpp"
@@ -18,9 +17,6 @@ namespace {
 // Beyond this many square kilometres (200 km) the flat approximation gives way
 // to the great circle.
 constexpr double kFlatDistanceLimitKm2 = 40000.0;
-// Closer than this on both axes, in degrees, two user-record results of one
-// name are the same place.
-constexpr double kSamePlaceDegrees = 1e-6;
 // Results made ahead leave room for this many server results after them.
 constexpr size_t kServerResultsRoom = 16;
 
@@ -128,17 +124,6 @@ void markAsUserRecord(SearchResult& result, const UserRecordMatch& match) {
 
 }  // namespace
 
-const std::string& SearchResponseBuilder::UserEntry::name() const {
-  return result ? firstName(*result) : found->record->name;
-}
-
-bool SearchResponseBuilder::UserEntry::samePlace(const UserEntry& other) const {
-  const Point a = center().value_or(Point{});
-  const Point b = other.center().value_or(Point{});
-  return std::abs(a.x - b.x) < kSamePlaceDegrees && std::abs(a.y - b.y) < kSamePlaceDegrees &&
-         name() == other.name();
-}
-
 SearchResponseBuilder::SearchResponseBuilder(RequestOptions request, Expected<ResultsSet> parsed,
                                              ResultsSet userRecords)
     : request_(std::move(request)) {
@@ -155,9 +140,9 @@ SearchResponseBuilder::SearchResponseBuilder(RequestOptions request, Expected<Re
         toSearchResult(std::move(result), reference, static_cast<uint32_t>(server.size())));
   userResults_.reserve(userRecords.results.size());
   for (auto& record : userRecords.results) {
-    auto& entry = userResults_.emplace_back();
-    entry.result = std::make_unique<SearchResult>(toSearchResult(std::move(record), reference, 0));
-    entry.result->userRecordID = entry.result->id;
+    auto result = std::make_unique<SearchResult>(toSearchResult(std::move(record), reference, 0));
+    result->userRecordID = result->id;
+    userResults_.emplace_back(std::move(result));
   }
 }
 
@@ -167,16 +152,18 @@ void SearchResponseBuilder::addUserRecords(std::vector<UserRecordMatch> found) {
 
 void SearchResponseBuilder::addUserRecords(PreparedUserRecords prepared) {
   if (!results_) return;
-  // Moving the lists keeps their elements where they are.
-  auto& added = foundRecords_.emplace_back(std::move(prepared));
+  const auto list = static_cast<uint32_t>(foundRecords_.size());
+  const auto& added = foundRecords_.emplace_back(std::move(prepared));
   // A result made ahead holds a distance from the origin it was made for.
   const bool reusable = !added.resultOf.empty() && added.origin == request_.options.origin;
   userResults_.reserve(userResults_.size() + added.found.size());
-  for (size_t i = 0; i < added.found.size(); ++i) {
-    auto& entry = userResults_.emplace_back();
-    entry.found = &added.found[i];
-    if (reusable && added.resultOf[i] != PreparedUserRecords::kNotMade)
-      entry.prepared = &added.results[added.resultOf[i]];
+  for (uint32_t i = 0; i < added.found.size(); ++i) {
+    const FoundRecord record{list, i};
+    if (reusable && added.resultOf[i] != PreparedUserRecords::kNotMade) {
+      userResults_.emplace_back(MadeAheadRecord{record, added.resultOf[i]});
+    } else {
+      userResults_.emplace_back(record);
+    }
   }
 }
 
@@ -184,18 +171,22 @@ PreparedUserRecords SearchResponseBuilder::prepareUserRecords(const RequestOptio
                                                               std::vector<UserRecordMatch> found,
                                                               std::optional<uint32_t> limit) {
   PreparedUserRecords prepared{std::move(found), {}, {}, limit, request.options.origin};
-  std::vector<UserEntry> entries(prepared.found.size());
-  for (size_t i = 0; i < entries.size(); ++i)
-    entries[i].found = &prepared.found[i];
-  orderUserResults(entries);
+  const std::span<const PreparedUserRecords> lists(&prepared, 1);
+  std::vector<UserResultEntry> entries;
+  entries.reserve(prepared.found.size());
+  for (uint32_t i = 0; i < prepared.found.size(); ++i)
+    entries.emplace_back(FoundRecord{0, i});
+  orderByPriority(entries, lists);
+  dropNearDuplicates(entries, lists);
   const size_t count = limit ? std::min<size_t>(entries.size(), *limit) : entries.size();
   const size_t room =
       limit ? std::min<size_t>(*limit - count, kServerResultsRoom) : kServerResultsRoom;
   prepared.results.reserve(count + room);
   prepared.resultOf.assign(prepared.found.size(), PreparedUserRecords::kNotMade);
   for (size_t i = 0; i < count; ++i) {
-    fillRecordResult(prepared.results.emplace_back(), *entries[i].found, prepared.origin);
-    prepared.resultOf[entries[i].found - prepared.found.data()] = static_cast<uint32_t>(i);
+    const uint32_t index = std::get<FoundRecord>(entries[i]).index;
+    fillRecordResult(prepared.results.emplace_back(), prepared.found[index], prepared.origin);
+    prepared.resultOf[index] = static_cast<uint32_t>(i);
   }
   return prepared;
 }
@@ -244,64 +235,22 @@ void SearchResponseBuilder::matchWithUserRecords(const UserRecordFinder& findMat
 
   for (auto& entry : matched) {
     const std::string& id = entry.first;
-    auto same = std::find_if(userResults_.begin(), userResults_.end(),
-                             [&](const UserEntry& user) { return user.id() == id; });
-    if (same == userResults_.end()) same = userResults_.emplace(same);
-    same->found = nullptr;
-    same->prepared = nullptr;
-    same->result = std::make_unique<SearchResult>(std::move(entry.second));
+    auto made = std::make_unique<SearchResult>(std::move(entry.second));
+    auto same = std::find_if(
+        userResults_.begin(), userResults_.end(),
+        [&](const UserResultEntry& user) { return keyOf(user, foundRecords_).id == id; });
+    if (same == userResults_.end()) {
+      userResults_.emplace_back(std::move(made));
+    } else {
+      *same = std::move(made);
+    }
   }
 
   // The prepared results are already in the order that ordering gives.
   matchedNone_ = matched.empty() && onlyPrepared();
-  if (!matchedNone_) orderUserResults(userResults_);
-}
-
-void SearchResponseBuilder::orderUserResults(std::vector<UserEntry>& entries) {
-  // Sorted as (priority, position) keys, which keep equal priorities in list
-  // order and compare without reaching into the records.
-  std::vector<std::pair<int64_t, uint32_t>> keys(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i)
-    keys[i] = {-int64_t{entries[i].priority()}, static_cast<uint32_t>(i)};
-  if (!std::is_sorted(keys.begin(), keys.end())) {
-    std::sort(keys.begin(), keys.end());
-    std::vector<UserEntry> ordered;
-    ordered.reserve(entries.size());
-    for (const auto& key : keys)
-      ordered.push_back(std::move(entries[key.second]));
-    entries = std::move(ordered);
-  }
-  dropNearDuplicates(entries);
-}
-
-void SearchResponseBuilder::dropNearDuplicates(std::vector<UserEntry>& entries) {
-  // Only results of one name can be alike, so each name's results are
-  // compared among themselves: grouped by the name's hash, in list order.
-  const size_t count = entries.size();
-  std::vector<std::pair<size_t, size_t>> byName(count);
-  for (size_t i = 0; i < count; ++i)
-    byName[i] = {std::hash<std::string_view>()(entries[i].name()), i};
-  std::sort(byName.begin(), byName.end());
-  std::vector<bool> dropped(count);
-  for (size_t begin = 0, end = 0; begin < count; begin = end) {
-    for (end = begin + 1; end < count && byName[end].first == byName[begin].first; ++end) {
-      const UserEntry& later = entries[byName[end].second];
-      for (size_t earlier = begin; earlier < end; ++earlier) {
-        const size_t at = byName[earlier].second;
-        if (!dropped[at] && entries[at].samePlace(later)) {
-          dropped[byName[end].second] = true;
-          break;
-        }
-      }
-    }
-  }
-  size_t kept = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (dropped[i]) continue;
-    if (kept != i) entries[kept] = std::move(entries[i]);
-    ++kept;
-  }
-  entries.resize(kept);
+  if (matchedNone_) return;
+  orderByPriority(userResults_, foundRecords_);
+  dropNearDuplicates(userResults_, foundRecords_);
 }
 
 SearchResponse SearchResponseBuilder::build(std::optional<uint32_t> limit) {
@@ -322,19 +271,24 @@ SearchResponse SearchResponseBuilder::build(std::optional<uint32_t> limit) {
     }
     return response;
   }
-  if (matchedNone_) orderUserResults(userResults_);
+  if (matchedNone_) {
+    orderByPriority(userResults_, foundRecords_);
+    dropNearDuplicates(userResults_, foundRecords_);
+  }
   // Only what reaches the response becomes a result.
   size_t count = userResults_.size() + results_->size();
   if (limit) count = std::min<size_t>(count, *limit);
   list.reserve(count);
+  const auto& origin = response.request.options.origin;
   for (auto& entry : userResults_) {
     if (list.size() == count) return response;
-    if (entry.result) {
-      list.push_back(std::move(*entry.result));
-    } else if (entry.prepared) {
-      list.push_back(std::move(*entry.prepared));
+    if (auto* made = std::get_if<MadeUserResult>(&entry)) {
+      list.push_back(std::move(**made));
+    } else if (const auto* ahead = std::get_if<MadeAheadRecord>(&entry)) {
+      list.push_back(std::move(foundRecords_[ahead->record.list].results[ahead->result]));
     } else {
-      fillRecordResult(list.emplace_back(), *entry.found, response.request.options.origin);
+      const auto& found = std::get<FoundRecord>(entry);
+      fillRecordResult(list.emplace_back(), foundRecords_[found.list].found[found.index], origin);
     }
   }
   for (auto& result : *results_) {

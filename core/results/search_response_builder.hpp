@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "core/results/prepared_user_records.hpp"
 #include "core/results/results_set.hpp"
 #include "core/results/user_record_match.hpp"
+#include "core/results/user_result_entry.hpp"
 #include "model/error.hpp"
 #include "model/options.hpp"
 #include "model/search_response.hpp"
@@ -49,36 +49,12 @@ class SearchResponseBuilder {
   SearchResponse build(std::optional<uint32_t> limit = std::nullopt);
 
  private:
-  // A user-record result on its way to the response: a found record (with
-  // its result when one was made ahead), or a result already made (given in
-  // full, or a server result standing for one), held aside so that entries
-  // stay small to sort and move.
-  struct UserEntry {
-    const UserRecordMatch* found = nullptr;
-    SearchResult* prepared = nullptr;
-    std::unique_ptr<SearchResult> result;
-
-    const std::string& id() const { return result ? result->id : found->record->id; }
-    int32_t priority() const { return result ? result->userRecordPriority : found->priority; }
-    const std::optional<Point>& center() const {
-      return result ? result->center : found->record->center;
-    }
-    // The name in the first language, which user records are compared by.
-    const std::string& name() const;
-    // Closer than a millionth of a degree on both axes, under the same name.
-    bool samePlace(const UserEntry& other) const;
-  };
-
-  // Orders by layer priority, highest first, and keeps the first of results
-  // that are at the same place.
-  static void orderUserResults(std::vector<UserEntry>& entries);
-  static void dropNearDuplicates(std::vector<UserEntry>& entries);
   // Whether the one prepared list holds, as made, every user-record result.
   bool onlyPrepared() const;
 
   Expected<std::vector<SearchResult>> results_{std::vector<SearchResult>{}};
-  std::vector<UserEntry> userResults_;
-  // What found entries point to: each list added, kept whole.
+  std::vector<UserResultEntry> userResults_;
+  // What found entries point into: each list added, kept whole.
   std::vector<PreparedUserRecords> foundRecords_;
   // No server result stood for a record: `userResults_` is not yet ordered,
   // and the prepared results may be the response's as they lie.

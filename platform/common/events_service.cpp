@@ -56,6 +56,23 @@ feature::value keptCopy(const feature::value& value, size_t& budget) {
   return value;
 }
 
+// About the heap bytes a value holds: each value, its texts, and per map
+// entry its key and node.
+size_t footprint(const feature::value& value) {
+  constexpr size_t kMapNode = 4 * sizeof(void*);
+  size_t bytes = sizeof(feature::value);
+  if (const auto* text = value.getIf<std::string>()) {
+    bytes += text->capacity();
+  } else if (const auto* list = value.getIf<feature::list>()) {
+    for (const auto& item : *list)
+      bytes += footprint(item);
+  } else if (const auto* map = value.getIf<feature::map>()) {
+    for (const auto& [key, item] : *map)
+      bytes += kMapNode + sizeof(key) + key.capacity() + footprint(item);
+  }
+  return bytes;
+}
+
 Expected<void, std::string> outcomeOf(const HttpResponse& response) {
   if (!response) {
     return makeUnexpected("Events could not be sent: " + response.error().message);
@@ -97,15 +114,25 @@ void EventsService::sendEvent(Event event, Callback callback) {
 
 std::vector<Event> EventsService::recordedEvents() const {
   MutexLock lock(mutex_);
-  return {recorded_.begin(), recorded_.end()};
+  std::vector<Event> events;
+  events.reserve(recorded_.size());
+  for (const auto& kept : recorded_)
+    events.push_back(kept.event);
+  return events;
 }
 
 void EventsService::record(const Event& event) {
   size_t budget = kRecordedEventTextBytes;
   Event kept{event.priority, keptCopy(event.attributes, budget), event.deferredOptions};
+  const size_t bytes = footprint(kept.attributes);
   MutexLock lock(mutex_);
-  if (recorded_.size() == kRecordedEventsLimit) recorded_.pop_front();
-  recorded_.push_back(std::move(kept));
+  recorded_.push_back({std::move(kept), bytes});
+  recordedBytes_ += bytes;
+  while (recorded_.size() > kRecordedEventsLimit ||
+         (recordedBytes_ > kRecordedEventsBytes && recorded_.size() > 1)) {
+    recordedBytes_ -= recorded_.front().bytes;
+    recorded_.pop_front();
+  }
 }
 
 // The events endpoint for the base URL now in the settings, or why there is none.

@@ -1,5 +1,7 @@
 #include "offline/engine/front/search_offline.hpp"
 
+#include <utility>
+
 #include "offline/engine/front/region_workers.hpp"
 #include "offline/engine/front/tile_coverage.hpp"
 #include "platform/common/guarded_call.hpp"
@@ -24,6 +26,13 @@ bool openGuarded(const std::string& tileName, std::vector<SearchOffline::TileErr
       });
 }
 
+// The tile's hold in one of the two tile tables; null when it has none.
+template <typename Table>
+auto* holdIn(Table& table, const TileCoord& tile) {
+  auto entry = table.find(tile);
+  return entry == table.end() ? nullptr : &entry->second.hold;
+}
+
 int fileDescriptorOf(const common::SharedTileData& data) {
   if (!data) throw common::BadTileDataAccess();
   return data->get<common::TileStoreDataFile>().getFileDescriptor();
@@ -40,9 +49,7 @@ SearchOffline::SearchOffline(std::string dataset, std::string version,
 SearchOffline::~SearchOffline() = default;
 
 void SearchOffline::dropAddressWorker(const TileCoord& tile, TileInfo& info) {
-  if (info.worker) search_.RemoveWorker(info.worker);
-  info.worker = nullptr;
-  info.name.clear();
+  info.hold.dropWorker();
   if (info.parent) {
     if (auto parent = boundaryTiles_.find(*info.parent); parent != boundaryTiles_.end())
       parent->second.addressTiles.erase(tile);
@@ -50,31 +57,21 @@ void SearchOffline::dropAddressWorker(const TileCoord& tile, TileInfo& info) {
   }
 }
 
-void SearchOffline::releaseBoundaryTile(const TileCoord& tile) {
-  auto entry = boundaryTiles_.find(tile);
-  if (entry == boundaryTiles_.end()) return;
-  auto& info = entry->second;
-  if (info.refCount > 0) --info.refCount;
-  if (info.refCount > 0) return;
-  for (const auto& addressTile : info.addressTiles) {
-    auto& child = addressTiles_.at(addressTile);
-    if (child.worker) search_.RemoveWorker(child.worker);
-    child.worker = nullptr;
-    child.name.clear();
-    child.parent.reset();
+void SearchOffline::releaseTile(const TileCoord& tile) {
+  if (!isBoundaryTile(tile)) {
+    auto entry = addressTiles_.find(tile);
+    if (entry == addressTiles_.end() || !entry->second.hold.release()) return;
+    dropAddressWorker(tile, entry->second);
+    addressTiles_.erase(entry);
+    return;
   }
-  if (info.worker) search_.RemoveWorker(info.worker);
+  auto entry = boundaryTiles_.find(tile);
+  if (entry == boundaryTiles_.end() || !entry->second.hold.release()) return;
+  // The address tiles under it keep their entries, without a worker, until a
+  // boundary tile opens again.
+  for (const auto& child : std::exchange(entry->second.addressTiles, {}))
+    dropAddressWorker(child, addressTiles_.at(child));
   boundaryTiles_.erase(entry);
-}
-
-void SearchOffline::releaseAddressTile(const TileCoord& tile) {
-  auto entry = addressTiles_.find(tile);
-  if (entry == addressTiles_.end()) return;
-  auto& info = entry->second;
-  if (info.refCount > 0) --info.refCount;
-  if (info.refCount > 0) return;
-  dropAddressWorker(tile, info);
-  addressTiles_.erase(entry);
 }
 
 uint64_t SearchOffline::regionsHolding(const TileCoord& tile, const std::string& except) const {
@@ -88,19 +85,14 @@ uint64_t SearchOffline::regionsHolding(const TileCoord& tile, const std::string&
 void SearchOffline::countRegion(const std::string& regionId, const std::set<TileCoord>& oldTiles,
                                 const VariantTiles& tiles, const std::set<TileCoord>& created) {
   for (const auto& [tile, data] : tiles) {
-    uint64_t* refCount = nullptr;
-    if (isBoundaryTile(tile)) {
-      if (auto entry = boundaryTiles_.find(tile); entry != boundaryTiles_.end())
-        refCount = &entry->second.refCount;
-    } else if (auto entry = addressTiles_.find(tile); entry != addressTiles_.end()) {
-      refCount = &entry->second.refCount;
-    }
-    if (!refCount) continue;  // failed to open: not counted
+    TileHold* hold =
+        isBoundaryTile(tile) ? holdIn(boundaryTiles_, tile) : holdIn(addressTiles_, tile);
+    if (!hold) continue;  // failed to open: not counted
     if (created.contains(tile)) {
       // A tile that failed before may already sit in other regions' sets.
-      *refCount = regionsHolding(tile, regionId) + 1;
+      hold->holdFor(regionsHolding(tile, regionId) + 1);
     } else if (!oldTiles.contains(tile)) {
-      ++*refCount;
+      hold->holdOnceMore();
     }
   }
 }
@@ -115,10 +107,10 @@ std::vector<SearchOffline::TileError> SearchOffline::addOrUpdateRegion(const std
 
     // Lost tiles: boundary tiles first, then address tiles, each in tile order.
     for (const auto& tile : oldTiles) {
-      if (isBoundaryTile(tile) && !tiles.contains(tile)) releaseBoundaryTile(tile);
+      if (isBoundaryTile(tile) && !tiles.contains(tile)) releaseTile(tile);
     }
     for (const auto& tile : oldTiles) {
-      if (!isBoundaryTile(tile) && !tiles.contains(tile)) releaseAddressTile(tile);
+      if (!isBoundaryTile(tile) && !tiles.contains(tile)) releaseTile(tile);
     }
 
     // Boundary tiles that are new or have new data.
@@ -150,7 +142,7 @@ std::vector<SearchOffline::TileError> SearchOffline::addOrUpdateRegion(const std
     std::set<TileCoord> created;
     if (!opened.empty()) {
       for (const auto& [tile, info] : addressTiles_) {
-        if (!info.worker || !info.parent) pending.try_emplace(tile, info.data);
+        if (!info.hold.worker() || !info.parent) pending.try_emplace(tile, info.data);
       }
       for (auto& boundary : opened) {
         auto [entry, inserted] = boundaryTiles_.try_emplace(boundary.tile);
@@ -158,9 +150,7 @@ std::vector<SearchOffline::TileError> SearchOffline::addOrUpdateRegion(const std
         auto& info = entry->second;
         info.data = std::move(boundary.data);
         info.context = std::move(boundary.context);
-        if (info.worker) search_.RemoveWorker(info.worker);
-        info.worker = nullptr;
-        info.name.clear();
+        info.hold.dropWorker();
         for (const auto& addressTile : info.addressTiles)
           pending.try_emplace(addressTile, addressTiles_.at(addressTile).data);
       }
@@ -185,24 +175,20 @@ std::vector<SearchOffline::TileError> SearchOffline::addOrUpdateRegion(const std
       auto& info = entry->second;
       dropAddressWorker(tile, info);
       if (worker) {
-        info.name = worker->Name();
         parent->second.addressTiles.insert(tile);
         info.parent = parent->first;
-        info.worker = search_.AddRegion(std::move(worker));
+        info.hold.setWorker(search_, std::move(worker));
       }
       info.data = data;
     }
 
     // A boundary tile is searched for places while no address tile hangs under it.
-    for (auto& [tile, info] : boundaryTiles_) {
-      if (!info.addressTiles.empty() && info.worker) {
-        search_.RemoveWorker(info.worker);
-        info.worker = nullptr;
-        info.name.clear();
-      } else if (info.addressTiles.empty() && !info.worker) {
-        auto worker = std::make_unique<api::WorkerPlaces>(info.context);
-        info.name = worker->Name();
-        info.worker = search_.AddRegion(std::move(worker));
+    for (auto& entry : boundaryTiles_) {
+      auto& info = entry.second;
+      if (!info.addressTiles.empty()) {
+        info.hold.dropWorker();
+      } else if (!info.hold.worker()) {
+        info.hold.setWorker(search_, std::make_unique<api::WorkerPlaces>(info.context));
       }
     }
 
@@ -238,11 +224,10 @@ void SearchOffline::removeRegion(const std::string& regionId) {
 
 std::optional<SearchOffline::TileState> SearchOffline::tileState(const TileCoord& tile) const {
   common::MutexLock lock(tilesMutex_);
-  if (auto entry = boundaryTiles_.find(tile); entry != boundaryTiles_.end())
-    return TileState{entry->second.refCount, entry->second.worker};
-  if (auto entry = addressTiles_.find(tile); entry != addressTiles_.end())
-    return TileState{entry->second.refCount, entry->second.worker};
-  return std::nullopt;
+  const TileHold* hold =
+      isBoundaryTile(tile) ? holdIn(boundaryTiles_, tile) : holdIn(addressTiles_, tile);
+  if (!hold) return std::nullopt;
+  return TileState{hold->refCount(), hold->worker()};
 }
 
 }  // namespace lumora::search

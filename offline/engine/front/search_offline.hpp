@@ -21,6 +21,7 @@
 #include "model/search_response.hpp"
 #include "offline/engine/context/adm_boundaries_context.hpp"
 #include "offline/engine/front/region_tiles.hpp"
+#include "offline/engine/front/tile_hold.hpp"
 #include "offline/engine/front/worker_registry.hpp"
 #include "platform/common/mutex.hpp"
 
@@ -36,16 +37,12 @@ class SearchOffline {
     common::SharedTileData data;
     std::shared_ptr<::search::AdmBoundariesContext> context;
     std::set<common::TileCoord> addressTiles;  // whose worker takes places from this tile
-    std::string name;                          // of the places worker; empty when none
-    const api::Worker* worker = nullptr;       // the places worker, when there is one
-    uint64_t refCount = 0;                     // regions holding the tile
+    TileHold hold;                             // with the places worker, when there is one
   };
   struct TileInfo {
-    std::string name;             // of the address worker; empty when none
     common::SharedTileData data;  // kept also when no worker could be made
     std::optional<common::TileCoord> parent;
-    const api::Worker* worker = nullptr;  // the address worker, when there is one
-    uint64_t refCount = 0;
+    TileHold hold;  // with the address worker, when there is one
   };
 
   SearchOffline(std::string dataset, std::string version,
@@ -81,8 +78,8 @@ class SearchOffline {
     std::shared_ptr<::search::AdmBoundariesContext> context;
   };
 
-  void releaseBoundaryTile(const common::TileCoord& tile) REQUIRES(tilesMutex_);
-  void releaseAddressTile(const common::TileCoord& tile) REQUIRES(tilesMutex_);
+  // A region lets the tile go; the last one takes its entry away.
+  void releaseTile(const common::TileCoord& tile) REQUIRES(tilesMutex_);
   void dropAddressWorker(const common::TileCoord& tile, TileInfo& info) REQUIRES(tilesMutex_);
   void countRegion(const std::string& regionId, const std::set<common::TileCoord>& oldTiles,
                    const VariantTiles& tiles, const std::set<common::TileCoord>& created)

@@ -75,8 +75,8 @@ SearchOffline::ResultT SearchOffline::doSearch(SearchResponse& response) {
     }
     params.query = request.query;
     params.limit = kResultsPerKind;
-    return convertResult(search_.DoSearch(params), response,
-                         request.options.limit.value_or(kDefaultForwardLimit));
+    const uint64_t limit = request.options.limit.value_or(kDefaultForwardLimit);
+    return convertResult(search_.DoSearch(params, limit), response, limit);
   });
   sendEvent(&SearchOfflineEventsSender::onSearchForward, response);
   return code;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -292,6 +293,214 @@ TEST_F(Matching, ErrorAnswersAreLeftAlone) {
   builder.patchGeocodingV5Results();
   builder.matchWithUserRecords(matcher.finder());
   EXPECT_FALSE(builder.build().results.hasValue());
+}
+
+// --- ordering and near-duplicates over every kind of entry --------------------
+
+// A user record of a case: found by the user-record search (in list `list`,
+// or not at all when -1), and matchable by server results.
+struct CaseRecord {
+  std::string id;
+  std::string name;
+  std::optional<Point> center;
+  int32_t priority = 100;
+  int list = 0;
+};
+
+// A server result and the id of the record it stands for, or "".
+struct CaseServer {
+  FinalResult result;
+  std::string standsFor;
+};
+
+TEST(ResponseBuilder, OrdersByPriorityAndDropsNearDuplicatesOverEveryKindOfEntry) {
+  const Point near{kSpot.x + 6e-7, kSpot.y};      // within a millionth of kSpot
+  const Point nearer{kSpot.x + 1.2e-6, kSpot.y};  // within one of `near`, not of kSpot
+  const Point far{1, 1};
+  struct Case {
+    std::string what;
+    std::vector<FinalResult> given;  // user-record results given in full
+    std::vector<CaseRecord> records;
+    std::vector<CaseServer> server;
+    bool madeAhead = false;  // each list's results made ahead for `aheadLimit`
+    std::optional<uint32_t> aheadLimit;
+    std::optional<uint32_t> limit;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"equal priorities keep their order, given results before found ones",
+       {userResult("u1", "Work", 100, far), userResult("u2", "Gym", 101)},
+       {{"r1", "Home", kSpot, 100}, {"r2", "Park", far, 101}, {"r3", "Shop", kSpot, 100, 1}},
+       {},
+       false,
+       {},
+       {},
+       {"u2", "r2", "u1", "r1", "r3"}},
+      {"a chain keeps its first and its third: the second is dropped",
+       {},
+       {{"a", "Home", kSpot}, {"b", "Home", near}, {"c", "Home", nearer}},
+       {},
+       false,
+       {},
+       {},
+       {"a", "c"}},
+      {"alike only under the same name",
+       {},
+       {{"a", "Home", kSpot}, {"b", "home", kSpot}, {"c", "Home", far}},
+       {},
+       false,
+       {},
+       {},
+       {"a", "b", "c"}},
+      {"no centre counts as 0,0",
+       {},
+       {{"a", "Home", std::nullopt}, {"b", "Home", Point{0, 0}}, {"c", "Home", Point{0, 1e-5}}},
+       {},
+       false,
+       {},
+       {},
+       {"a", "c"}},
+      {"the higher priority of two alike stays, whatever its kind",
+       {userResult("u", "Home", 100, kSpot)},
+       {{"r", "Home", near, 101}},
+       {},
+       false,
+       {},
+       {},
+       {"r"}},
+      {"a given result drops a found record alike at equal priority",
+       {userResult("u", "Home", 100, kSpot)},
+       {{"r", "Home", near, 100}},
+       {},
+       false,
+       {},
+       {},
+       {"u"}},
+      {"a server match is compared at its own centre under the record's name",
+       {},
+       {{"r1", "Home", kSpot}, {"r2", "Home", kSpot}, {"r3", "Work", far}},
+       {{serverResult("s0", "Shop", far), "r2"}, {serverResult("s1", "Home", kSpot), "r3"}},
+       false,
+       {},
+       {},
+       {"r1", "s0", "s1"}},
+      {"a match for a record not found joins at its priority; the rest follow",
+       {},
+       {{"r", "Home", kSpot, 100}, {"q", "Work", far, 200, -1}},
+       {{serverResult("s0", "A", far), ""}, {serverResult("s1", "B", far), "q"}},
+       false,
+       {},
+       {},
+       {"s1", "r", "s0"}},
+      {"two lists are ordered as one",
+       {},
+       {{"a", "Home", kSpot, 100, 0}, {"b", "Work", far, 101, 1}, {"c", "Home", near, 102, 1}},
+       {{serverResult("s0", "A"), ""}},
+       false,
+       {},
+       {},
+       {"c", "b", "s0"}},
+      {"made ahead for the limit",
+       {},
+       {{"a", "Home", kSpot, 100},
+        {"b", "Work", far, 101},
+        {"c", "Home", near, 100},
+        {"d", "Park", far, 100}},
+       {{serverResult("s0", "A"), ""}, {serverResult("s1", "B"), ""}},
+       true,
+       3,
+       3,
+       {"b", "a", "d"}},
+      {"made ahead for the limit, with room for the server's",
+       {},
+       {{"a", "Home", kSpot, 100}, {"b", "Work", far, 101}, {"c", "Home", near, 100}},
+       {{serverResult("s0", "A"), ""}, {serverResult("s1", "B"), ""}},
+       true,
+       4,
+       4,
+       {"b", "a", "s0", "s1"}},
+      {"made ahead for another limit",
+       {},
+       {{"a", "Home", kSpot, 100},
+        {"b", "Work", far, 101},
+        {"c", "Home", near, 100},
+        {"d", "Park", far, 100}},
+       {{serverResult("s0", "A"), ""}},
+       true,
+       1,
+       std::nullopt,
+       {"b", "a", "d", "s0"}},
+      {"made ahead, and a server result stands for one of them",
+       {},
+       {{"a", "Home", kSpot, 100}, {"b", "Work", far, 101}, {"c", "Home", near, 100}},
+       {{serverResult("s0", "A", Point{2, 2}), "c"}},
+       true,
+       std::nullopt,
+       std::nullopt,
+       {"b", "a", "s0"}},
+      {"made ahead in two lists",
+       {},
+       {{"a", "Home", kSpot, 100, 0}, {"b", "Home", near, 101, 1}},
+       {},
+       true,
+       std::nullopt,
+       std::nullopt,
+       {"b"}},
+  };
+  for (const auto& c : cases) {
+    // Records keep their places while the builder points at them.
+    std::vector<UserRecord> records;
+    records.reserve(c.records.size());
+    for (const auto& record : c.records)
+      records.push_back(userRecord(record.id, record.name, record.center));
+    const auto matchOf = [&](size_t i) {
+      return UserRecordMatch{&records[i], "l", c.records[i].priority};
+    };
+    std::vector<FinalResult> server;
+    std::map<std::string, size_t> standsFor;
+    for (const auto& entry : c.server) {
+      server.push_back(entry.result);
+      for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].id == entry.standsFor) standsFor[entry.result.id] = i;
+      }
+    }
+
+    SearchResponseBuilder builder(requestFrom(kSpot), answer(server), answer(c.given, ""));
+    for (int list = 0; list < 2; ++list) {
+      std::vector<UserRecordMatch> found;
+      for (size_t i = 0; i < records.size(); ++i) {
+        if (c.records[i].list == list) found.push_back(matchOf(i));
+      }
+      if (found.empty()) continue;
+      if (c.madeAhead) {
+        builder.addUserRecords(
+            SearchResponseBuilder::prepareUserRecords(requestFrom(kSpot), found, c.aheadLimit));
+      } else {
+        builder.addUserRecords(std::move(found));
+      }
+    }
+    builder.matchWithUserRecords([&](const SearchResult& result) {
+      auto entry = standsFor.find(result.id);
+      return entry == standsFor.end() ? UserRecordMatch{} : matchOf(entry->second);
+    });
+    EXPECT_EQ(idsOf(builder.build(c.limit)), c.expected) << c.what;
+  }
+}
+
+// Results made ahead carry distances from the origin they were made for.
+TEST(ResponseBuilder, ResultsMadeAheadForAnotherOriginAreMadeAgain) {
+  const UserRecord record = userRecord("r", "Home", kSpot);
+  const std::vector<UserRecordMatch> found = {{&record, "l", 100}};
+  const Point elsewhere{kSpot.x, kSpot.y + 0.01};
+  for (const auto& aheadFrom : {std::optional<Point>{kSpot}, std::optional<Point>{elsewhere}}) {
+    SearchResponseBuilder builder(requestFrom(elsewhere), answer({}));
+    builder.addUserRecords(
+        SearchResponseBuilder::prepareUserRecords(requestFrom(aheadFrom), found, std::nullopt));
+    builder.matchWithUserRecords([](const SearchResult&) { return UserRecordMatch{}; });
+    const auto distance = builder.build().results.value().at(0).distance;
+    ASSERT_TRUE(distance);
+    EXPECT_NEAR(*distance, distanceOnEarth(elsewhere, kSpot), 5.0);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "offline/engine/front/tile_coverage.hpp"
 #include "tests/offline/engine/front/front_fixture.hpp"
 #include "tests/support/telemetry_test_support.hpp"
@@ -314,5 +318,48 @@ TEST_F(SearchOfflineTest, ReverseFindsTheAddressWithItsPlaces) {
   EXPECT_LT(*result.distance, 30);
 }
 
+// Requests search while regions come and go on another thread: each request
+// gets an answer from the tiles it met, and the last update leaves no worker.
+TEST_F(SearchOfflineTest, RegionUpdatesWhileRequestsSearch) {
+  const VariantTiles full = {{kBoundary, boundary}, {kAddress, address}};
+  const VariantTiles boundaryOnly = {{kBoundary, boundary}};
+  std::atomic<bool> updating{true};
+  std::atomic<size_t> found{0};
+  // Runs the request until the updates end; every result must be one of `allowed`.
+  auto search = [&](ResultT (SearchOffline::*call)(SearchResponse&), SearchResponse request,
+                    std::vector<std::string> allowed) {
+    do {
+      SearchResponse response = request;
+      const ResultT code = (front.*call)(response);
+      EXPECT_TRUE(code == ResultT::Done || code == ResultT::Superseded) << errorText(response);
+      for (const auto& line : idsAndNames(response)) {
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), line), allowed.end()) << line;
+        ++found;
+      }
+    } while (updating);
+  };
+  std::vector<std::thread> requests;
+  requests.emplace_back(search, &SearchOffline::doSearch, requestOf("Potsdam"),
+                        std::vector<std::string>{"DE:place:3 Potsdam", "6-0-1:place:3 Potsdam"});
+  requests.emplace_back(search, &SearchOffline::getAddresses,
+                        requestOf("Oak Road", Point{10.8, 50.8}, 500),
+                        std::vector<std::string>{"6-0-1:poi:1 5 Oak Road"});
+  for (int round = 0; round < 20; ++round) {
+    front.addOrUpdateRegion("a", full);
+    front.addOrUpdateRegion("b", boundaryOnly);
+    front.addOrUpdateRegion("a", boundaryOnly);
+    front.removeRegion("b");
+    front.addOrUpdateRegion("b", full);
+    front.removeRegion("a");
+    front.removeRegion("b");
+  }
+  updating = false;
+  for (auto& thread : requests)
+    thread.join();
+  EXPECT_GT(found.load(), 0u);
+  EXPECT_EQ(front.workerCount(), 0u);
+  EXPECT_FALSE(front.tileState(kBoundary));
+  EXPECT_FALSE(front.tileState(kAddress));
+}
 }  // namespace
 }  // namespace lumora::search
