@@ -81,8 +81,9 @@ size_t Search::WorkerCount() const {
 }
 
 template <typename Selects>
-std::pair<uint32_t, std::vector<Search::WorkerPtr>> Search::Select(Selects&& selects) {
-  const uint32_t requestNumber = ++requestCounter_;
+std::pair<uint32_t, std::vector<Search::WorkerPtr>> Search::Select(
+    Selects&& selects, std::optional<uint32_t> reserved) {
+  const uint32_t requestNumber = reserved ? *reserved : Reserve();
   std::vector<WorkerPtr> selected;
   MutexLock lock(mutex_);
   for (const auto& worker : workers_) {
@@ -125,8 +126,9 @@ Search::Result Search::DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> wor
   return result;
 }
 
-Search::Result Search::DoSearch(const search::Search::Parameters& params, size_t keep) {
-  auto [number, workers] = Select([](const Worker&) { return true; });
+Search::Result Search::DoSearch(const search::Search::Parameters& params, size_t keep,
+                                std::optional<uint32_t> reserved) {
+  auto [number, workers] = Select([](const Worker&) { return true; }, reserved);
   return DoImpl(
       number, std::move(workers),
       [&params](Worker& worker, Accumulator& accumulator) {
@@ -136,18 +138,22 @@ Search::Result Search::DoSearch(const search::Search::Parameters& params, size_t
       keep);
 }
 
-Search::Result Search::FindAddresses(const search::Search::Parameters& params) {
+Search::Result Search::FindAddresses(const search::Search::Parameters& params,
+                                     std::optional<uint32_t> reserved) {
   auto [number, workers] =
-      Select([&params](const Worker& worker) { return Meets(worker.TileRect(), params.viewport); });
+      Select([&params](const Worker& worker) { return Meets(worker.TileRect(), params.viewport); },
+             reserved);
   return DoImpl(number, std::move(workers), [&params](Worker& worker, Accumulator& accumulator) {
     const search::SearchResult& found = worker.RunAddresses(params);
     if (!found.interrupted) worker.AppendResults(found, accumulator);
   });
 }
 
-Search::Result Search::DoReverse(const search::ReverseGeocoding::Parameters& params) {
+Search::Result Search::DoReverse(const search::ReverseGeocoding::Parameters& params,
+                                 std::optional<uint32_t> reserved) {
   auto [number, workers] =
-      Select([&params](const Worker& worker) { return Contains(worker.TileRect(), params.point); });
+      Select([&params](const Worker& worker) { return Contains(worker.TileRect(), params.point); },
+             reserved);
   return DoImpl(number, std::move(workers), [&params](Worker& worker, Accumulator& accumulator) {
     const search::SearchContext* context = worker.GetContext();
     if (!context) return;

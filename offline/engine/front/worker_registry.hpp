@@ -1,6 +1,7 @@
 // The search workers of one tile variant, and the three offline queries that
 // fan out over them on the thread pool, one task per worker, the tasks of
-// different workers side by side. Queries are numbered; an answer whose
+// different workers side by side. Queries are numbered when they are asked
+// for, so one that starts late cannot overtake a newer one; an answer whose
 // number is no longer the newest has been overtaken.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,11 +41,19 @@ class Search {
   // Removes exactly that worker, whatever its name.
   void RemoveWorker(const Worker* worker);
 
+  // The number of a query asked for now and run later; it overtakes every
+  // query numbered before it.
+  uint32_t Reserve() { return ++requestCounter_; }
+
+  // Each query runs under its reserved number, or takes one when it starts.
   // Of all workers' hits, the first `keep` in result order.
   Result DoSearch(const search::Search::Parameters& params,
-                  size_t keep = std::numeric_limits<size_t>::max());
-  Result DoReverse(const search::ReverseGeocoding::Parameters& params);
-  Result FindAddresses(const search::Search::Parameters& params);
+                  size_t keep = std::numeric_limits<size_t>::max(),
+                  std::optional<uint32_t> reserved = {});
+  Result DoReverse(const search::ReverseGeocoding::Parameters& params,
+                   std::optional<uint32_t> reserved = {});
+  Result FindAddresses(const search::Search::Parameters& params,
+                       std::optional<uint32_t> reserved = {});
 
   uint32_t RequestCounter() const { return requestCounter_.load(); }
   size_t WorkerCount() const;
@@ -61,7 +71,8 @@ class Search {
   using Query = std::function<void(Worker&, Accumulator&)>;
 
   template <typename Selects>
-  std::pair<uint32_t, std::vector<WorkerPtr>> Select(Selects&& selects);
+  std::pair<uint32_t, std::vector<WorkerPtr>> Select(Selects&& selects,
+                                                     std::optional<uint32_t> reserved);
   Result DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> workers, const Query& query,
                 size_t keep = std::numeric_limits<size_t>::max());
 
