@@ -27,6 +27,13 @@ struct FeedbackManager::PendingRequest {
 namespace {
 
 constexpr const char* kSchema = "search.feedback-2.3";
+// "resultIndex" of an event that names no result of a server's list.
+constexpr int kNoResultIndex = -1;
+// Zoom level 0 shows the whole world; each level halves the span.
+constexpr double kWorldLongitudes = 360.0;
+constexpr double kWorldLatitudes = 180.0;
+// A box of one point is taken this wide, so that its zoom stays finite.
+constexpr double kNarrowestSpan = 0.00001;
 
 // The feedback schema names a type it does not know "unknown".
 std::string typeName(std::string_view name) {
@@ -166,7 +173,7 @@ void FeedbackManager::deliver(const std::string& eventJson, const PendingRequest
 
 EventAttributes FeedbackManager::addRecordAttributes(EventAttributes attributes,
                                                      const RecordSummary& record) const {
-  attributes["resultIndex"] = -1;
+  attributes["resultIndex"] = kNoResultIndex;
   attributes["queryString"] = attributePlaceholder_;
   attributes["resultId"] = record.identifier;
   attributes["selectedItemName"] = record.name;
@@ -216,7 +223,7 @@ EventAttributes FeedbackManager::addResponseAttributes(
   attributes["responseUuid"] = response.responseUUID();
 
   const auto serverIndex = result ? result->serverIndex() : std::nullopt;
-  attributes["resultIndex"] = serverIndex.value_or(-1);
+  attributes["resultIndex"] = serverIndex.value_or(kNoResultIndex);
   attributes["selectedItemName"] =
       result && !result->names().empty() ? result->names().front() : attributePlaceholder_;
   if (result) {
@@ -320,8 +327,8 @@ RecordSummary FeedbackManager::recordFields(const SearchResult& searchResult) {
 double FeedbackManager::mapZoom(const lumora::search::LonLatBBox& viewport) {
   const double longitudeSpan = std::abs(viewport.max.x - viewport.min.x);
   const double latitudeSpan = std::abs(viewport.max.y - viewport.min.y);
-  return std::log2(
-      std::min(360.0 / std::max(longitudeSpan, 0.00001), 180.0 / std::max(latitudeSpan, 0.00001)));
+  return std::log2(std::min(kWorldLongitudes / std::max(longitudeSpan, kNarrowestSpan),
+                            kWorldLatitudes / std::max(latitudeSpan, kNarrowestSpan)));
 }
 
 }  // namespace LumoraSearch

@@ -124,10 +124,11 @@ std::shared_ptr<SearchOffline> SearchEngineImpl::offlineSearch() const {
 
 OfflineCall SearchEngineImpl::offlineCall(
     std::shared_ptr<SearchOffline> search,
-    SearchOffline::ResultT (SearchOffline::*member)(SearchResponse&)) {
+    SearchOffline::ResultT (SearchOffline::*member)(SearchResponse&, std::optional<uint32_t>)) {
   if (!search) return {};
-  return [search = std::move(search), member](SearchResponse& response) {
-    return ((*search).*member)(response);
+  const uint32_t number = search->reserveRequest();
+  return [search = std::move(search), member, number](SearchResponse& response) {
+    return ((*search).*member)(response, number);
   };
 }
 

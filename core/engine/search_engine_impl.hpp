@@ -66,9 +66,12 @@ class SearchEngineImpl {
  private:
   uint64_t nextRequestId();
   std::shared_ptr<SearchOffline> offlineSearch() const;
-  // The call `member` of `search`; empty without a search.
-  static OfflineCall offlineCall(std::shared_ptr<SearchOffline> search,
-                                 SearchOffline::ResultT (SearchOffline::*member)(SearchResponse&));
+  // The call `member` of `search`, numbered now, in the order the caller
+  // asked, though it runs later on one of several threads; empty without a
+  // search.
+  static OfflineCall offlineCall(
+      std::shared_ptr<SearchOffline> search,
+      SearchOffline::ResultT (SearchOffline::*member)(SearchResponse&, std::optional<uint32_t>));
   // Posts one actor call that answers nothing; dropped when the scheduler is gone.
   template <typename Member, typename... Args>
   void post(Member member, Args&&... args);

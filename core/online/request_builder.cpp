@@ -4,14 +4,14 @@
 
 #include "model/text_forms.hpp"
 #include "platform/common/log.hpp"
+#include "platform/common/percent_encoding.hpp"
 #include "text/percent_encode.hpp"
 
 namespace lumora::search {
 namespace {
 
 bool isSafeValueByte(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~' || c == ',';
+  return common::isUnreservedUrlByte(c) || c == ',';
 }
 
 std::string valueText(const std::string& text) {
@@ -72,19 +72,7 @@ bool keepsExtraParameter(std::string_view name) {
 }
 
 std::string encodeParameterValue(std::string_view value) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(value.size());
-  for (unsigned char c : value) {
-    if (isSafeValueByte(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xf];
-    }
-  }
-  return out;
+  return common::percentEncode(value, isSafeValueByte);
 }
 
 RequestBuilder::RequestBuilder(const SearchOptions& options, ApiType apiType) {

@@ -14,6 +14,16 @@ namespace lumora::search {
 namespace {
 
 constexpr const char* kCancelled = "Request was cancelled";
+// A session is kept while the device moves no more than 10 km.
+constexpr double kSessionProximityKm = 10.0;
+// Boxes and routes that differ by less than this are the same.
+constexpr double kSameDegrees = 1e-6;
+// The Geocoding family answers a category search with this many results.
+constexpr uint32_t kGeocodingCategoryLimit = 10;
+constexpr double kMaxLongitude = 180;
+constexpr double kMaxLatitude = 90;
+// Words of a name still highlight with one typo.
+constexpr uint32_t kHighlightEdits = 1;
 
 const char* apiPath(ApiType type) {
   switch (type) {
@@ -30,8 +40,8 @@ const char* apiPath(ApiType type) {
 }
 
 bool isValidPoint(const Point& point) {
-  return std::isfinite(point.x) && std::isfinite(point.y) && std::abs(point.x) <= 180 &&
-         std::abs(point.y) <= 90;
+  return std::isfinite(point.x) && std::isfinite(point.y) && std::abs(point.x) <= kMaxLongitude &&
+         std::abs(point.y) <= kMaxLatitude;
 }
 
 bool contains(const LonLatBBox& box, const Point& point) {
@@ -40,7 +50,7 @@ bool contains(const LonLatBBox& box, const Point& point) {
 }
 
 bool sameWithin(double a, double b) {
-  return std::abs(a - b) < 1e-6;
+  return std::abs(a - b) < kSameDegrees;
 }
 
 bool sameBox(const LonLatBBox& a, const LonLatBBox& b) {
@@ -79,12 +89,18 @@ void keepFirst(std::optional<std::vector<std::string>>& list) {
   if (list && list->size() > 1) list->resize(1);
 }
 
-// Unregisters the request; a response with results for a request that was
-// no longer registered becomes a cancellation.
-void finishRequest(SearchRequestsRegistry& registry, uint64_t requestId, SearchResponse& response) {
-  if (!registry.remove(requestId) && response.results) {
-    response.results = makeError(RequestCancelled{kCancelled});
-  }
+// The callback a session answers a request through: it unregisters the
+// request, turns results for a request that was no longer registered into a
+// cancellation, and hands the response (and what else the session passes) on.
+template <typename Then>
+auto finishing(std::shared_ptr<SearchRequestsRegistry> registry, uint64_t requestId, Then then) {
+  return [registry = std::move(registry), requestId, then = std::move(then)](
+             SearchResponse response, auto&&... more) {
+    if (!registry->remove(requestId) && response.results) {
+      response.results = makeError(RequestCancelled{kCancelled});
+    }
+    then(std::move(response), std::forward<decltype(more)>(more)...);
+  };
 }
 
 void copyRankingFields(const SearchResult& from, SearchResult& to) {
@@ -152,12 +168,8 @@ void SearchOnline::search(uint64_t requestId, std::string query,
   if (options_.userAgent) {
     eventsSender_.onQueryChanged(request.sessionID, request, query, session_->getLastQuery());
   }
-  session_->search(
-      session_, requestId, std::move(query), std::move(request), callerLimit,
-      [registry = registry_, requestId, callback = std::move(callback)](SearchResponse response) {
-        finishRequest(*registry, requestId, response);
-        callback(std::move(response));
-      });
+  session_->search(session_, requestId, std::move(query), std::move(request), callerLimit,
+                   finishing(registry_, requestId, std::move(callback)));
 }
 
 void SearchOnline::patchRequestOptions(const std::string& query,
@@ -173,7 +185,7 @@ void SearchOnline::patchRequestOptions(const std::string& query,
   switch (*options_.apiType) {
     case ApiType::Geocoding:
       if (withCategories) {
-        options.limit = 10;
+        options.limit = kGeocodingCategoryLimit;
         options.types = std::vector{QueryType::Poi};
       }
       options.origin.reset();
@@ -232,7 +244,8 @@ void SearchOnline::updateLocationParams(RequestOptions& request) {
 bool SearchOnline::equalWithLast(const SearchOptions& options) const {
   const auto& last = lastOptions_;
   const bool near = bothAlike(last.proximity, options.proximity, [&](auto& a, auto& b) {
-    return PreciseNearbyDistance(b.y).squareDistanceKm(a, b) <= 100.0;
+    return PreciseNearbyDistance(b.y).squareDistanceKm(a, b) <=
+           kSessionProximityKm * kSessionProximityKm;
   });
   const auto equal = [](const auto& a, const auto& b) { return a == b; };
   return near && bothAlike(last.bbox, options.bbox, sameBox) &&
@@ -268,14 +281,14 @@ void SearchOnline::retrieve(uint64_t requestId, RequestOptions request, SearchRe
   SuggestAction action = std::move(*result.action);
   result.action.reset();
   session_->retrieve(session_, requestId, std::move(request), std::move(action),
-                     [registry = registry_, requestId, suggestion = std::move(result),
-                      callback = std::move(callback)](SearchResponse response) {
-                       finishRequest(*registry, requestId, response);
-                       if (response.results && response.results->size() == 1) {
-                         copyRankingFields(suggestion, response.results->front());
-                       }
-                       callback(std::move(response));
-                     });
+                     finishing(registry_, requestId,
+                               [suggestion = std::move(result),
+                                callback = std::move(callback)](SearchResponse response) {
+                                 if (response.results && response.results->size() == 1) {
+                                   copyRankingFields(suggestion, response.results->front());
+                                 }
+                                 callback(std::move(response));
+                               }));
 }
 
 void SearchOnline::retrieveBucket(uint64_t requestId, RequestOptions request,
@@ -294,20 +307,20 @@ void SearchOnline::retrieveBucket(uint64_t requestId, RequestOptions request,
   }
   session_->retrieveBucket(
       session_, requestId, std::move(request), actions,
-      [registry = registry_, requestId, suggestions = std::move(results),
-       callback = std::move(callback)](SearchResponse response, SearchSession::InternalIds ids) {
-        if (response.results) {
-          auto& retrieved = *response.results;
-          for (const auto& suggestion : suggestions) {
-            auto position = ids.find(suggestion.id);
-            if (position != ids.end() && position->second < retrieved.size()) {
-              copyRankingFields(suggestion, retrieved[position->second]);
-            }
-          }
-        }
-        finishRequest(*registry, requestId, response);
-        callback(std::move(response));
-      });
+      finishing(registry_, requestId,
+                [suggestions = std::move(results), callback = std::move(callback)](
+                    SearchResponse response, SearchSession::InternalIds ids) {
+                  if (response.results) {
+                    auto& retrieved = *response.results;
+                    for (const auto& suggestion : suggestions) {
+                      auto position = ids.find(suggestion.id);
+                      if (position != ids.end() && position->second < retrieved.size()) {
+                        copyRankingFields(suggestion, retrieved[position->second]);
+                      }
+                    }
+                  }
+                  callback(std::move(response));
+                }));
 }
 
 void SearchOnline::reverseGeocoding(uint64_t requestId, ReverseGeoOptions options,
@@ -328,12 +341,8 @@ void SearchOnline::reverseGeocoding(uint64_t requestId, ReverseGeoOptions option
   auto session = std::make_shared<SearchSession>(options_, std::nullopt, std::vector<std::string>{},
                                                  0, RequestBuilder(options), registry_,
                                                  platformClient_, matcher_);
-  session->reverseGeocoding(
-      requestId, std::move(options),
-      [registry = registry_, requestId, callback = std::move(callback)](SearchResponse response) {
-        finishRequest(*registry, requestId, response);
-        callback(std::move(response));
-      });
+  session->reverseGeocoding(requestId, std::move(options),
+                            finishing(registry_, requestId, std::move(callback)));
 }
 
 void SearchOnline::listCategories(uint64_t requestId, const CategoryOptions& options,
@@ -405,7 +414,7 @@ void SearchOnline::resolveLocationParameters(RequestOptions request,
 std::vector<uint32_t> SearchOnline::getHighlights(const std::string& name,
                                                   const std::string& query) {
   // Texts that are not UTF-8 have nothing to highlight.
-  return strings::ifValidText([&] { return strings::getHighlights(query, name, 1); })
+  return strings::ifValidText([&] { return strings::getHighlights(query, name, kHighlightEdits); })
       .value_or(std::vector<uint32_t>{});
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/common/http_service.hpp"
 #include "platform/common/log.hpp"
+#include "platform/common/percent_encoding.hpp"
 #include "platform/common/settings_service.hpp"
 #include "platform/common/url_policy.hpp"
 #include "platform/common/value_converter.hpp"
@@ -13,25 +14,6 @@ namespace lumora::common {
 namespace {
 
 constexpr std::string_view kEventsLogCategory = "events";
-
-// Query values keep unreserved bytes and escape every other byte, so no token
-// can add or change a parameter.
-std::string percentEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string encoded;
-  for (unsigned char c : text) {
-    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      encoded += static_cast<char>(c);
-    } else {
-      encoded += '%';
-      encoded += kHex[c >> 4];
-      encoded += kHex[c & 0xf];
-    }
-  }
-  return encoded;
-}
 
 // The body is the event alone in a list; the event is spent on it.
 HttpRequest eventsRequest(const std::string& url, const EventsServerOptions& options, Event event) {
@@ -72,6 +54,23 @@ feature::value keptCopy(const feature::value& value, size_t& budget) {
     return kept;
   }
   return value;
+}
+
+// About the heap bytes a value holds: each value, its texts, and per map
+// entry its key and node.
+size_t footprint(const feature::value& value) {
+  constexpr size_t kMapNode = 4 * sizeof(void*);
+  size_t bytes = sizeof(feature::value);
+  if (const auto* text = value.getIf<std::string>()) {
+    bytes += text->capacity();
+  } else if (const auto* list = value.getIf<feature::list>()) {
+    for (const auto& item : *list)
+      bytes += footprint(item);
+  } else if (const auto* map = value.getIf<feature::map>()) {
+    for (const auto& [key, item] : *map)
+      bytes += kMapNode + sizeof(key) + key.capacity() + footprint(item);
+  }
+  return bytes;
 }
 
 Expected<void, std::string> outcomeOf(const HttpResponse& response) {
@@ -115,15 +114,25 @@ void EventsService::sendEvent(Event event, Callback callback) {
 
 std::vector<Event> EventsService::recordedEvents() const {
   MutexLock lock(mutex_);
-  return {recorded_.begin(), recorded_.end()};
+  std::vector<Event> events;
+  events.reserve(recorded_.size());
+  for (const auto& kept : recorded_)
+    events.push_back(kept.event);
+  return events;
 }
 
 void EventsService::record(const Event& event) {
   size_t budget = kRecordedEventTextBytes;
   Event kept{event.priority, keptCopy(event.attributes, budget), event.deferredOptions};
+  const size_t bytes = footprint(kept.attributes);
   MutexLock lock(mutex_);
-  if (recorded_.size() == kRecordedEventsLimit) recorded_.pop_front();
-  recorded_.push_back(std::move(kept));
+  recorded_.push_back({std::move(kept), bytes});
+  recordedBytes_ += bytes;
+  while (recorded_.size() > kRecordedEventsLimit ||
+         (recordedBytes_ > kRecordedEventsBytes && recorded_.size() > 1)) {
+    recordedBytes_ -= recorded_.front().bytes;
+    recorded_.pop_front();
+  }
 }
 
 // The events endpoint for the base URL now in the settings, or why there is none.
@@ -147,7 +156,8 @@ Expected<std::string, std::string> EventsService::eventsUrl() {
   std::string_view trimmed = *base;
   while (trimmed.ends_with('/'))
     trimmed.remove_suffix(1);
-  return std::string(trimmed) + "/events/v2?access_token=" + percentEncode(options_.token);
+  return std::string(trimmed) +
+         "/events/v2?access_token=" + percentEncode(options_.token, isUnreservedUrlByte);
 }
 
 }  // namespace lumora::common

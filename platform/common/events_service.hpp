@@ -48,8 +48,12 @@ class EventsService {
  public:
   using Callback = std::function<void(Expected<void, std::string>)>;
 
-  // How many of the latest events `recordedEvents` keeps.
+  // How many of the latest events `recordedEvents` keeps, and the heap bytes
+  // they may hold together (about: texts, values and map entries); past
+  // either bound the oldest go. Events that name many tiles each reach the
+  // byte bound long before the count.
   static constexpr size_t kRecordedEventsLimit = 1000;
+  static constexpr size_t kRecordedEventsBytes = 1 << 20;
   // The text bytes one recorded event keeps; a text that does not fit in
   // what is left is kept as "<N bytes not kept>".
   static constexpr size_t kRecordedEventTextBytes = 16 * 1024;
@@ -74,7 +78,12 @@ class EventsService {
 
   const EventsServerOptions options_;
   mutable Mutex mutex_;
-  std::deque<Event> recorded_ GUARDED_BY(mutex_);
+  struct Recorded {
+    Event event;
+    size_t bytes = 0;
+  };
+  std::deque<Recorded> recorded_ GUARDED_BY(mutex_);
+  size_t recordedBytes_ GUARDED_BY(mutex_) = 0;
   std::optional<std::string> lastRejectedBaseUrl_ GUARDED_BY(mutex_);
 };
 

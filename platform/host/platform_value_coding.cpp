@@ -1,6 +1,24 @@
 #include "platform/host/platform_value_coding.hpp"
 
+#include <utility>
+
 namespace lumora::host {
+namespace {
+
+// Sizes and coordinates are stored as an unkeyed pair of numbers.
+void encodePair(const Encoder& encoder, double first, double second) {
+  auto container = encoder.unkeyed();
+  container.encode(first);
+  container.encode(second);
+}
+
+std::pair<double, double> decodePair(const Decoder& decoder) {
+  auto container = decoder.unkeyed();
+  const auto first = container.decode<double>();
+  return {first, container.decode<double>()};
+}
+
+}  // namespace
 
 Date Coding<Date>::decode(const Decoder& decoder) {
   const auto* value = decoder.value().get<Date>();
@@ -27,32 +45,22 @@ Url Coding<Url>::decode(const Decoder& decoder) {
 }
 
 void Coding<Size>::encode(const Encoder& encoder, const Size& value) {
-  auto container = encoder.unkeyed();
-  container.encode(value.width);
-  container.encode(value.height);
+  encodePair(encoder, value.width, value.height);
 }
 
 Size Coding<Size>::decode(const Decoder& decoder) {
-  auto container = decoder.unkeyed();
-  Size size;
-  size.width = container.decode<double>();
-  size.height = container.decode<double>();
-  return size;
+  const auto [width, height] = decodePair(decoder);
+  return Size{width, height};
 }
 
 void Coding<LocationCoordinate2D>::encode(const Encoder& encoder,
                                           const LocationCoordinate2D& value) {
-  auto container = encoder.unkeyed();
-  container.encode(value.longitude);
-  container.encode(value.latitude);
+  encodePair(encoder, value.longitude, value.latitude);
 }
 
 LocationCoordinate2D Coding<LocationCoordinate2D>::decode(const Decoder& decoder) {
-  auto container = decoder.unkeyed();
-  LocationCoordinate2D coordinate;
-  coordinate.longitude = container.decode<double>();
-  coordinate.latitude = container.decode<double>();
-  return coordinate;
+  const auto [longitude, latitude] = decodePair(decoder);
+  return LocationCoordinate2D{latitude, longitude};
 }
 
 void Coding<DateComponents>::encode(const Encoder& encoder, const DateComponents& value) {

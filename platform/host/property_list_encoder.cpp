@@ -16,6 +16,20 @@ namespace {
 constexpr size_t kFieldsReserved = 8;
 constexpr size_t kChildrenReserved = 4;
 
+// Makes the node, when nothing was written into it, a container of this kind;
+// one of the other kind or a value written there is the caller's fault.
+template <typename Container>
+void holdContainer(const Encoder& encoder, EncodingNode& node, size_t reserved,
+                   std::string_view kind) {
+  if (std::holds_alternative<std::monostate>(node.content)) {
+    node.content.emplace<Container>(node.memory()).reserve(reserved);
+  }
+  if (!std::holds_alternative<Container>(node.content)) {
+    encoder.throwInvalidValue(std::string(kind) +
+                              " container was asked for where other content was written.");
+  }
+}
+
 // Key order, deciding on the first byte without a call where it can.
 bool keyLess(std::string_view a, std::string_view b) {
   if (!a.empty() && !b.empty() && a.front() != b.front()) {
@@ -142,22 +156,12 @@ CodingPath EncodingNode::path() const {
 }
 
 KeyedEncoder Encoder::keyed() const {
-  if (std::holds_alternative<std::monostate>(node_->content)) {
-    node_->content.emplace<EncodingNode::Fields>(node_->memory()).reserve(kFieldsReserved);
-  }
-  if (!std::holds_alternative<EncodingNode::Fields>(node_->content)) {
-    throwInvalidValue("A keyed container was asked for where other content was written.");
-  }
+  holdContainer<EncodingNode::Fields>(*this, *node_, kFieldsReserved, "A keyed");
   return KeyedEncoder(*node_);
 }
 
 UnkeyedEncoder Encoder::unkeyed() const {
-  if (std::holds_alternative<std::monostate>(node_->content)) {
-    node_->content.emplace<EncodingNode::Children>(node_->memory()).reserve(kChildrenReserved);
-  }
-  if (!std::holds_alternative<EncodingNode::Children>(node_->content)) {
-    throwInvalidValue("An unkeyed container was asked for where other content was written.");
-  }
+  holdContainer<EncodingNode::Children>(*this, *node_, kChildrenReserved, "An unkeyed");
   return UnkeyedEncoder(*node_);
 }
 

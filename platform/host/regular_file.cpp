@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/common/unique_fd.hpp"
+#include "platform/common/bindings/regular_file.hpp"
 
 namespace lumora::host {
 namespace {
@@ -21,6 +21,30 @@ FileIdentity identityOf(const struct stat& info) {
 common::Unexpected<PlatformError> failure(int errorNumber, const std::string& what,
                                           const std::filesystem::path& path) {
   return common::makeUnexpected(PlatformError::posix(errorNumber, what + " " + path.string()));
+}
+
+common::Unexpected<PlatformError> tooLarge(const std::filesystem::path& path, size_t limit) {
+  return failure(EFBIG, "Larger than " + std::to_string(limit) + " bytes:", path);
+}
+
+common::Unexpected<PlatformError> notRegular(const std::filesystem::path& path) {
+  return failure(EINVAL, "Not a regular file:", path);
+}
+
+common::Unexpected<PlatformError> openFailure(const common::bindings::RegularFileFailure& failed,
+                                              const std::filesystem::path& path, size_t limit) {
+  using Kind = common::bindings::RegularFileFailure::Kind;
+  switch (failed.kind) {
+    case Kind::Absent:
+      return failure(ENOENT, "Cannot read", path);
+    case Kind::NotRegular:
+      return notRegular(path);
+    case Kind::TooLarge:
+      return tooLarge(path, limit);
+    case Kind::Unreadable:
+      break;
+  }
+  return failure(failed.error, "Cannot read", path);
 }
 
 }  // namespace
@@ -37,29 +61,22 @@ common::Expected<RegularFileContents, PlatformError> readRegularFile(
   // again on the open file, which may have replaced the entry in between.
   struct stat entry {};
   if (::lstat(path.c_str(), &entry) != 0) return failure(errno, "Cannot read", path);
-  if (!S_ISREG(entry.st_mode)) return failure(EINVAL, "Not a regular file:", path);
-  common::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (!fd) return failure(errno, "Cannot read", path);
-  struct stat opened {};
-  if (::fstat(fd.get(), &opened) != 0) return failure(errno, "Cannot read", path);
-  if (!S_ISREG(opened.st_mode)) return failure(EINVAL, "Not a regular file:", path);
-  const auto tooLarge = [&] {
-    return failure(EFBIG, "Larger than " + std::to_string(limit) + " bytes:", path);
-  };
-  if (opened.st_size < 0 || static_cast<uint64_t>(opened.st_size) > limit) return tooLarge();
+  if (!S_ISREG(entry.st_mode)) return notRegular(path);
+  auto file = common::bindings::openRegularFile(AT_FDCWD, path, limit);
+  if (!file) return openFailure(file.error(), path, limit);
 
-  RegularFileContents contents{{}, identityOf(opened)};
+  RegularFileContents contents{{}, identityOf(file->status)};
   // One byte more than the limit tells a file that grew since fstat.
-  contents.bytes.resize(static_cast<size_t>(opened.st_size) + 1);
+  contents.bytes.resize(static_cast<size_t>(file->size) + 1);
   size_t size = 0;
   while (size < contents.bytes.size()) {
     const ssize_t got =
-        ::read(fd.get(), contents.bytes.data() + size, contents.bytes.size() - size);
+        ::read(file->fd.get(), contents.bytes.data() + size, contents.bytes.size() - size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return failure(errno, "Cannot read", path);
     if (got == 0) break;
     size += static_cast<size_t>(got);
-    if (size > limit) return tooLarge();
+    if (size > limit) return tooLarge(path, limit);
     if (size == contents.bytes.size()) contents.bytes.resize(std::min(limit + 1, size * 2));
   }
   contents.bytes.resize(size);

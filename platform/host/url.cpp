@@ -1,20 +1,19 @@
 #include "platform/host/url.hpp"
 
-#include <cctype>
+#include "platform/common/percent_encoding.hpp"
 
 namespace lumora::host {
 namespace {
 
-bool isUnreserved(unsigned char c) {
-  return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
+using common::isUnreservedUrlByte;
+
 bool isSubDelim(unsigned char c) {
   return c == '!' || c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' ||
          c == '+' || c == ',' || c == ';' || c == '=';
 }
 // Characters of a path segment, query or fragment besides escapes.
 bool isPchar(unsigned char c) {
-  return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@';
+  return isUnreservedUrlByte(c) || isSubDelim(c) || c == ':' || c == '@';
 }
 
 int hexValue(char c) {
@@ -56,19 +55,10 @@ std::string percentDecode(std::string_view text) {
 }
 
 std::string percentEncode(std::string_view text, bool keepSlash) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (isUnreserved(c) || (keepSlash && c == '/')) {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
+  return common::percentEncode(
+      text,
+      [keepSlash](unsigned char c) { return isUnreservedUrlByte(c) || (keepSlash && c == '/'); },
+      common::HexDigits::Upper);
 }
 
 }  // namespace
@@ -99,8 +89,9 @@ std::optional<Url::Parts> Url::parse(std::string_view text) {
     size_t hostBegin = at;
     const size_t userEnd = text.substr(0, authorityEnd).rfind('@');
     if (userEnd != std::string_view::npos && userEnd >= at) {
-      if (!validRun(text, at, userEnd,
-                    [](unsigned char c) { return isUnreserved(c) || isSubDelim(c) || c == ':'; })) {
+      if (!validRun(text, at, userEnd, [](unsigned char c) {
+            return isUnreservedUrlByte(c) || isSubDelim(c) || c == ':';
+          })) {
         return std::nullopt;
       }
       hostBegin = userEnd + 1;
@@ -119,7 +110,7 @@ std::optional<Url::Parts> Url::parse(std::string_view text) {
       const size_t colon = text.substr(0, authorityEnd).find(':', hostBegin);
       if (colon != std::string_view::npos) hostEnd = colon;
       if (!validRun(text, hostBegin, hostEnd,
-                    [](unsigned char c) { return isUnreserved(c) || isSubDelim(c); })) {
+                    [](unsigned char c) { return isUnreservedUrlByte(c) || isSubDelim(c); })) {
         return std::nullopt;
       }
     }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "text/utf.hpp"
+#include "tools/index_writer/byte_writer.hpp"
 #include "tools/index_writer/geo_writer.hpp"
 #include "tools/index_writer/id_set_writer.hpp"
 #include "tools/index_writer/strings_writer.hpp"
@@ -107,10 +108,7 @@ Bytes EntranceBytes(const std::vector<uint32_t>& values, uint8_t width) {
       exceptions.U32(v);
       v = escape;
     }
-    for (int b = 0; b < width; ++b) {
-      const size_t bit = i * width + b;
-      if (v >> b & 1) area[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
-    }
+    PutBits(area, i * width, v, width);
   }
   ByteWriter w;
   w.U32(static_cast<uint32_t>(values.size()));

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "text/utf.hpp"
+#include "tools/index_writer/byte_writer.hpp"
 #include "tools/index_writer/id_set_writer.hpp"
 #include "tools/index_writer/strings_writer.hpp"
 #include "tools/index_writer/succinct_writer.hpp"
@@ -132,14 +133,7 @@ Bytes PackedArrayBytes(const std::vector<uint32_t>& values, uint8_t width) {
   ByteWriter w;
   w.U32(static_cast<uint32_t>(values.size()));
   w.U8(width);
-  Bytes packed((values.size() * width + 7) / 8, 0);
-  for (size_t i = 0; i < values.size(); ++i) {
-    for (int b = 0; b < width; ++b) {
-      const size_t bit = i * width + b;
-      if (values[i] >> b & 1) packed[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
-    }
-  }
-  w.Append(packed);
+  w.Append(PackBits(values, width));
   return w.Take();
 }
 

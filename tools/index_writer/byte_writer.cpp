@@ -9,6 +9,20 @@ void ByteWriter::Fixed(uint64_t v, int width) {
     bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
+void PutBits(Bytes& area, uint64_t first, uint64_t value, int width) {
+  for (int b = 0; b < width; ++b) {
+    const uint64_t bit = first + b;
+    if (value >> b & 1) area[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+  }
+}
+
+Bytes PackBits(const std::vector<uint32_t>& values, int width) {
+  Bytes area((values.size() * width + 7) / 8, 0);
+  for (size_t i = 0; i < values.size(); ++i)
+    PutBits(area, i * width, values[i], width);
+  return area;
+}
+
 void ByteWriter::F64(double v) {
   uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);

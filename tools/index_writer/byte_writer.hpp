@@ -35,4 +35,10 @@ class ByteWriter {
 
 uint32_t ZigZag32(int32_t v);
 
+// Sets the low `width` bits of `value` in `area` from bit `first` on, least
+// significant bit first, as packed arrays of fixed-width values store them.
+void PutBits(Bytes& area, uint64_t first, uint64_t value, int width);
+// The values, `width` bits each, packed in as few bytes as hold them.
+Bytes PackBits(const std::vector<uint32_t>& values, int width);
+
 }  // namespace testsupport

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "tools/index_writer/byte_writer.hpp"
+
 namespace testsupport {
 
 namespace {
@@ -58,10 +60,7 @@ std::vector<size_t> AddPointFamily(ContainerWriter& out, const std::string& name
     };
     const uint64_t value =
         part(p.x, minX, grid.cellWidth, m) | part(p.y, minY, grid.cellHeight, yMax) << half;
-    for (int b = 0; b < bits; ++b) {
-      const uint64_t bit = id * bits + b;
-      if (value >> b & 1) area[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
-    }
+    PutBits(area, id * bits, value, bits);
   }
   ByteWriter geometry;
   geometry.U32(static_cast<uint32_t>(points.size()));

@@ -4,6 +4,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "tools/index_writer/byte_writer.hpp"
 #include "tools/index_writer/succinct_writer.hpp"
 
 namespace testsupport {
@@ -63,14 +64,7 @@ void AddHouseNumbers(ContainerWriter& out, const std::string& name,
   ByteWriter body;
   body.U32(static_cast<uint32_t>(numbers.size()));
   body.U8(width);
-  Bytes area((values.size() * width + 7) / 8, 0);
-  for (size_t j = 0; j < values.size(); ++j) {
-    for (int b = 0; b < width; ++b) {
-      const size_t bit = j * width + b;
-      if (values[j] >> b & 1) area[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
-    }
-  }
-  body.Append(area);
+  body.Append(PackBits(values, width));
   out.Add(name, body.Take()).Add(name + "_idx", RsBitVectorBytes(isText));
   AddStrings(out, name, texts);
 }

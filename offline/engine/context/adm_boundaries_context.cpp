@@ -185,18 +185,6 @@ std::string AdmBoundariesContext::GetPoiHN(uint32_t, const std::u32string*) cons
   return {};
 }
 
-uint32_t AdmBoundariesContext::GetPoiStreet(uint32_t id) const {
-  return id;
-}
-
-std::vector<kvist::Point> AdmBoundariesContext::GetStreetGeometry(uint32_t) const {
-  return {};
-}
-
-uint32_t AdmBoundariesContext::GetPlaceRegion(uint32_t id) const {
-  return id;
-}
-
 SearchContext::Parents AdmBoundariesContext::GetParents(Type type,
                                                         const SearchResult::Item& item) const {
   return CollectParents(*this, type, item);

@@ -153,18 +153,6 @@ std::string SearchContextAddr::GetPoiHN(uint32_t id, const std::u32string*) cons
   return m_houseNumbers.Get(id);
 }
 
-uint32_t SearchContextAddr::GetPoiStreet(uint32_t id) const {
-  return id;
-}
-
-std::vector<kvist::Point> SearchContextAddr::GetStreetGeometry(uint32_t) const {
-  return {};
-}
-
-uint32_t SearchContextAddr::GetPlaceRegion(uint32_t id) const {
-  return id;
-}
-
 SearchContext::Parents SearchContextAddr::GetParents(Type type,
                                                      const SearchResult::Item& item) const {
   return m_parent->CollectParents(*this, type, item);

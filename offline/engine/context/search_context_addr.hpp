@@ -62,9 +62,6 @@ class SearchContextAddr : public SearchContextFile {
   uint32_t GetPlace(Type type, uint32_t id) const override;
   uint32_t GetRank(Type type, uint32_t id) const override;
   std::string GetPoiHN(uint32_t id, const std::u32string* token) const override;
-  uint32_t GetPoiStreet(uint32_t id) const override;
-  std::vector<kvist::Point> GetStreetGeometry(uint32_t id) const override;
-  uint32_t GetPlaceRegion(uint32_t id) const override;
   Parents GetParents(Type type, const SearchResult::Item& item) const override;
   bool GetRetrieveInfo(Type type, uint32_t id, RetrieveInfo& info) const override;
 

@@ -18,6 +18,12 @@ class SearchContextFile : public SearchContext {
   const kvist::io::FilesContainerR& GetContainer() const { return m_container; }
   const vobr::util::CompressMetaInfo& GetMeta() const { return m_meta; }
 
+  // Tile files keep no street lines: an address point is its own street, a
+  // place its own region.
+  uint32_t GetPoiStreet(uint32_t id) const override;
+  std::vector<kvist::Point> GetStreetGeometry(uint32_t id) const override;
+  uint32_t GetPlaceRegion(uint32_t id) const override;
+
  protected:
   kvist::io::FilesContainerR m_container;
   vobr::util::CompressMetaInfo m_meta;

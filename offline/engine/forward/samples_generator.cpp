@@ -15,6 +15,16 @@ namespace {
 
 using Records = std::vector<std::pair<uint64_t, uint32_t>>;
 
+// Predicate kinds fit in three bits: rules and ranks count them in arrays of eight.
+constexpr size_t kKinds = 8;
+constexpr size_t kKindMask = kKinds - 1;
+// Two house-number tokens at most, which together read as one house number.
+constexpr int kMaxHouseNumbers = 2;
+// Above any number of ids a set holds, so that priority orders before size.
+constexpr uint64_t kPriorityWeight = 1000000000;
+// Each postcode or street token raises the rank one power more, up to this many.
+constexpr uint32_t kMaxRankPowers = 3;
+
 bool Is(const SetPtr& s, PredicateT p) {
   return s && s->predicate == p;
 }
@@ -29,7 +39,7 @@ bool HasMatchingHouse(const std::vector<SetPtr>& list) {
 uint64_t IntersectKey(const PredicateGen& predicates, SearchSet& set) {
   const uint64_t own =
       set.predicate == PredicateT::House ? set.tokenIndex : set.EstimateComplexity();
-  return own + uint64_t{predicates.GetIntersectPriority(set.predicate)} * 1000000000;
+  return own + uint64_t{predicates.GetIntersectPriority(set.predicate)} * kPriorityWeight;
 }
 
 // The cost of intersecting sets in the given order, each read as (predicate,
@@ -52,9 +62,11 @@ uint64_t IntersectionCost(const PredicateGen& predicates, const Sets& sets, Read
 // that a partial sample can be judged: once broken it stays broken.
 class Runs {
  public:
+  Runs() { m_last.fill(kNone); }
+
   // False when a set of this predicate id breaks the run of its kind.
   bool Append(uint8_t predicateId) {
-    const size_t q = predicateId & 7;
+    const size_t q = predicateId & kKindMask;
     if (m_last[q] != kNone && m_size != m_last[q] + 1) return false;
     m_last[q] = m_size;
     if (q == kPlace) m_placeSeen = true;
@@ -67,7 +79,7 @@ class Runs {
  private:
   static constexpr size_t kNone = SIZE_MAX;
   static constexpr size_t kPlace = static_cast<size_t>(PredicateT::Place);
-  std::array<size_t, 8> m_last{kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
+  std::array<size_t, kKinds> m_last;
   size_t m_size = 0;
   bool m_placeSeen = false;
 };
@@ -128,7 +140,8 @@ class PrunedMasks {
       const Choice& choice = *choices[i];
       const int withChoice = houses + (choice.predicate == PredicateT::House ? 1 : 0);
       Runs extended = runs;
-      if (withChoice > 2 || !extended.Append(static_cast<uint8_t>(choice.predicate))) continue;
+      if (withChoice > kMaxHouseNumbers || !extended.Append(static_cast<uint8_t>(choice.predicate)))
+        continue;
       // Kept in intersection order: by key, ties in token order.
       const auto at = std::upper_bound(m_partial.begin(), m_partial.end(), choice.key,
                                        [](uint64_t key, const Choice& c) { return key < c.key; }) -
@@ -281,23 +294,24 @@ uint64_t SamplesGenerator::EstimateSampleComplexity(const Sample& sample) const 
 }
 
 SamplesGenerator::Rank SamplesGenerator::GetSampleRank(const Sample& sample) const {
-  std::array<uint32_t, 8> count{};
+  std::array<uint32_t, kKinds> count{};
   uint32_t t = 0;
   size_t h = sample.size();
   for (const SetPtr& s : sample) {
-    ++count[m_predicates.GetRankPriority(s->predicate) & 7];
+    ++count[m_predicates.GetRankPriority(s->predicate) & kKindMask];
     if (s->predicate == PredicateT::Postcode || s->predicate == PredicateT::Street) ++t;
     if (s->predicate == PredicateT::House) h = std::min(h, s->tokenIndex);
   }
   uint32_t base = 0;
-  for (uint32_t b = 0; b < 8; ++b)
+  for (uint32_t b = 0; b < kKinds; ++b)
     if (count[b] > 0) base += (count[b] + b) * (count[b] + b);
   if (h == sample.size()) return {base, -1};
-  double r = t > 0 ? std::pow(static_cast<double>(base), std::min<uint32_t>(t, 3) + 1)
+  double r = t > 0 ? std::pow(static_cast<double>(base), std::min(t, kMaxRankPowers) + 1)
                    : std::sqrt(static_cast<double>(base));
   r += r > 0 ? 0.5 : -0.5;
   // Large powers saturate instead of wrapping.
-  const auto rank = r >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(static_cast<int64_t>(r));
+  const auto rank =
+      r >= double{UINT32_MAX} ? UINT32_MAX : static_cast<uint32_t>(static_cast<int64_t>(r));
   return {rank, static_cast<int32_t>(h)};
 }
 

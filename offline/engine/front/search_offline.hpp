@@ -57,9 +57,15 @@ class SearchOffline {
   std::vector<TileError> addOrUpdateRegion(const std::string& regionId, const VariantTiles& tiles);
   void removeRegion(const std::string& regionId);
 
-  ResultT doSearch(SearchResponse& response);
-  ResultT doReverse(SearchResponse& response);
-  ResultT getAddresses(SearchResponse& response);
+  // Numbers a request when it is asked for; running it under that number
+  // lets a request that starts late be overtaken by a newer one, not the
+  // other way round.
+  uint32_t reserveRequest() { return search_.Reserve(); }
+
+  // Each request runs under its reserved number, or takes one when it starts.
+  ResultT doSearch(SearchResponse& response, std::optional<uint32_t> reserved = {});
+  ResultT doReverse(SearchResponse& response, std::optional<uint32_t> reserved = {});
+  ResultT getAddresses(SearchResponse& response, std::optional<uint32_t> reserved = {});
 
   // What the front holds for one tile, for callers that watch its bookkeeping.
   struct TileState {

@@ -61,7 +61,8 @@ SearchOffline::ResultT SearchOffline::convertResult(api::Search::Result&& result
   return result.requestNumber == search_.RequestCounter() ? ResultT::Done : ResultT::Superseded;
 }
 
-SearchOffline::ResultT SearchOffline::doSearch(SearchResponse& response) {
+SearchOffline::ResultT SearchOffline::doSearch(SearchResponse& response,
+                                               std::optional<uint32_t> reserved) {
   const auto& request = response.request;
   if (request.query.empty()) return answerError(response, "Empty query");
   const ResultT code = answerGuarded(response, [&] {
@@ -75,26 +76,28 @@ SearchOffline::ResultT SearchOffline::doSearch(SearchResponse& response) {
     }
     params.query = request.query;
     params.limit = kResultsPerKind;
-    return convertResult(search_.DoSearch(params), response,
-                         request.options.limit.value_or(kDefaultForwardLimit));
+    const uint64_t limit = request.options.limit.value_or(kDefaultForwardLimit);
+    return convertResult(search_.DoSearch(params, limit, reserved), response, limit);
   });
   sendEvent(&SearchOfflineEventsSender::onSearchForward, response);
   return code;
 }
 
-SearchOffline::ResultT SearchOffline::doReverse(SearchResponse& response) {
+SearchOffline::ResultT SearchOffline::doReverse(SearchResponse& response,
+                                                std::optional<uint32_t> reserved) {
   const auto& proximity = response.request.options.proximity;
   if (!proximity) return answerError(response, "Proximity not set");
   const ResultT code = answerGuarded(response, [&] {
     const ::search::ReverseGeocoding::Parameters params{
         {proximity->x, proximity->y}, kReverseRadiusMetres, kReverseResults};
-    return convertResult(search_.DoReverse(params), response, kReverseResults);
+    return convertResult(search_.DoReverse(params, reserved), response, kReverseResults);
   });
   sendEvent(&SearchOfflineEventsSender::onSearchReverse, response);
   return code;
 }
 
-SearchOffline::ResultT SearchOffline::getAddresses(SearchResponse& response) {
+SearchOffline::ResultT SearchOffline::getAddresses(SearchResponse& response,
+                                                   std::optional<uint32_t> reserved) {
   const auto& request = response.request;
   if (!request.options.proximity) return answerError(response, "Proximity not set");
   if (!request.options.urDistanceThreshold) return answerError(response, "Radius not set");
@@ -104,7 +107,7 @@ SearchOffline::ResultT SearchOffline::getAddresses(SearchResponse& response) {
         addressesViewport(*request.options.proximity, *request.options.urDistanceThreshold);
     params.query = request.query;
     params.limit = kResultsPerKind;
-    auto found = search_.FindAddresses(params);
+    auto found = search_.FindAddresses(params, reserved);
     // The viewport is a box whose index cells reach past it: keep the houses within the radius.
     std::erase_if(found.items, [&](const api::ResultItem& item) {
       return distanceOnEarth({item.center.x, item.center.y}, *request.options.proximity) >

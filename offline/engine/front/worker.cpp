@@ -1,6 +1,7 @@
 #include "offline/engine/front/worker.hpp"
 
 #include <map>
+#include <vector>
 
 namespace api {
 namespace {
@@ -52,15 +53,13 @@ void Worker::AppendResults(const search::SearchResult& result, Accumulator& accu
     item.center = hit.center;
     return item;
   };
-  auto finish = [&](search::Type type, const search::SearchResult::Item& hit, ResultItem item) {
-    if (context) {
-      item.parents = context->GetParents(type, hit);
-      search::SearchContext::RetrieveInfo info;
-      if (context->GetRetrieveInfo(type, hit.id, info) && (info.flags & 2)) {
-        item.entrance = info.entrance;
-      }
-    }
-    accumulator.Add(type, std::move(item));
+  // One worker's items pass the accumulator together, and parents and
+  // entrance are read only for items that may be kept.
+  std::vector<Accumulator::Candidate> candidates;
+  std::vector<const search::SearchResult::Item*> hits;
+  auto add = [&](search::Type type, const search::SearchResult::Item& hit, ResultItem item) {
+    candidates.push_back({type, std::move(item), hits.size()});
+    hits.push_back(&hit);
   };
 
   for (const auto& poi : result.pois) {
@@ -70,15 +69,27 @@ void Worker::AppendResults(const search::SearchResult& result, Accumulator& accu
     item.houseNumber = poi.houseNumber;
     item.street = poi.street;
     if (item.name.empty()) item.name = poi.houseNumber + " " + poi.street;
-    finish(search::Type::Poi, poi, std::move(item));
+    add(search::Type::Poi, poi, std::move(item));
   }
   for (const auto& street : result.streets) {
     if (!street.name.empty() && streetFilter.Has(street.name, street)) continue;
-    finish(search::Type::Street, street, start(search::Type::Street, street));
+    add(search::Type::Street, street, start(search::Type::Street, street));
   }
   for (const auto& place : result.places) {
-    finish(search::Type::Place, place, start(search::Type::Place, place));
+    add(search::Type::Place, place, start(search::Type::Place, place));
   }
+
+  accumulator.Admit(candidates);
+  if (context) {
+    for (auto& [type, item, hit] : candidates) {
+      item.parents = context->GetParents(type, *hits[hit]);
+      search::SearchContext::RetrieveInfo info;
+      if (context->GetRetrieveInfo(type, hits[hit]->id, info) && (info.flags & 2)) {
+        item.entrance = info.entrance;
+      }
+    }
+  }
+  accumulator.Keep(std::move(candidates));
 }
 
 }  // namespace api

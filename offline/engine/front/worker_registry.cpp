@@ -57,21 +57,21 @@ bool Meets(const kvist::Rect& tile, const kvist::Rect& viewport) {
 const Worker* Search::AddRegion(std::unique_ptr<Worker> worker) {
   MutexLock lock(mutex_);
   const Worker* identity = worker.get();
-  workers_.push_back(std::move(worker));
+  workers_.push_back(std::make_shared<Held>(std::move(worker)));
   return identity;
 }
 
 void Search::RemoveRegion(const std::string& name) {
   MutexLock lock(mutex_);
   auto found = std::find_if(workers_.begin(), workers_.end(),
-                            [&](const WorkerPtr& worker) { return worker->Name() == name; });
+                            [&](const WorkerPtr& held) { return held->worker->Name() == name; });
   if (found != workers_.end()) workers_.erase(found);
 }
 
 void Search::RemoveWorker(const Worker* worker) {
   MutexLock lock(mutex_);
   auto found = std::find_if(workers_.begin(), workers_.end(),
-                            [&](const WorkerPtr& held) { return held.get() == worker; });
+                            [&](const WorkerPtr& held) { return held->worker.get() == worker; });
   if (found != workers_.end()) workers_.erase(found);
 }
 
@@ -81,32 +81,33 @@ size_t Search::WorkerCount() const {
 }
 
 template <typename Selects>
-std::pair<uint32_t, std::vector<Search::WorkerPtr>> Search::Select(Selects&& selects) {
-  const uint32_t requestNumber = ++requestCounter_;
+std::pair<uint32_t, std::vector<Search::WorkerPtr>> Search::Select(
+    Selects&& selects, std::optional<uint32_t> reserved) {
+  const uint32_t requestNumber = reserved ? *reserved : Reserve();
   std::vector<WorkerPtr> selected;
   MutexLock lock(mutex_);
   for (const auto& worker : workers_) {
-    if (selects(*worker)) selected.push_back(worker);
+    if (selects(*worker->worker)) selected.push_back(worker);
   }
   return {requestNumber, std::move(selected)};
 }
 
 Search::Result Search::DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> workers,
-                              const Query& query) {
+                              const Query& query, size_t keep) {
   Result result;
   result.requestNumber = requestNumber;
   if (requestCounter_.load() != requestNumber || workers.empty()) return result;
 
-  Accumulator accumulator(kPlaceThresholdMetres);
+  Accumulator accumulator(kPlaceThresholdMetres, keep);
   Fanout fanout(workers.size());
   auto pool = lumora::common::Scheduler::GetThreadPool();
   for (auto& worker : workers) {
     auto completion = std::make_shared<TaskCompletion>(fanout);
-    auto task = [this, worker = std::move(worker), completion, &query, &accumulator]() mutable {
+    auto task = [worker = std::move(worker), completion, &query, &accumulator]() mutable {
       {
-        MutexLock lock(mutex_);
+        MutexLock lock(worker->running);
         try {
-          query(*worker, accumulator);
+          query(*worker->worker, accumulator);
         } catch (...) {
           // A failing tile contributes what it appended before the failure.
         }
@@ -125,26 +126,34 @@ Search::Result Search::DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> wor
   return result;
 }
 
-Search::Result Search::DoSearch(const search::Search::Parameters& params) {
-  auto [number, workers] = Select([](const Worker&) { return true; });
-  return DoImpl(number, std::move(workers), [&params](Worker& worker, Accumulator& accumulator) {
-    const search::SearchResult& found = worker.RunForward(params);
-    if (!found.interrupted) worker.AppendResults(found, accumulator);
-  });
+Search::Result Search::DoSearch(const search::Search::Parameters& params, size_t keep,
+                                std::optional<uint32_t> reserved) {
+  auto [number, workers] = Select([](const Worker&) { return true; }, reserved);
+  return DoImpl(
+      number, std::move(workers),
+      [&params](Worker& worker, Accumulator& accumulator) {
+        const search::SearchResult& found = worker.RunForward(params);
+        if (!found.interrupted) worker.AppendResults(found, accumulator);
+      },
+      keep);
 }
 
-Search::Result Search::FindAddresses(const search::Search::Parameters& params) {
+Search::Result Search::FindAddresses(const search::Search::Parameters& params,
+                                     std::optional<uint32_t> reserved) {
   auto [number, workers] =
-      Select([&params](const Worker& worker) { return Meets(worker.TileRect(), params.viewport); });
+      Select([&params](const Worker& worker) { return Meets(worker.TileRect(), params.viewport); },
+             reserved);
   return DoImpl(number, std::move(workers), [&params](Worker& worker, Accumulator& accumulator) {
     const search::SearchResult& found = worker.RunAddresses(params);
     if (!found.interrupted) worker.AppendResults(found, accumulator);
   });
 }
 
-Search::Result Search::DoReverse(const search::ReverseGeocoding::Parameters& params) {
+Search::Result Search::DoReverse(const search::ReverseGeocoding::Parameters& params,
+                                 std::optional<uint32_t> reserved) {
   auto [number, workers] =
-      Select([&params](const Worker& worker) { return Contains(worker.TileRect(), params.point); });
+      Select([&params](const Worker& worker) { return Contains(worker.TileRect(), params.point); },
+             reserved);
   return DoImpl(number, std::move(workers), [&params](Worker& worker, Accumulator& accumulator) {
     const search::SearchContext* context = worker.GetContext();
     if (!context) return;

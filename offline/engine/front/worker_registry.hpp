@@ -1,12 +1,16 @@
 // The search workers of one tile variant, and the three offline queries that
-// fan out over them on the thread pool. Queries are numbered; an answer whose
+// fan out over them on the thread pool, one task per worker, the tasks of
+// different workers side by side. Queries are numbered when they are asked
+// for, so one that starts late cannot overtake a newer one; an answer whose
 // number is no longer the newest has been overtaken.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,25 +41,43 @@ class Search {
   // Removes exactly that worker, whatever its name.
   void RemoveWorker(const Worker* worker);
 
-  Result DoSearch(const search::Search::Parameters& params);
-  Result DoReverse(const search::ReverseGeocoding::Parameters& params);
-  Result FindAddresses(const search::Search::Parameters& params);
+  // The number of a query asked for now and run later; it overtakes every
+  // query numbered before it.
+  uint32_t Reserve() { return ++requestCounter_; }
+
+  // Each query runs under its reserved number, or takes one when it starts.
+  // Of all workers' hits, the first `keep` in result order.
+  Result DoSearch(const search::Search::Parameters& params,
+                  size_t keep = std::numeric_limits<size_t>::max(),
+                  std::optional<uint32_t> reserved = {});
+  Result DoReverse(const search::ReverseGeocoding::Parameters& params,
+                   std::optional<uint32_t> reserved = {});
+  Result FindAddresses(const search::Search::Parameters& params,
+                       std::optional<uint32_t> reserved = {});
 
   uint32_t RequestCounter() const { return requestCounter_.load(); }
   size_t WorkerCount() const;
 
  private:
-  using WorkerPtr = std::shared_ptr<Worker>;
+  // A worker and the lock its tasks hold while they run: a tile's readers and
+  // driver serve one task at a time, whichever query it belongs to.
+  struct Held {
+    explicit Held(std::unique_ptr<Worker> held) : worker(std::move(held)) {}
+    const std::unique_ptr<Worker> worker;
+    lumora::common::Mutex running;
+  };
+  using WorkerPtr = std::shared_ptr<Held>;
   // Runs the query on one worker and hands its hits to the accumulator.
   using Query = std::function<void(Worker&, Accumulator&)>;
 
   template <typename Selects>
-  std::pair<uint32_t, std::vector<WorkerPtr>> Select(Selects&& selects);
-  Result DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> workers, const Query& query);
+  std::pair<uint32_t, std::vector<WorkerPtr>> Select(Selects&& selects,
+                                                     std::optional<uint32_t> reserved);
+  Result DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> workers, const Query& query,
+                size_t keep = std::numeric_limits<size_t>::max());
 
   std::vector<WorkerPtr> workers_ GUARDED_BY(mutex_);
-  // Guards the worker list; every worker task holds it while it runs, so a
-  // tile's readers and driver serve one task at a time.
+  // Guards the worker list only; a task keeps its worker alive past removal.
   mutable lumora::common::Mutex mutex_;
   std::atomic<uint32_t> requestCounter_{0};
 };

@@ -25,7 +25,7 @@ Expected<RegularFile, RegularFileFailure> openRegularFile(int folder,
   if (!S_ISREG(info.st_mode)) return makeUnexpected(RegularFileFailure{Kind::NotRegular});
   const auto size = static_cast<uint64_t>(info.st_size);
   if (size > maxBytes) return makeUnexpected(RegularFileFailure{Kind::TooLarge});
-  return RegularFile{std::move(fd), size};
+  return RegularFile{std::move(fd), size, info};
 }
 
 std::string errnoText(int error) {

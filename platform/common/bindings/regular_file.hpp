@@ -1,7 +1,10 @@
-// Files whose names come from outside data (tiles, region packages): opened
-// without waiting, so that a FIFO cannot hold the thread, and without
-// following a link; only a regular file within its size cap is kept.
+// Files that someone else may have put under a name (tiles, region packages,
+// the data files the host reads): opened without waiting, so that a FIFO
+// cannot hold the thread, and without following a link; only a regular file
+// within its size cap is kept.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +19,7 @@ namespace lumora::common::bindings {
 struct RegularFile {
   UniqueFd fd;
   uint64_t size = 0;
+  struct stat status {};  // of the open file
 };
 
 struct RegularFileFailure {

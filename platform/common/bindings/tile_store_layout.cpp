@@ -3,6 +3,8 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/common/percent_encoding.hpp"
+
 namespace lumora::common::bindings {
 namespace {
 
@@ -16,19 +18,7 @@ bool keptAsIs(unsigned char c) {
 }
 
 std::string encode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (keptAsIs(c)) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
-    }
-  }
-  return out;
+  return percentEncode(text, keptAsIs, HexDigits::Upper);
 }
 
 int hexValue(char c) {

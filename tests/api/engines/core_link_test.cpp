@@ -8,8 +8,7 @@
 
 #include "api/engines/core_engine_link.hpp"
 #include "api/engines/highlights_calculator.hpp"
-#include "platform/host/main_queue.hpp"
-#include "platform/host/pumped_queue.hpp"
+#include "tests/api/engines/main_queue_fixture.hpp"
 #include "tests/api/values/core_answer_builder.hpp"
 #include "tests/api/values/log_capture.hpp"
 
@@ -136,32 +135,19 @@ class ForeignResult final : public CoreSearchResultProtocol {
   std::optional<core::ResultMetadata> metadata_;
 };
 
-class CoreEngineLinkTest : public ::testing::Test {
+class CoreEngineLinkTest : public test::MainQueueTest {
  protected:
   void SetUp() override {
-    previous_ = lumora::host::MainQueue::replace(mainQueue_);
+    MainQueueTest::SetUp();
     // Online requests go to a closed port on this machine: refused at once.
     engine_ = makeCoreSearchEngine(std::make_shared<core::SearchEngine>(
         core::EngineOptions{"token", "http://127.0.0.1:9", core::ApiType::Omni, {}, {}}, nullptr));
   }
   void TearDown() override {
     engine_.reset();
-    lumora::host::MainQueue::replace(previous_);
+    MainQueueTest::TearDown();
   }
 
-  // Pumps the main queue until `done` or ten seconds pass.
-  bool pumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      if (mainQueue_->drain() == 0) std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }
-
-  std::shared_ptr<lumora::host::PumpedQueue> mainQueue_ =
-      std::make_shared<lumora::host::PumpedQueue>("main");
-  std::shared_ptr<lumora::host::DispatchQueue> previous_;
   std::shared_ptr<CoreSearchEngineProtocol> engine_;
 };
 

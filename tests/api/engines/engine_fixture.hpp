@@ -21,9 +21,8 @@
 #include "api/logging/logger.hpp"
 #include "platform/host/bundle_configuration.hpp"
 #include "platform/host/file_manager.hpp"
-#include "platform/host/main_queue.hpp"
-#include "platform/host/pumped_queue.hpp"
 #include "platform/host/user_defaults.hpp"
+#include "tests/api/engines/main_queue_fixture.hpp"
 #include "tests/support/fake_service.hpp"
 
 namespace LumoraSearch::test {
@@ -43,10 +42,10 @@ inline constexpr const char* kSuggestAnswer = R"({"suggestions": [
 
 inline constexpr const char* kToken = "tk.secret-token-77";
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public MainQueueTest {
  protected:
   void SetUp() override {
-    previousQueue_ = lumora::host::MainQueue::replace(mainQueue_);
+    MainQueueTest::SetUp();
     lumora::host::BundleConfiguration::setMain(nullptr);
     folder_ = std::filesystem::temp_directory_path() /
               ("lumora-engines-" + std::to_string(::getpid()) + "-" +
@@ -74,9 +73,9 @@ class EngineTest : public ::testing::Test {
       EXPECT_EQ(line.find(kToken), std::string::npos) << line;
     lumora::host::UserDefaults::replaceStandard(previousDefaults_);
     lumora::host::BundleConfiguration::setMain(nullptr);
-    lumora::host::MainQueue::replace(previousQueue_);
     lumora::host::FileManager::replaceDefault(nullptr);
     std::filesystem::remove_all(folder_);
+    MainQueueTest::TearDown();
   }
 
   // Where record files go; the record providers of a holder made during the
@@ -100,22 +99,6 @@ class EngineTest : public ::testing::Test {
     return created ? *created : nullptr;
   }
 
-  // Pumps the main queue until `done` or ten seconds pass.
-  bool pumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      if (mainQueue_->drain() == 0) std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }
-  void pumpFor(std::chrono::milliseconds duration) {
-    const auto end = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < end) {
-      if (mainQueue_->drain() == 0) std::this_thread::sleep_for(1ms);
-    }
-  }
-
   std::vector<std::string> lines() {
     std::lock_guard lock(linesMutex_);
     return lines_;
@@ -125,11 +108,7 @@ class EngineTest : public ::testing::Test {
     return std::exchange(lines_, {});
   }
 
-  std::shared_ptr<lumora::host::PumpedQueue> mainQueue_ =
-      std::make_shared<lumora::host::PumpedQueue>("main");
-
  private:
-  std::shared_ptr<lumora::host::DispatchQueue> previousQueue_;
   std::shared_ptr<lumora::host::UserDefaults> previousDefaults_;
   std::filesystem::path folder_;
   LoggerLevel previousLevel_ = LoggerLevel::warning;

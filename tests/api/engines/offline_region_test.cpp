@@ -14,7 +14,7 @@
 #include "api/engines/core_engine_link.hpp"
 #include "api/engines/search_offline_manager.hpp"
 #include "api/engines/tile_region_load_options_builder.hpp"
-#include "platform/host/main_queue.hpp"
+#include "tests/api/engines/main_queue_fixture.hpp"
 #include "tests/api/engines/region_package.hpp"
 #include "tests/offline/engine/front/front_fixture.hpp"
 #include "tests/support/loopback_server.hpp"
@@ -66,24 +66,13 @@ struct IndexJournal : core::OfflineIndexObserver {
   std::vector<std::string> lines;
 };
 
-class OfflineRegionTest : public ::testing::Test {
+class OfflineRegionTest : public test::MainQueueTest {
  protected:
-  void SetUp() override { previousQueue_ = lumora::host::MainQueue::replace(mainQueue_); }
   void TearDown() override {
     manager_.reset();
     engine_.reset();
     core_.reset();
-    lumora::host::MainQueue::replace(previousQueue_);
-  }
-
-  // Pumps the main queue until `done` or ten seconds pass.
-  bool pumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      if (mainQueue_->drain() == 0) std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    MainQueueTest::TearDown();
   }
 
   common::TileRegionLoadOptions from(std::string source) {
@@ -118,9 +107,6 @@ class OfflineRegionTest : public ::testing::Test {
     return names;
   }
 
-  std::shared_ptr<lumora::host::PumpedQueue> mainQueue_ =
-      std::make_shared<lumora::host::PumpedQueue>("main");
-  std::shared_ptr<lumora::host::DispatchQueue> previousQueue_;
   core::fixture::TileFiles folder_;
   std::shared_ptr<core::SearchEngine> core_ = std::make_shared<core::SearchEngine>(
       core::EngineOptions{"token", "http://127.0.0.1:9", core::ApiType::Omni, {}, {}}, nullptr);

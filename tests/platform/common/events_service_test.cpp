@@ -170,6 +170,31 @@ TEST_F(EventsServiceTest, KeepsOnlyTheLatestEvents) {
   EXPECT_EQ(recorded.back().attributes, searchEvent(total - 1).attributes);
 }
 
+// Events naming hundreds of tiles each fill the byte bound long before the
+// count: the record keeps the latest of them and stays within the bound.
+TEST_F(EventsServiceTest, KeepsTheLatestEventsWithinTheByteBound) {
+  const auto events = service();
+  auto tilesEvent = [](int n) {
+    feature::list tiles;
+    for (int t = 0; t < 400; ++t)
+      tiles.push_back("8-" + std::to_string(t) + "-88");
+    return Event{EventPriority::Immediate,
+                 feature::map{{"event", "search.offline"}, {"n", n}, {"boundaryTiles", tiles}},
+                 {}};
+  };
+  const int total = 300;
+  for (int n = 0; n < total; ++n)
+    events->sendEvent(tilesEvent(n));
+
+  const auto recorded = events->recordedEvents();
+  const auto eventBytes = 400 * (sizeof(feature::value) + 8);
+  EXPECT_GT(recorded.size(), 1u);
+  EXPECT_LE(recorded.size() * eventBytes, EventsService::kRecordedEventsBytes);
+  EXPECT_EQ(recorded.back().attributes, tilesEvent(total - 1).attributes);
+  EXPECT_EQ(recorded.front().attributes,
+            tilesEvent(total - static_cast<int>(recorded.size())).attributes);
+}
+
 // A screenshot-sized text goes to the server whole, but the record keeps
 // only a note of its size, so that 1,000 recorded events stay small; texts
 // that fit in what is left of the event's budget are kept as they are.

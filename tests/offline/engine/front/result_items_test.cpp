@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 
 #include "model/geo_utils.hpp"
 #include "offline/engine/front/accumulator.hpp"
@@ -58,13 +60,18 @@ class ResultItemsTest : public ::testing::Test {
   api::WorkerPlaces first{std::make_shared<::search::AdmBoundariesContext>(file.Fd(), "5-0-0")};
   api::WorkerPlaces second{std::make_shared<::search::AdmBoundariesContext>(file.Fd(), "5-1-1")};
 
-  std::vector<std::string> kept(const std::vector<std::pair<const api::Worker*, Hits>>& runs) {
-    api::Accumulator accumulator(10000);
+  // The items kept of the workers' runs in this order, with their addresses
+  // when asked.
+  std::vector<std::string> kept(const std::vector<std::pair<const api::Worker*, Hits>>& runs,
+                                size_t keep = std::numeric_limits<size_t>::max(),
+                                bool withAddresses = false) {
+    api::Accumulator accumulator(10000, keep);
     for (const auto& [worker, result] : runs)
       worker->AppendResults(result, accumulator);
     std::vector<std::string> names;
     for (const auto& item : accumulator.TakeSorted())
-      names.push_back(item.id.Serialize() + " " + item.name);
+      names.push_back(item.id.Serialize() + " " + item.name +
+                      (withAddresses ? " | " + item.FormatAddress() : ""));
     return names;
   }
 };
@@ -132,6 +139,56 @@ TEST_F(ResultItemsTest, ErrorsOutweighScoreAndOrderIsDeterministic) {
   EXPECT_EQ(kept({{&first, result}}), expected);
   std::swap(result.streets[1], result.streets[2]);
   EXPECT_EQ(kept({{&first, result}}), expected);
+}
+
+// Keeping only the first items in result order keeps exactly the first items
+// of keeping all, with their parents, whichever items the cut drops early.
+TEST_F(ResultItemsTest, KeepingTheFirstItemsKeepsTheFirstOfAll) {
+  std::mt19937 random(26);
+  auto center = [&] { return north(std::uniform_real_distribution<double>(0, 40000)(random)); };
+  auto score = [&] { return std::uniform_real_distribution<double>(0, 100)(random); };
+  auto errors = [&] { return static_cast<uint8_t>(random() % 3); };
+  const char* names[] = {"Landia", "Burgton", "Hill", "Main"};
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::pair<const api::Worker*, Hits>> runs;
+    for (int run = 0; run < 4; ++run) {
+      Hits hits;
+      for (int n = 0; n < 30; ++n) {
+        // Ids of the fixture tile's places, so that every hit has parents.
+        const auto id = static_cast<uint32_t>(random() % 2);
+        const char* name = names[random() % 4];
+        switch (random() % 3) {
+          case 0: {
+            auto p = poi(id, name, std::to_string(n % 5), center());
+            p.score = score();
+            p.errors = errors();
+            hits.pois.push_back(p);
+            break;
+          }
+          case 1:
+            hits.streets.push_back(hit<Hits::Street>(id, name, center(), score(), errors()));
+            break;
+          default:
+            hits.places.push_back(hit<Hits::Place>(id, name, center(), score(), errors()));
+        }
+      }
+      runs.push_back({run % 2 ? &second : &first, hits});
+    }
+    const auto all = kept(runs, std::numeric_limits<size_t>::max(), true);
+    for (const size_t keep : {0, 1, 3, 10, 60}) {
+      const auto first = std::vector<std::string>(
+          all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(keep, all.size())));
+      EXPECT_EQ(kept(runs, keep, true), first) << "round " << round << ", keep " << keep;
+    }
+  }
+
+  // A place ranked too low to be kept still drops a later near namesake
+  // that would rank first.
+  const Hits street = hitsOf({}, {hit<Hits::Street>(0, "Main", north(0), 10)},
+                             {hit<Hits::Place>(0, "Landia", north(0), 0)});
+  const Hits namesake = hitsOf({}, {}, {hit<Hits::Place>(1, "Landia", north(9000), 50)});
+  EXPECT_EQ(kept({{&first, street}, {&second, namesake}}, 1),
+            std::vector<std::string>{"DE:street:0 Main"});
 }
 
 TEST(ResultItem, IdentifiersAndDescriptionAddresses) {

@@ -15,6 +15,7 @@ namespace {
 
 using common::TileCoord;
 using ResultT = SearchOffline::ResultT;
+using Request = ResultT (SearchOffline::*)(SearchResponse&, std::optional<uint32_t>);
 
 const TileCoord kBoundary{5, 0, 0};
 const TileCoord kOtherBoundary{5, 1, 1};
@@ -237,7 +238,7 @@ std::string errorText(const SearchResponse& response) {
 TEST_F(SearchOfflineTest, RequestsMissingWhatTheyReadAnswerWithoutSearching) {
   const Point inside{10.5, 50.5};
   const struct {
-    ResultT (SearchOffline::*call)(SearchResponse&);
+    Request call;
     SearchResponse response;
     const char* error;
   } cases[] = {
@@ -249,7 +250,7 @@ TEST_F(SearchOfflineTest, RequestsMissingWhatTheyReadAnswerWithoutSearching) {
   front.addOrUpdateRegion("r", {{kBoundary, boundary}});
   const size_t eventsBefore = client->events().size();
   for (auto c : cases) {
-    EXPECT_EQ((front.*c.call)(c.response), ResultT::HasError);
+    EXPECT_EQ((front.*c.call)(c.response, std::nullopt), ResultT::HasError);
     EXPECT_EQ(errorText(c.response), c.error);
   }
   EXPECT_EQ(client->events().size(), eventsBefore);
@@ -294,6 +295,23 @@ TEST_F(SearchOfflineTest, ForwardAndStreetAddressSearchesOverEveryKindOfTile) {
   EXPECT_TRUE(response.results && response.results->empty());
 }
 
+// Requests are numbered when asked for and may start in another order on the
+// request threads: the one asked for last wins whichever starts first.
+TEST_F(SearchOfflineTest, ARequestStartedLateIsOvertakenByTheNewerOne) {
+  front.addOrUpdateRegion("r", {{kBoundary, boundary}});
+  const uint32_t older = front.reserveRequest();
+  const uint32_t newer = front.reserveRequest();
+  auto response = requestOf("Potsdam");
+  EXPECT_EQ(front.doSearch(response, newer), ResultT::Done);
+  EXPECT_EQ(idsAndNames(response), std::vector<std::string>{"DE:place:3 Potsdam"});
+  response = requestOf("Potsdam");
+  EXPECT_EQ(front.doSearch(response, older), ResultT::Superseded);
+  response = requestOf("", Point{10.5, 50.5});
+  EXPECT_EQ(front.doReverse(response, older), ResultT::Superseded);
+  response = requestOf("Potsdam");  // numbered when it starts: the newest
+  EXPECT_EQ(front.doSearch(response), ResultT::Done);
+}
+
 TEST_F(SearchOfflineTest, ReverseFindsTheAddressWithItsPlaces) {
   front.addOrUpdateRegion("r", {{kBoundary, boundary}, {kAddress, address}});
   auto response = requestOf("", Point{10.1002, 50.1001});
@@ -326,11 +344,10 @@ TEST_F(SearchOfflineTest, RegionUpdatesWhileRequestsSearch) {
   std::atomic<bool> updating{true};
   std::atomic<size_t> found{0};
   // Runs the request until the updates end; every result must be one of `allowed`.
-  auto search = [&](ResultT (SearchOffline::*call)(SearchResponse&), SearchResponse request,
-                    std::vector<std::string> allowed) {
+  auto search = [&](Request call, SearchResponse request, std::vector<std::string> allowed) {
     do {
       SearchResponse response = request;
-      const ResultT code = (front.*call)(response);
+      const ResultT code = (front.*call)(response, std::nullopt);
       EXPECT_TRUE(code == ResultT::Done || code == ResultT::Superseded) << errorText(response);
       for (const auto& line : idsAndNames(response)) {
         EXPECT_NE(std::find(allowed.begin(), allowed.end(), line), allowed.end()) << line;

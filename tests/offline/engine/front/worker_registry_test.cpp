@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -12,8 +14,28 @@ namespace {
 using namespace std::chrono_literals;
 using Hits = search::SearchResult;
 
-// A worker whose searches answer fixed hits, optionally after a gate opens,
-// or fail; it stands for a tile whose driver is slow or broken.
+// Workers that each wait, up to a few seconds, until all of them are inside
+// their searches at once.
+class Meeting {
+ public:
+  explicit Meeting(int expected) : expected_(expected) {}
+  // True when every expected worker arrived in time.
+  bool Meet() {
+    std::unique_lock lock(mutex_);
+    if (++arrived_ == expected_) all_.notify_all();
+    return all_.wait_for(lock, 5s, [this] { return arrived_ >= expected_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable all_;
+  int arrived_ = 0;
+  const int expected_;
+};
+
+// A worker whose searches answer fixed hits, optionally after a gate opens or
+// all workers of a meeting are inside, or fail; it stands for a tile whose
+// driver is slow or broken, and counts how many of its searches overlap.
 class ScriptedWorker final : public Worker {
  public:
   explicit ScriptedWorker(const std::string& name, kvist::Rect rect = {0, 0, 1, 1})
@@ -27,8 +49,14 @@ class ScriptedWorker final : public Worker {
   const search::SearchContext* GetContext() const override { return nullptr; }
   kvist::Rect TileRect() const override { return rect_; }
   const Hits& RunForward(const search::Search::Parameters&) override {
+    const int now = ++inside;
+    int most = mostInside.load();
+    while (most < now && !mostInside.compare_exchange_weak(most, now)) {
+    }
     std::call_once(once_, [this] { started.set_value(); });
     if (gate) gate->wait();
+    if (meeting) met = meeting->Meet();
+    --inside;
     if (fails) throw std::runtime_error("broken tile");
     return hits_;
   }
@@ -38,7 +66,11 @@ class ScriptedWorker final : public Worker {
 
   std::promise<void> started;
   std::optional<std::shared_future<void>> gate;
+  std::shared_ptr<Meeting> meeting;
+  bool met = false;
   bool fails = false;
+  std::atomic<int> inside{0};
+  std::atomic<int> mostInside{0};
 
  private:
   kvist::Rect rect_;
@@ -97,25 +129,43 @@ TEST(WorkerRegistry, FailingWorkerLeavesTheOthersItems) {
   EXPECT_EQ(names(search.DoSearch({})), (std::vector<std::string>{"fine"}));
 }
 
-TEST(WorkerRegistry, OverlappingQueriesRunOneTaskAtATimeAndTheOlderIsOvertaken) {
+TEST(WorkerRegistry, TheTasksOfOneQueryRunSideBySide) {
+  Search search;
+  auto meeting = std::make_shared<Meeting>(2);
+  std::vector<ScriptedWorker*> workers;
+  for (const char* name : {"north", "south"}) {
+    auto worker = std::make_unique<ScriptedWorker>(name);
+    worker->meeting = meeting;
+    workers.push_back(worker.get());
+    search.AddRegion(std::move(worker));
+  }
+  EXPECT_EQ(search.DoSearch({}).items.size(), 2u);
+  for (const auto* worker : workers)
+    EXPECT_TRUE(worker->met) << worker->Name() << " searched while the other could not";
+}
+
+TEST(WorkerRegistry, AWorkerServesOneTaskAtATimeAndTheOlderQueryIsOvertaken) {
   Search search;
   std::promise<void> open;
   auto slow = std::make_unique<ScriptedWorker>("slow");
   slow->gate = open.get_future().share();
   auto started = slow->started.get_future();
+  ScriptedWorker& worker = *slow;
   search.AddRegion(std::move(slow));
 
   auto first = std::async(std::launch::async, [&] { return search.DoSearch({}); });
   ASSERT_EQ(started.wait_for(10s), std::future_status::ready);
-  // The second query waits for the running task before it selects workers.
-  auto second = std::async(std::launch::async, [&] { return search.DoReverse({{9, 9}, 1, 1}); });
+  // The second query's task waits until the worker's running task ends.
+  auto second = std::async(std::launch::async, [&] { return search.DoSearch({}); });
   EXPECT_EQ(second.wait_for(100ms), std::future_status::timeout);
   open.set_value();
   const auto older = first.get();
   const auto newer = second.get();
+  EXPECT_EQ(worker.mostInside.load(), 1);
   EXPECT_EQ(older.requestNumber, 1u);
   EXPECT_EQ(older.items.size(), 1u);  // complete, but no longer the newest
   EXPECT_EQ(newer.requestNumber, 2u);
+  EXPECT_EQ(newer.items.size(), 1u);
   EXPECT_EQ(search.RequestCounter(), 2u);
 }
 
