@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "offline/engine/front/tile_coverage.hpp"
@@ -361,7 +362,11 @@ TEST_F(SearchOfflineTest, RegionUpdatesWhileRequestsSearch) {
   requests.emplace_back(search, &SearchOffline::getAddresses,
                         requestOf("Oak Road", Point{10.8, 50.8}, 500),
                         std::vector<std::string>{"6-0-1:poi:1 5 Oak Road"});
-  for (int round = 0; round < 20; ++round) {
+  // At least 20 rounds, and on until the searches have met a tile, however
+  // the threads are scheduled.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int round = 0; round < 20 || (found == 0 && std::chrono::steady_clock::now() < deadline);
+       ++round) {
     front.addOrUpdateRegion("a", full);
     front.addOrUpdateRegion("b", boundaryOnly);
     front.addOrUpdateRegion("a", boundaryOnly);
