@@ -56,15 +56,22 @@ struct OfflineTiles {
   search::SearchContextAddr addresses{boundaries, addressFile.Fd(), addressFile.Path()};
 };
 
-OfflineTiles& Tiles(size_t points) {
-  static size_t built = 0;
-  static std::unique_ptr<OfflineTiles> tiles;
-  if (built != points) {
-    tiles.reset();
-    tiles = std::make_unique<OfflineTiles>(*Current(points).region);
-    built = points;
+// What is built over the current region, one size at a time like the region:
+// the old one goes before the new one is built.
+template <typename Built>
+Built& BuiltFor(size_t points) {
+  static size_t builtFor = 0;
+  static std::unique_ptr<Built> built;
+  if (builtFor != points) {
+    built.reset();
+    built = std::make_unique<Built>(*Current(points).region);
+    builtFor = points;
   }
-  return *tiles;
+  return *built;
+}
+
+OfflineTiles& Tiles(size_t points) {
+  return BuiltFor<OfflineTiles>(points);
 }
 
 // FTS5 tables of one row per address point and per named place, in a file.
@@ -173,14 +180,7 @@ class Fts5Index {
 };
 
 Fts5Index& Fts5(size_t points) {
-  static size_t built = 0;
-  static std::unique_ptr<Fts5Index> index;
-  if (built != points) {
-    index.reset();
-    index = std::make_unique<Fts5Index>(*Current(points).region);
-    built = points;
-  }
-  return *index;
+  return BuiltFor<Fts5Index>(points);
 }
 
 double FileBytes(const std::string& path) {
