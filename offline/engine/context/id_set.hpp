@@ -46,10 +46,14 @@ void SortUnique(std::vector<IdValue>& values);
 
 }  // namespace impl
 
-// Sorts by the whole value and keeps the first value of each id (its fewest errors).
+// Sorts by the whole value and keeps the first value of each id (its fewest
+// errors). The list lets go of the room its duplicates took: loaded sets are
+// cached by the bytes they hold.
 inline void Normalize(VectorWithErrors& list) {
   if (list.sorted) return;
   impl::SortUnique(list.values);
+  if (list.values.capacity() - list.values.size() > list.values.size() / 8)
+    list.values.shrink_to_fit();
   list.sorted = true;
 }
 

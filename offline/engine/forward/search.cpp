@@ -1,6 +1,7 @@
 #include "offline/engine/forward/search.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 #include "offline/engine/forward/ranking.hpp"
@@ -98,7 +99,40 @@ void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberTo
   // Every record of the sample has at least the unmatched text as errors.
   if (!m_aggregator.MayKeep(type, errorsOf(0), rank)) return;
   const auto* withPlaces = dynamic_cast<const WithPlacesSet*>(final);
-  const auto& ids = final->ids.values;
+  const std::span<const idset::IdValue> ids(final->ids.values);
+  auto push = [&](size_t n, uint8_t errors, uint32_t distance) {
+    SearchResult::PreResult r;
+    r.errors = errors;
+    r.distance = distance;
+    r.id = idset::IdOf(ids[n]);
+    r.rank = rank;
+    r.place = withPlaces && n < withPlaces->places.size()
+                  ? idset::IdOf(withPlaces->places.values[n])
+                  : kNoId;
+    r.houseNumberToken = static_cast<int8_t>(houseNumberToken);
+    m_aggregator.Push(type, r);
+  };
+  // Nearest cells first, until no record of the cells left can be kept: the
+  // fewest typos of the set bound the errors of every one of them.
+  std::optional<uint8_t> fewestErrors;
+  auto moreRings = [&](uint32_t least) {
+    if (!fewestErrors) {
+      uint32_t typos = idset::kMaxErrors;
+      for (size_t n = 0; n < ids.size() && typos > 0; ++n)
+        typos = std::min(typos, idset::ErrorsOf(ids[n]));
+      fewestErrors = errorsOf(typos);
+    }
+    return m_aggregator.MayKeep(type, *fewestErrors, rank, least);
+  };
+  auto pushCell = [&](uint32_t first, uint32_t end, uint32_t distance) {
+    auto idBelow = [](idset::IdValue x, uint32_t id) { return idset::IdOf(x) < id; };
+    for (size_t n = std::lower_bound(ids.begin(), ids.end(), first, idBelow) - ids.begin();
+         n < ids.size() && idset::IdOf(ids[n]) < end; ++n) {
+      const uint8_t errors = errorsOf(ids[n]);
+      if (m_aggregator.MayKeep(type, errors, rank, distance)) push(n, errors, distance);
+    }
+  };
+  if (m_calculator->WalkNearestFirst(type, ids, moreRings, pushCell)) return;
   for (size_t n = 0; n < ids.size();) {
     const idset::IdValue v = ids[n];
     SearchResult::PreResult r;
@@ -115,7 +149,7 @@ void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberTo
       const uint32_t end = m_calculator->SameDistanceEnd(type, v);
       ++n;
       if (idset::ErrorsOf(v) == 0) {
-        n = idset::Gallop(std::span<const idset::IdValue>(ids), n, end,
+        n = idset::Gallop(ids, n, end,
                           [](idset::IdValue x, uint32_t id) { return idset::IdOf(x) < id; });
       } else {
         while (n < ids.size() && idset::IdOf(ids[n]) < end && errorsOf(ids[n]) >= r.errors)
@@ -123,14 +157,7 @@ void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberTo
       }
       continue;
     }
-    r.id = idset::IdOf(v);
-    r.rank = rank;
-    r.place = withPlaces && n < withPlaces->places.size()
-                  ? idset::IdOf(withPlaces->places.values[n])
-                  : kNoId;
-    r.houseNumberToken = static_cast<int8_t>(houseNumberToken);
-    m_aggregator.Push(type, r);
-    ++n;
+    push(n++, r.errors, r.distance);
   }
 }
 

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,17 @@ class Search : public PredicateGen {
     // the value's on that share its estimate (at least the next id).
     virtual uint32_t SameDistanceEnd(Type, idset::IdValue value) const {
       return idset::IdOf(value) + 1;
+    }
+    // A walk over the cells of ascending ids nearest first: before each ring
+    // of cells, more(least) with the least estimate of any cell still to
+    // come, false ending the walk; then visit(first, end, estimate) for each
+    // of the ring's cells holding ids. False, having called neither, when the
+    // estimate has no such order for the ids or a pass over them costs less.
+    using MoreRings = std::function<bool(uint32_t least)>;
+    using CellVisit = std::function<void(uint32_t first, uint32_t end, uint32_t estimate)>;
+    virtual bool WalkNearestFirst(Type, std::span<const idset::IdValue>, const MoreRings&,
+                                  const CellVisit&) const {
+      return false;
     }
     const kvist::Rect& GetViewport() const { return m_viewport; }
 

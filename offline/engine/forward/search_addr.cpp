@@ -1,5 +1,7 @@
 #include "offline/engine/forward/search_addr.hpp"
 
+#include <algorithm>
+
 #include "offline/engine/forward/addr_intersect.hpp"
 #include "offline/engine/forward/addr_sets.hpp"
 
@@ -49,6 +51,27 @@ uint32_t ApproxDistanceCalculator::GetFastDistance(Type type, idset::IdValue val
     best = std::min(best, CellDistance(m_lastSpan.cell, reference));
   m_lastDistance = best;
   return best;
+}
+
+bool ApproxDistanceCalculator::WalkNearestFirst(Type type, std::span<const idset::IdValue> ids,
+                                                const MoreRings& more,
+                                                const CellVisit& visit) const {
+  const auto& grid = m_context.GetPoints().GetPredictionIndex();
+  if (type == Type::Place || m_referenceCells.size() != 1 || ids.size() < grid.CellCount() ||
+      !grid.HoldsIds(idset::IdOf(ids.front()), idset::IdOf(ids.back()))) {
+    return false;
+  }
+  const Cell centre = m_referenceCells.front();
+  const auto [nearest, farthest] = grid.RingsFrom(centre);
+  // Beyond this the squared distances of the estimate wrap in 32 bits.
+  constexpr uint32_t kExactRings = 46340;
+  if (farthest > kExactRings) return false;
+  for (uint32_t r = nearest; r <= farthest && more(r * r); ++r) {
+    grid.ForEachCellInRing(centre, r, [&](uint32_t first, uint32_t end, const Cell& cell) {
+      visit(first, end, CellDistance(cell, centre));
+    });
+  }
+  return true;
 }
 
 SearchAddr::SearchAddr(SearchContextAddr& context)

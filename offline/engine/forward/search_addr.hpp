@@ -27,6 +27,10 @@ class ApproxDistanceCalculator : public Search::DistanceCalculator {
   uint32_t SameDistanceEnd(Type type, idset::IdValue value) const override {
     return type == Type::Place ? idset::IdOf(value) + 1 : m_lastSpan.end;
   }
+  // Rings of grid cells around the one reference cell, for sets with at
+  // least as many ids as the grid has cells.
+  bool WalkNearestFirst(Type type, std::span<const idset::IdValue> ids, const MoreRings& more,
+                        const CellVisit& visit) const override;
 
   // Squared cell distance, each step of the arithmetic in 32 bits.
   static uint32_t CellDistance(const Cell& a, const Cell& b);

@@ -20,6 +20,18 @@ void PredictionIndex::Load(const io::SubReader<io::FileReader>& section) {
   }
   m_firstIds.resize(count);
   section.Read(40, m_firstIds.data(), count * 4);
+  m_ascending = std::is_sorted(m_firstIds.begin(), m_firstIds.end());
+}
+
+std::pair<uint32_t, uint32_t> PredictionIndex::RingsFrom(const Cell& centre) const {
+  // Per axis: how far the centre lies outside the grid, and from its far edge.
+  auto axis = [](uint32_t c, uint32_t count) {
+    const uint32_t last = count - 1;
+    return std::make_pair(c > last ? c - last : 0, c > last ? c : std::max(c, last - c));
+  };
+  const auto [nearX, farX] = axis(centre.first, m_columns);
+  const auto [nearY, farY] = axis(centre.second, m_rows);
+  return {std::max(nearX, nearY), std::max(farX, farY)};
 }
 
 uint32_t PredictionIndex::CellIndex(uint32_t id) const {

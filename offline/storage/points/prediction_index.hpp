@@ -42,6 +42,46 @@ class PredictionIndex {
   // (cell index, first id of that cell).
   Cell GetBucket(uint32_t id) const;
 
+  uint64_t CellCount() const { return uint64_t{m_columns} * m_rows; }
+  // Whether the ids [lowest, highest] each lie in exactly one cell: the grid's
+  // ranges ascend and hold both.
+  bool HoldsIds(uint32_t lowest, uint32_t highest) const {
+    return m_ascending && m_firstIds.front() <= lowest && highest < m_firstIds.back();
+  }
+  // The Chebyshev distances, in cells, from a cell (possibly outside the
+  // grid) to the nearest and to the farthest cell of the grid.
+  std::pair<uint32_t, uint32_t> RingsFrom(const Cell& centre) const;
+  // Calls fn(first, end, cell) for each cell holding ids at Chebyshev
+  // distance `radius` from the centre.
+  template <class Fn>
+  void ForEachCellInRing(const Cell& centre, uint32_t radius, Fn&& fn) const {
+    const int64_t cx = centre.first;
+    const int64_t cy = centre.second;
+    const int64_t r = radius;
+    auto visit = [&](int64_t x, int64_t y) {
+      if (x < 0 || y < 0 || x >= m_columns || y >= m_rows) return;
+      const uint64_t c = static_cast<uint64_t>(x) * m_rows + static_cast<uint64_t>(y);
+      if (m_firstIds[c] != m_firstIds[c + 1])
+        fn(m_firstIds[c], m_firstIds[c + 1],
+           Cell{static_cast<uint32_t>(x), static_cast<uint32_t>(y)});
+    };
+    if (r == 0) return visit(cx, cy);
+    // The ring's two columns whole, then its two rows between them, each
+    // clipped to the grid.
+    const int64_t yLow = std::max<int64_t>(cy - r, 0);
+    const int64_t yHigh = std::min<int64_t>(cy + r, int64_t{m_rows} - 1);
+    for (const int64_t x : {cx - r, cx + r})
+      if (x >= 0 && x < m_columns)
+        for (int64_t y = yLow; y <= yHigh; ++y)
+          visit(x, y);
+    const int64_t xLow = std::max<int64_t>(cx - r + 1, 0);
+    const int64_t xHigh = std::min<int64_t>(cx + r - 1, int64_t{m_columns} - 1);
+    for (const int64_t y : {cy - r, cy + r})
+      if (y >= 0 && y < m_rows)
+        for (int64_t x = xLow; x <= xHigh; ++x)
+          visit(x, y);
+  }
+
   // Calls fn once per overlapped column with the half-open id range of its overlapped rows.
   template <class Fn>
   void ForEachImpl(const Rect& r, Fn&& fn) const {
@@ -89,6 +129,7 @@ class PredictionIndex {
   }
   uint32_t CellIndex(uint32_t id) const;
 
+  bool m_ascending = false;
   uint32_t m_columns = 0;
   uint32_t m_rows = 0;
   double m_originX = 0;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 
 #include "tools/index_writer/point_writer.hpp"
@@ -19,9 +20,10 @@ using Cell = kvist::geom::PredictionIndex::Cell;
 const GridSpec kGrid{2, 3, 10, 20, 0.5, 0.25};
 
 kvist::geom::PredictionIndex LoadGrid(const std::vector<uint32_t>& firstIds,
-                                      std::unique_ptr<TempFile>& file) {
+                                      std::unique_ptr<TempFile>& file,
+                                      const GridSpec& spec = kGrid) {
   file = std::make_unique<TempFile>(
-      ContainerWriter().Add("g", testsupport::GridBytes(kGrid, firstIds)).Build());
+      ContainerWriter().Add("g", testsupport::GridBytes(spec, firstIds)).Build());
   kvist::io::FilesContainerR c(file->Fd(), "n");
   kvist::geom::PredictionIndex grid;
   grid.Load(c.GetFileReader("g"));
@@ -90,6 +92,47 @@ TEST(PredictionIndex, RectangleRangesPerColumn) {
   ranges.clear();
   grid.ForEachImpl(kvist::Rect{0, 0, 1, 1}, collect);  // clamped onto the corner cell
   EXPECT_EQ(ranges, (std::vector<Cell>{{0, 2}}));
+}
+
+// Rings around a cell inside the grid or outside it visit every cell that
+// holds ids once, at its Chebyshev distance, as a pass over all cells finds.
+TEST(PredictionIndex, RingsVisitEachCellOnceAtItsDistance) {
+  std::mt19937 rng(5);
+  auto apart = [](uint32_t a, uint32_t b) { return a > b ? a - b : b - a; };
+  for (int round = 0; round < 300; ++round) {
+    const uint32_t columns = 1 + rng() % 9, rows = 1 + rng() % 9;
+    std::vector<uint32_t> firstIds{0};
+    for (uint32_t c = 0; c < columns * rows; ++c)
+      firstIds.push_back(firstIds.back() + (rng() % 3 == 0 ? 0 : 1 + rng() % 4));
+    std::unique_ptr<TempFile> file;
+    const auto grid = LoadGrid(firstIds, file, GridSpec{columns, rows, 0, 0, 1, 1});
+    const Cell centre(rng() % (columns + 12), rng() % (rows + 12));
+    uint32_t nearest = UINT32_MAX, farthest = 0;
+    std::map<Cell, uint32_t> want;  // the ring of each cell that holds ids
+    for (uint32_t x = 0; x < columns; ++x) {
+      for (uint32_t y = 0; y < rows; ++y) {
+        const uint32_t ring = std::max(apart(x, centre.first), apart(y, centre.second));
+        nearest = std::min(nearest, ring);
+        farthest = std::max(farthest, ring);
+        if (firstIds[x * rows + y] != firstIds[x * rows + y + 1]) want[{x, y}] = ring;
+      }
+    }
+    ASSERT_EQ(grid.RingsFrom(centre), std::make_pair(nearest, farthest)) << round;
+    std::map<Cell, uint32_t> got;
+    for (uint32_t ring = 0; ring <= farthest + 1; ++ring) {
+      grid.ForEachCellInRing(centre, ring, [&](uint32_t first, uint32_t end, const Cell& cell) {
+        EXPECT_TRUE(got.emplace(cell, ring).second) << round << " visited twice";
+        EXPECT_EQ(first, firstIds[cell.first * rows + cell.second]) << round;
+        EXPECT_EQ(end, firstIds[cell.first * rows + cell.second + 1]) << round;
+      });
+    }
+    ASSERT_EQ(got, want) << round;
+    EXPECT_EQ(grid.HoldsIds(0, firstIds.back() - 1), firstIds.back() > 0) << round;
+    EXPECT_FALSE(grid.HoldsIds(0, firstIds.back())) << round;
+  }
+  // Ranges that do not ascend leave ids without one cell of their own.
+  std::unique_ptr<TempFile> file;
+  EXPECT_FALSE(LoadGrid({0, 5, 3, 6, 7, 8, 9}, file).HoldsIds(0, 1));
 }
 
 TEST(PredictionIndex, DamagedGridsAreRefused) {
