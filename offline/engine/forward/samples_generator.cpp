@@ -192,22 +192,19 @@ void SamplesGenerator::GetOrUpdateCache(SetPtr& set) {
 }
 
 SetPtr SamplesGenerator::Shared(const SetPtr& set) {
-  auto [slot, found] = m_cache.get(set->GetCacheKey());
+  const SearchSet::Key key = set->GetCacheKey();
+  auto [slot, found] = m_cache.get(key);
   if (found && slot) return slot;
   slot = set;
   set->Load();
-  m_cache.shrink([this] { return CachedBytes() > kCacheBytes; });
+  // The cache holds each key twice: in its map and in its recency list.
+  m_cache.weigh(key, 2 * (sizeof(key) + key.token.capacity() * sizeof(char32_t)) + sizeof(*set) +
+                         set->HeldBytes());
   return set;
 }
 
 size_t SamplesGenerator::CachedBytes() const {
-  size_t bytes = 0;
-  m_cache.forEach([&](const SearchSet::Key& key, const SetPtr& set) {
-    // The cache holds each key twice: in its map and in its recency list.
-    bytes += 2 * (sizeof(key) + key.token.capacity() * sizeof(char32_t));
-    if (set) bytes += sizeof(*set) + set->HeldBytes();
-  });
-  return bytes;
+  return m_cache.weight();
 }
 
 void SamplesGenerator::ReleaseQuery() {

@@ -63,7 +63,7 @@ class SamplesGenerator {
   std::vector<std::vector<SetPtr>> m_candidates;
   std::vector<std::pair<uint64_t, uint32_t>> m_samples;
   uint64_t m_next = 0;
-  kvist::LRUCache<SearchSet::Key, SetPtr> m_cache{kCacheSize};
+  kvist::LRUCache<SearchSet::Key, SetPtr> m_cache{kCacheSize, kCacheBytes};
   PredicateGen& m_predicates;
   const SearchContext& m_context;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <map>
 #include <utility>
@@ -11,52 +12,61 @@ namespace kvist {
 template <class K, class V>
 class LRUCache {
  public:
-  explicit LRUCache(uint64_t capacity) : m_capacity(capacity) {}
+  // At most `capacity` entries and, of the weights recorded by weigh(),
+  // `maxWeight` in all.
+  explicit LRUCache(uint64_t capacity, size_t maxWeight = std::numeric_limits<size_t>::max())
+      : m_capacity(capacity), m_maxWeight(maxWeight) {}
 
   // The key's slot, made most recent, and whether the key was already there.
   std::pair<V&, bool> get(const K& key) {
     auto it = m_entries.find(key);
     if (it != m_entries.end()) {
-      m_recency.erase(it->second.second);
-      m_recency.push_front(key);
-      it->second.second = m_recency.begin();
-      return {it->second.first, true};
+      m_recency.splice(m_recency.begin(), m_recency, it->second.place);
+      return {it->second.value, true};
     }
-    it = m_entries.emplace(key, Entry{V(), m_recency.end()}).first;
     // The new key is not in the list yet, so it is never the one evicted.
-    if (!m_recency.empty() && m_recency.size() >= m_capacity) {
-      m_entries.erase(m_recency.back());
-      m_recency.pop_back();
-    }
+    if (!m_recency.empty() && m_recency.size() >= m_capacity) evictLeastRecent();
+    it = m_entries.emplace(key, Entry{V(), m_recency.end(), 0}).first;
     m_recency.push_front(key);
-    it->second.second = m_recency.begin();
-    return {it->second.first, false};
+    it->second.place = m_recency.begin();
+    return {it->second.value, false};
+  }
+
+  // Records what the key's value holds, then drops the least recently used
+  // entries while the cache holds more than its weight: the key itself last,
+  // so a value heavier than the whole bound is not kept. A slot handed out
+  // before may be among them.
+  void weigh(const K& key, size_t weight) {
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end()) return;
+    m_weight = m_weight - it->second.weight + weight;
+    it->second.weight = weight;
+    while (!m_recency.empty() && m_weight > m_maxWeight)
+      evictLeastRecent();
   }
 
   uint64_t size() const { return m_entries.size(); }
-
-  // Drops the least recently used entries while `over` says the cache holds
-  // too much; a slot handed out before may be among them.
-  template <class Over>
-  void shrink(Over&& over) {
-    while (!m_recency.empty() && over()) {
-      m_entries.erase(m_recency.back());
-      m_recency.pop_back();
-    }
-  }
-  // Calls fn(key, value) for every entry.
-  template <class Fn>
-  void forEach(Fn&& fn) const {
-    for (const auto& [key, entry] : m_entries)
-      fn(key, entry.first);
-  }
+  size_t weight() const { return m_weight; }
 
  private:
-  using Entry = std::pair<V, typename std::list<K>::iterator>;
+  struct Entry {
+    V value;
+    typename std::list<K>::iterator place;
+    size_t weight;
+  };
+
+  void evictLeastRecent() {
+    const auto it = m_entries.find(m_recency.back());
+    m_weight -= it->second.weight;
+    m_entries.erase(it);
+    m_recency.pop_back();
+  }
 
   std::list<K> m_recency;
   std::map<K, Entry> m_entries;
   uint64_t m_capacity;
+  size_t m_maxWeight;
+  size_t m_weight = 0;
 };
 
 }  // namespace kvist

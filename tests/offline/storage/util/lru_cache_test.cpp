@@ -46,4 +46,33 @@ TEST(LRUCache, HitReturnsTheStoredValueAndEvictedValuesStayAliveForHolders) {
   EXPECT_EQ(held.use_count(), 1);
 }
 
+// What weigh() records bounds the cache as the count does, least recent
+// first; entries dropped for the count take their weight with them.
+TEST(LRUCache, WeightsBoundTheCacheLeastRecentFirst) {
+  Cache cache(3, 100);
+  auto add = [&](uint32_t key, size_t weight) {
+    Hit(cache, key);
+    cache.weigh(key, weight);
+  };
+  add(1, 40);
+  add(2, 40);
+  EXPECT_TRUE(Hit(cache, 1));
+  add(3, 40);  // 120 > 100: drops 2
+  EXPECT_EQ(cache.weight(), 80u);
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_FALSE(Hit(cache, 2));  // the count drops nothing yet: 3 entries
+  cache.weigh(2, 10);
+  EXPECT_EQ(cache.weight(), 90u);
+  add(4, 5);  // the count drops 1, the least recent
+  EXPECT_EQ(cache.weight(), 55u);
+  EXPECT_FALSE(Hit(cache, 1));
+  cache.weigh(1, 0);  // the count dropped 3
+  EXPECT_EQ(cache.weight(), 15u);
+  add(5, 500);  // heavier than the bound: nothing is kept, itself included
+  EXPECT_EQ(cache.weight(), 0u);
+  EXPECT_EQ(cache.size(), 0u);
+  cache.weigh(5, 1);  // a key no longer there records nothing
+  EXPECT_EQ(cache.weight(), 0u);
+}
+
 }  // namespace
