@@ -137,11 +137,40 @@ void ForEachIntersectionEx(std::span<const A> a, std::span<const B> b, Less less
   }
 }
 
-// The join of two normalized id-value lists, error counts added.
+namespace impl {
+
+// Whether a normalized list holds every id of its range: then the value of an
+// id sits at its distance from the first.
+inline bool IsRun(std::span<const IdValue> list) {
+  return !list.empty() && IdOf(list.back()) - IdOf(list.front()) == list.size() - 1;
+}
+
+// The join with a list that holds every id of its range: each value of the
+// other list looks its partner up by position.
+template <class Out>
+void JoinWithRun(std::span<const IdValue> run, std::span<const IdValue> other, Out&& out) {
+  const uint32_t first = IdOf(run.front());
+  for (const IdValue v : other) {
+    if (IdOf(v) < first) continue;
+    if (IdOf(v) - first >= run.size()) break;
+    out(CombineIdValue()(run[IdOf(v) - first], v));
+  }
+}
+
+}  // namespace impl
+
+// The join of two normalized id-value lists, error counts added. A list that
+// holds every id of its range (a prefix every postcode of a town shares) is
+// not walked: the other list's ids find their partners in it by position.
 inline void ForEachIntersectionEx(const VectorWithErrors& a, const VectorWithErrors& b,
                                   VectorWithErrors& out) {
-  ForEachIntersectionEx(std::span<const IdValue>(a.values), std::span<const IdValue>(b.values),
-                        LessIdValue(), EqualIdValue(), CombineIdValue(),
+  const std::span<const IdValue> as(a.values), bs(b.values);
+  if (as.empty() || bs.empty()) return;
+  if (as.size() > bs.size() && impl::IsRun(as))
+    return impl::JoinWithRun(as, bs, impl::Vectored<IdValue>{out});
+  if (bs.size() > as.size() && impl::IsRun(bs))
+    return impl::JoinWithRun(bs, as, impl::Vectored<IdValue>{out});
+  ForEachIntersectionEx(as, bs, LessIdValue(), EqualIdValue(), CombineIdValue(),
                         impl::Vectored<IdValue>{out});
 }
 

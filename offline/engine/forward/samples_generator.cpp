@@ -210,12 +210,14 @@ size_t SamplesGenerator::CachedBytes() const {
 void SamplesGenerator::ReleaseQuery() {
   m_candidates = {};
   m_samples = {};
+  m_mergedRuns = {};
   m_next = 0;
 }
 
 bool SamplesGenerator::PrepareSamples() {
   m_candidates.clear();
   m_samples.clear();
+  m_mergedRuns.clear();
   m_next = 0;
   const auto& tokenizer = m_context.GetTokenizer();
   const size_t n = std::min(tokenizer.Tokens().size(), kMaxTokens);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -52,8 +53,10 @@ class SamplesGenerator {
   // Whether the sample (in token order) keeps the sets of each kind together.
   static bool KeepsRuns(const Sample& sample);
 
-  // Lets go of the query's candidates and samples; the cache stays.
+  // Lets go of the query's candidates, samples and merged runs; the cache stays.
   void ReleaseQuery();
+  // The query's runs of one kind's sets and what they merged into.
+  std::map<std::vector<SetPtr>, SetPtr>& MergedRuns() { return m_mergedRuns; }
   size_t CachedBytes() const;
 
   const std::vector<std::vector<SetPtr>>& Candidates() const { return m_candidates; }
@@ -62,6 +65,7 @@ class SamplesGenerator {
  private:
   std::vector<std::vector<SetPtr>> m_candidates;
   std::vector<std::pair<uint64_t, uint32_t>> m_samples;
+  std::map<std::vector<SetPtr>, SetPtr> m_mergedRuns;
   uint64_t m_next = 0;
   kvist::LRUCache<SearchSet::Key, SetPtr> m_cache{kCacheSize, kCacheBytes};
   PredicateGen& m_predicates;

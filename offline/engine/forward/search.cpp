@@ -70,20 +70,39 @@ Search::Search(SearchContextFile& context) : m_context(context), m_samples(*this
 std::vector<SetPtr> Search::MergeSample(const std::vector<SetPtr>& sample) {
   std::vector<SetPtr> merged;
   for (size_t k = 0; k < sample.size();) {
-    if (IsStopped()) return {};
-    sample[k]->Load();
-    SetPtr running = sample[k];
-    for (++k; k < sample.size() && sample[k]->GetPredicateId() == running->GetPredicateId(); ++k) {
-      if (IsStopped()) return {};
-      sample[k]->Load();
-      running = Intersect(running, sample[k]);
-      if (!running) return {};
-      auto* final = dynamic_cast<FinalSet*>(running.get());
-      if (final == nullptr || final->ids.empty()) return {};
-    }
+    size_t end = k + 1;
+    while (end < sample.size() && sample[end]->GetPredicateId() == sample[k]->GetPredicateId())
+      ++end;
+    SetPtr running = MergeRun(std::span(sample).subspan(k, end - k));
+    if (!running) return {};
     merged.push_back(std::move(running));
+    k = end;
   }
   return merged;
+}
+
+SetPtr Search::MergeRun(std::span<const SetPtr> run) {
+  if (IsStopped()) return nullptr;
+  run[0]->Load();
+  if (run.size() == 1) return run[0];
+  auto& runs = m_samples.MergedRuns();
+  const auto [slot, fresh] = runs.try_emplace(std::vector<SetPtr>(run.begin(), run.end()));
+  if (!fresh) return slot->second;
+  SetPtr running = run[0];
+  for (const SetPtr& next : run.subspan(1)) {
+    if (IsStopped()) {
+      runs.erase(slot);
+      return nullptr;
+    }
+    next->Load();
+    running = Intersect(running, next);
+    const auto* final = dynamic_cast<const FinalSet*>(running.get());
+    if (final == nullptr || final->ids.empty()) {
+      running = nullptr;
+      break;
+    }
+  }
+  return slot->second = running;
 }
 
 void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberToken,

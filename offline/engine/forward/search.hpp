@@ -81,6 +81,9 @@ class Search : public PredicateGen {
   // Loads the sample's sets and merges each run of one kind into one set;
   // empty when a run meets nothing or a terminate request stands.
   std::vector<SetPtr> MergeSample(const std::vector<SetPtr>& sample);
+  // One run's sets intersected, once per query: samples share runs. Null
+  // when the run meets nothing or a terminate request stands.
+  SetPtr MergeRun(std::span<const SetPtr> run);
   void MakeResults();
 
   virtual void Init() = 0;

@@ -52,6 +52,16 @@ TEST(IdValues, JoinAgainstNaiveOnRandomLists) {
     for (size_t n = rng() % (longB ? 2000 : 60); n > 0; --n)
       b.values.push_back(
           MakeIdValue(rng() % (longB ? 16 * range : range) + rng() % 3 * (rng() % 100), rng() % 8));
+    // Now and then one list holds every id of its range, which the join
+    // indexes instead of walking.
+    auto run = [&](VectorWithErrors& list) {
+      list.values.clear();
+      const uint32_t first = rng() % range;
+      for (uint32_t id = first, end = first + 1 + rng() % 400; id < end; ++id)
+        list.values.push_back(MakeIdValue(id, rng() % 8));
+    };
+    if (round % 7 == 3) run(a);
+    if (round % 7 == 5) run(b);
     a.sorted = a.values.empty();
     b.sorted = b.values.empty();
     idset::Normalize(a);
