@@ -37,9 +37,11 @@ std::vector<WithPlacesSet::CombinedValue> SpatialMatches(const FinalSet& a, cons
                                                          const SearchContextAddr& context) {
   std::vector<WithPlacesSet::CombinedValue> combined;
   std::vector<size_t> runs{0};
-  const auto& grid = context.GetPoints().GetPredictionIndex();
+  const auto& points = context.GetPoints();
+  const auto& grid = points.GetPredictionIndex();
   const std::span<const IdValue> as(a.ids.values);
   auto idBelow = [](IdValue v, uint32_t id) { return IdOf(v) < id; };
+  kvist::geom::PointVectorT::CellValues cell;
   for (const IdValue p : b.ids.values) {
     const kvist::Rect box = PlaceBox(*context.GetParent().GetRegion(IdOf(p)));
     if (box.IsEmpty()) continue;
@@ -47,10 +49,12 @@ std::vector<WithPlacesSet::CombinedValue> SpatialMatches(const FinalSet& a, cons
     size_t at = 0;
     grid.ForEachCell(box, [&](uint32_t first, uint32_t end, bool inside) {
       at = idset::Gallop(as, at, first, idBelow);
+      // A cell on the box's edge has its points read, all in one go.
+      if (!inside && at < as.size() && IdOf(as[at]) < end) points.ReadCell(first, end, cell);
       for (; at < as.size() && IdOf(as[at]) < end; ++at) {
         const IdValue v = as[at];
         if (!inside) {
-          const kvist::Point c = context.GetCenter(Type::Poi, IdOf(v));
+          const kvist::Point c = points.Get(IdOf(v), cell);
           if (!(box.minX <= c.x && c.x <= box.maxX && box.minY <= c.y && c.y <= box.maxY)) {
             continue;
           }

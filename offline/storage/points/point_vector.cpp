@@ -1,5 +1,8 @@
 #include "offline/storage/points/point_vector.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 namespace kvist::geom {
 
 PointVectorT::PointVectorT(const io::FilesContainerR& container, const std::string& baseName)
@@ -18,15 +21,40 @@ PointVectorT::PointVectorT(const io::FilesContainerR& container, const std::stri
   m_index.Load(container.GetFileReader(fext::Concat(baseName, fext::SUF_GRID)));
 }
 
-Point PointVectorT::Get(uint32_t id) const {
+uint64_t PointVectorT::ValueByte(uint32_t id) const {
   if (id >= m_count) ThrowCorrupted("point id", m_reader.GetName());
-  const uint64_t bit = uint64_t{m_bits} * id;
-  uint64_t byte = bit >> 3;
-  if (byte + 8 > m_values.Size()) byte = m_values.Size() - 8;
+  return std::min((uint64_t{m_bits} * id) >> 3, m_values.Size() - 8);
+}
+
+Point PointVectorT::Get(uint32_t id) const {
+  const uint64_t byte = ValueByte(id);
   uint64_t word = 0;
   m_values.Read(byte, &word, 8);
+  return Decode(id, word, byte, m_index.GetMinPoint(id));
+}
+
+void PointVectorT::ReadCell(uint32_t first, uint32_t end, CellValues& cell) const {
+  cell.bytes.clear();
+  if (first >= end) return;
+  cell.firstByte = ValueByte(first);
+  cell.bytes.resize(ValueByte(end - 1) + 8 - cell.firstByte);
+  m_values.Read(cell.firstByte, cell.bytes.data(), cell.bytes.size());
+  cell.corner = m_index.GetMinPoint(first);
+}
+
+Point PointVectorT::Get(uint32_t id, const CellValues& cell) const {
+  const uint64_t byte = ValueByte(id);
+  if (byte < cell.firstByte || byte - cell.firstByte + 8 > cell.bytes.size()) {
+    ThrowCorrupted("point id outside its cell", m_reader.GetName());
+  }
+  uint64_t word = 0;
+  std::memcpy(&word, cell.bytes.data() + (byte - cell.firstByte), 8);
+  return Decode(id, word, byte, cell.corner);
+}
+
+Point PointVectorT::Decode(uint32_t id, uint64_t word, uint64_t byte, const Point& corner) const {
+  const uint64_t bit = uint64_t{m_bits} * id;
   const uint64_t v = (word >> (bit - 8 * byte)) & m_valueMask;
-  const Point corner = m_index.GetMinPoint(id);
   const double m = static_cast<double>(m_partMask);
   const double width = m_index.CellWidth();
   const double height = m_index.CellHeight();

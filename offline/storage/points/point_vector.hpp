@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "offline/storage/io/cached_file_reader.hpp"
 #include "offline/storage/io/file_ext.hpp"
@@ -20,9 +21,25 @@ class PointVectorT {
 
   uint32_t size() const { return m_count; }
   Point Get(uint32_t id) const;
+
+  // The packed values of one grid cell's ids, read at once: the points of a
+  // cell's ids then cost no read and no grid lookup each.
+  struct CellValues {
+    Point corner;
+    uint64_t firstByte = 0;
+    std::vector<uint8_t> bytes;
+  };
+  // Reads the values of the ids [first, end), which share one grid cell.
+  void ReadCell(uint32_t first, uint32_t end, CellValues& cell) const;
+  // The point of an id whose cell `cell` holds.
+  Point Get(uint32_t id, const CellValues& cell) const;
   const PredictionIndex& GetPredictionIndex() const { return m_index; }
 
  private:
+  // The byte at which the 8 bytes holding an id's value start.
+  uint64_t ValueByte(uint32_t id) const;
+  Point Decode(uint32_t id, uint64_t word, uint64_t byte, const Point& corner) const;
+
   io::CachedFileReader m_reader;
   io::SubReader<io::CachedFileReader> m_values;
   uint32_t m_count = 0;

@@ -184,6 +184,22 @@ TEST_P(PointFamily, PointsAndRangesMatchTheWrittenPoints) {
     EXPECT_NEAR(p.x, pts[order[id]].x, tolX) << id;
     EXPECT_NEAR(p.y, pts[order[id]].y, tolY) << id;
   }
+  // A cell read at once gives each of its points as a read per point does;
+  // an id of another cell is refused.
+  kvist::geom::PointVectorT::CellValues cell;
+  size_t cells = 0;
+  points.GetPredictionIndex().ForEachCell(
+      kvist::Rect{29, 49, 31, 51}, [&](uint32_t first, uint32_t end, bool) {
+        points.ReadCell(first, end, cell);
+        ++cells;
+        for (uint32_t id = first; id < end; ++id) {
+          ASSERT_EQ(points.Get(id, cell), points.Get(id)) << id;
+        }
+        if (first > 16 && end + 64 < points.size()) {
+          EXPECT_THROW(points.Get(first - 16, cell), kvist::IOException);
+        }
+      });
+  EXPECT_EQ(cells, size_t{grid.columns} * grid.rows);
   const kvist::Rect q{30.15, 50.1, 30.42, 50.3};
   std::vector<bool> inRange(pts.size());
   points.GetPredictionIndex().ForEachImpl(q, [&](std::pair<uint32_t, uint32_t> r) {
