@@ -1,6 +1,7 @@
 #include "offline/engine/context/adm_boundaries_context.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -39,6 +40,8 @@ AdmBoundariesContext::AdmBoundariesContext(int fd, const std::string& name)
     kvist::ThrowCorrupted("boundary section counts", m_container.GetName());
   }
   m_count = static_cast<uint32_t>(count);
+  m_centres = kvist::DirectCache<kvist::Point>(
+      static_cast<uint8_t>(std::clamp<int>(std::bit_width(count / 4), 4, 12)));
   for (uint32_t i = 0; i < m_count; ++i) {
     if (m_placeMap.Get(i) > m_count) kvist::ThrowCorrupted("place map", m_container.GetName());
   }
@@ -166,7 +169,8 @@ void AdmBoundariesContext::ForEachRange(Type, const kvist::Rect&, RangeFn&&) con
 kvist::Point AdmBoundariesContext::GetCenter(Type, uint32_t id) const {
   CheckId(id);
   lumora::common::RecursiveMutexLock lock(m_mutex);
-  return m_boundaries->Regions().GetCenter(id);
+  const auto& regions = m_boundaries->Regions();
+  return m_centres.Get(id, [&](uint32_t place) { return regions.GetCenter(place); });
 }
 
 std::string AdmBoundariesContext::GetName(Type, uint32_t id) const {

@@ -14,6 +14,7 @@
 #include "offline/storage/regions/region.hpp"
 #include "offline/storage/strings/strings_container.hpp"
 #include "offline/storage/trie/names_search_index.hpp"
+#include "offline/storage/util/direct_cache.hpp"
 #include "offline/storage/util/lru_cache.hpp"
 #include "platform/common/mutex.hpp"
 
@@ -75,6 +76,9 @@ class AdmBoundariesContext : public SearchContextFile {
   uint32_t m_count = 0;
   mutable kvist::LRUCache<uint32_t, std::shared_ptr<const kvist::geom::MultiRegion>> m_regionCache
       GUARDED_BY(m_mutex){kRegionCacheSize};
+  // Centres read again on every keystroke that meets their places: a slot for
+  // every fourth place, at most 4,096 (96 KiB).
+  mutable kvist::DirectCache<kvist::Point> m_centres GUARDED_BY(m_mutex){4};
   mutable lumora::common::RecursiveMutex m_mutex;
 };
 

@@ -37,13 +37,17 @@ class ReaderCache {
     m_cache.Init(logSlots);
   }
 
-  // Copies n bytes at pos of the window into dst, loading whole pages.
+  // Copies n bytes at pos of the window into dst, loading whole pages; a
+  // read of several pages (a large set's leaf) goes straight to dst in one
+  // read and leaves the cached pages alone.
   template <class Reader>
   void Read(const Reader& reader, uint64_t pos, void* dst, uint64_t n);
 
   const Cache& GetCache() const { return m_cache; }
 
  private:
+  static constexpr uint64_t kDirectPages = 4;
+
   Cache m_cache;
   uint8_t m_logPageSize;
 };
@@ -51,6 +55,7 @@ class ReaderCache {
 template <class Reader>
 void ReaderCache::Read(const Reader& reader, uint64_t pos, void* dst, uint64_t n) {
   const uint64_t pageSize = uint64_t{1} << m_logPageSize;
+  if (n >= kDirectPages * pageSize) return static_cast<void>(reader.Read(pos, dst, n));
   auto* out = static_cast<uint8_t*>(dst);
   uint64_t page = pos >> m_logPageSize;
   uint64_t inPage = pos - (page << m_logPageSize);

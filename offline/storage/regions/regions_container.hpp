@@ -2,6 +2,7 @@
 // sequence of record offsets.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "offline/storage/io/cached_file_reader.hpp"
@@ -36,20 +37,26 @@ class RegionsContainerT {
     return m_decoder.GetRegion(src);
   }
 
+  // Reads only the record's head: the centre comes first, one varint.
   Point GetCenter(uint32_t index) const {
-    util::buffer_vector<uint8_t, 8> bytes;
-    const uint8_t* cur = Record(index, bytes);
+    util::buffer_vector<uint8_t, kCenterBytes> bytes;
+    const uint8_t* cur = Record(index, bytes, kCenterBytes);
     io::BufferSource src(cur, bytes.data() + bytes.size(), m_records.GetName());
     return m_decoder.GetCenter(src);
   }
 
  private:
+  // The longest varint of a 64-bit value.
+  static constexpr uint64_t kCenterBytes = 10;
+
+  // The record's first `most` bytes.
   template <class Buffer>
-  const uint8_t* Record(uint32_t index, Buffer& bytes) const {
+  const uint8_t* Record(uint32_t index, Buffer& bytes, uint64_t most = UINT64_MAX) const {
     const auto [s, e] = m_offsets.select_range(index);
     if (e < s || e > m_records.Size()) ThrowCorrupted("region record offsets", m_records.GetName());
-    bytes.resize_no_init(e - s);
-    m_records.Read(s, bytes.data(), e - s);
+    const uint64_t n = std::min(e - s, most);
+    bytes.resize_no_init(n);
+    m_records.Read(s, bytes.data(), n);
     return bytes.data();
   }
 

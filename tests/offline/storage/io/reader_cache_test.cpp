@@ -82,6 +82,27 @@ TEST(ReaderCache, LoadsWholePagesAndCopiesPieces) {
   }
 }
 
+// A read of several pages (a large leaf) goes to the section once, whole,
+// and leaves the cache as it was.
+TEST(ReaderCache, LargeReadsBypassTheCache) {
+  const Bytes data = Pattern(20000);
+  CountingReader reader{&data, {}};
+  kvist::io::ReaderCache rc(4, 10);
+  for (const auto& [pos, n] :
+       {std::pair<uint64_t, uint64_t>{700, 5000}, {0, 4096}, {15000, 5000}}) {
+    reader.loads.clear();
+    Bytes out(n);
+    rc.Read(reader, pos, out.data(), n);
+    EXPECT_EQ(out, Bytes(data.begin() + pos, data.begin() + pos + n));
+    EXPECT_EQ(reader.loads, (std::vector<std::pair<uint64_t, uint64_t>>{{pos, n}}));
+  }
+  reader.loads.clear();
+  uint8_t b = 0;
+  rc.Read(reader, 800, &b, 1);
+  EXPECT_EQ(b, data[800]);
+  EXPECT_EQ(reader.loads, (std::vector<std::pair<uint64_t, uint64_t>>{{0, 1024}}));
+}
+
 TEST(ReaderCache, CollidingPagesEvictEachOther) {
   uint64_t other = 1;
   while ((kvist::io::PageHash(other) & 15) != (kvist::io::PageHash(0) & 15))
