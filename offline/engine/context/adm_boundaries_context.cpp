@@ -41,7 +41,7 @@ AdmBoundariesContext::AdmBoundariesContext(int fd, const std::string& name)
   }
   m_count = static_cast<uint32_t>(count);
   m_centres = kvist::DirectCache<kvist::Point>(
-      static_cast<uint8_t>(std::clamp<int>(std::bit_width(count / 4), 4, 12)));
+      static_cast<uint8_t>(std::clamp<int>(std::bit_width(count / 8), 4, 12)));
   for (uint32_t i = 0; i < m_count; ++i) {
     if (m_placeMap.Get(i) > m_count) kvist::ThrowCorrupted("place map", m_container.GetName());
   }

@@ -77,7 +77,7 @@ class AdmBoundariesContext : public SearchContextFile {
   mutable kvist::LRUCache<uint32_t, std::shared_ptr<const kvist::geom::MultiRegion>> m_regionCache
       GUARDED_BY(m_mutex){kRegionCacheSize};
   // Centres read again on every keystroke that meets their places: a slot for
-  // every fourth place, at most 4,096 (96 KiB).
+  // every eighth place, at most 4,096 (96 KiB).
   mutable kvist::DirectCache<kvist::Point> m_centres GUARDED_BY(m_mutex){4};
   mutable lumora::common::RecursiveMutex m_mutex;
 };

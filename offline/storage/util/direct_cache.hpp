@@ -10,14 +10,15 @@ namespace kvist {
 template <class V>
 class DirectCache {
  public:
-  // 2^logSlots slots, made on the first lookup.
-  explicit DirectCache(uint8_t logSlots) : m_mask((uint32_t{1} << logSlots) - 1) {}
+  // 2^logSlots slots, made at once, so that the cache's memory is there from
+  // the start.
+  explicit DirectCache(uint8_t logSlots)
+      : m_slots(size_t{1} << logSlots), m_mask((uint32_t{1} << logSlots) - 1) {}
 
   // The key's value: the kept one, or fill(key), kept in the key's slot. Keys
   // are below 2^32 - 1; dense keys (ids) fall into distinct slots.
   template <class Fill>
   V Get(uint32_t key, Fill&& fill) {
-    if (m_slots.empty()) m_slots.resize(size_t{m_mask} + 1);
     Slot& slot = m_slots[key & m_mask];
     if (slot.keyPlusOne != key + 1) {
       slot.value = fill(key);
