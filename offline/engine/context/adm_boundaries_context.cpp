@@ -40,8 +40,9 @@ AdmBoundariesContext::AdmBoundariesContext(int fd, const std::string& name)
     kvist::ThrowCorrupted("boundary section counts", m_container.GetName());
   }
   m_count = static_cast<uint32_t>(count);
-  m_centres = kvist::DirectCache<kvist::Point>(
-      static_cast<uint8_t>(std::clamp<int>(std::bit_width(count / 8), 4, 12)));
+  const auto cacheSlots = static_cast<uint8_t>(std::clamp<int>(std::bit_width(count / 8), 4, 12));
+  m_centres = kvist::DirectCache<kvist::Point>(cacheSlots);
+  m_placeNames = kvist::DirectCache<std::string>(cacheSlots);
   for (uint32_t i = 0; i < m_count; ++i) {
     if (m_placeMap.Get(i) > m_count) kvist::ThrowCorrupted("place map", m_container.GetName());
   }
@@ -74,7 +75,8 @@ uint8_t AdmBoundariesContext::GetPlaceKind(uint32_t id) const {
 std::string AdmBoundariesContext::GetPlaceName(uint32_t id) const {
   CheckId(id);
   lumora::common::RecursiveMutexLock lock(m_mutex);
-  return m_names->GetText(id);
+  const auto& names = *m_names;
+  return m_placeNames.Get(id, [&](uint32_t place) { return names.GetText(place); });
 }
 
 uint32_t AdmBoundariesContext::GetRankedParent(uint32_t id) const {

@@ -76,9 +76,10 @@ class AdmBoundariesContext : public SearchContextFile {
   uint32_t m_count = 0;
   mutable kvist::LRUCache<uint32_t, std::shared_ptr<const kvist::geom::MultiRegion>> m_regionCache
       GUARDED_BY(m_mutex){kRegionCacheSize};
-  // Centres read again on every keystroke that meets their places: a slot for
-  // every eighth place, at most 4,096 (96 KiB).
+  // Centres and names read again on every keystroke that meets their places:
+  // a slot for every eighth place, at most 4,096 each.
   mutable kvist::DirectCache<kvist::Point> m_centres GUARDED_BY(m_mutex){4};
+  mutable kvist::DirectCache<std::string> m_placeNames GUARDED_BY(m_mutex){4};
   mutable lumora::common::RecursiveMutex m_mutex;
 };
 
