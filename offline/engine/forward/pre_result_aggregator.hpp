@@ -23,6 +23,8 @@ class PreResultAggregator {
 
   void Init(uint64_t limit);
   void InitInfinite() { Init(0); }
+  // Whether a cut can form: with no limit every record is kept.
+  bool Limited() const { return m_limit != 0; }
   // False when no record of this kind with these errors, rank and distance
   // (whatever its id) can be kept any more.
   bool MayKeep(Type type, uint8_t errors, uint32_t rank, uint32_t distance) const {

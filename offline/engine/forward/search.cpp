@@ -151,7 +151,8 @@ void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberTo
       if (m_aggregator.MayKeep(type, errors, rank, distance)) push(n, errors, distance);
     }
   };
-  if (m_calculator->WalkNearestFirst(type, ids, moreRings, pushCell)) return;
+  if (m_aggregator.Limited() && m_calculator->WalkNearestFirst(type, ids, moreRings, pushCell))
+    return;
   for (size_t n = 0; n < ids.size();) {
     const idset::IdValue v = ids[n];
     SearchResult::PreResult r;
@@ -242,10 +243,16 @@ void Search::Warm() {
 }
 
 const SearchResult& Search::FindAddresses(const Parameters& params) {
+  Addresses(params);
+  m_samples.ReleaseQuery();
+  return m_result;
+}
+
+void Search::Addresses(const Parameters& params) {
   m_stop.store(false, std::memory_order_relaxed);
   m_result.Clear();
   Tokenizer& tokenizer = m_context.GetTokenizer();
-  if (!tokenizer.Set(params.query)) return m_result;
+  if (!tokenizer.Set(params.query)) return;
   m_calculator->SetViewport(params.viewport);
   Init();
   SamplesGenerator::Sample sample;
@@ -269,7 +276,7 @@ const SearchResult& Search::FindAddresses(const Parameters& params) {
     for (const SetPtr& set : merged) {
       if (IsStopped()) {
         m_result.interrupted = true;
-        return m_result;
+        return;
       }
       m_calculator->SetBeforeIsect(set);
       running = running ? Intersect(running, set) : set;
@@ -290,7 +297,6 @@ const SearchResult& Search::FindAddresses(const Parameters& params) {
   }
   if (running) PushResults(running, 0, -1, queryLength - sampleLength);
   MakeResults();
-  return m_result;
 }
 
 void Search::MakeResults() {

@@ -99,6 +99,7 @@ class Search : public PredicateGen {
 
  private:
   void Forward(const Parameters& params);
+  void Addresses(const Parameters& params);
   void PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberToken, uint32_t unmatched);
 
   std::atomic<bool> m_stop{false};
