@@ -4,7 +4,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -27,6 +30,9 @@ constexpr int kPollMilliseconds = 1000;
 // A host gets a few connections at a time, not one per request in a burst,
 // and curl is given no more of its requests than that at once.
 constexpr long kConnectionsPerHost = 4;
+// Cancels carried out between two of curl's turns: a storm of them must not
+// hold the transfers on the wire up for seconds.
+constexpr size_t kCancelsPerPass = 256;
 // Finished easy handles kept for the next requests: making one anew and
 // freeing it costs more than resetting it.
 constexpr size_t kIdleHandles = 8;
@@ -129,7 +135,8 @@ class CurlHttpService final : public HttpService {
       // A finished request frees a place for one that waits; starting that
       // now makes curl's wait below return at once.
       if (finishCompleted()) startWaiting();
-      waitForWork();
+      // Cancels left over go on in the next pass, without sleeping first.
+      if (cancelBacklog_.empty()) waitForWork();
     }
     for (CURL* handle : idleHandles_)
       curl_easy_cleanup(handle);
@@ -172,7 +179,9 @@ class CurlHttpService final : public HttpService {
   }
 
   // Lines up queued requests and carries out queued cancels, in the order
-  // they were asked for; false once the service is stopping.
+  // they were asked for: every request first, as a cancel only follows its
+  // request, then the oldest cancels, a pass's share of them or, once the
+  // service is stopping, all. False once the service is stopping.
   bool takeQueuedWork() {
     std::vector<std::unique_ptr<CurlTransfer>> incoming;
     std::vector<Cancel> cancels;
@@ -189,8 +198,12 @@ class CurlHttpService final : public HttpService {
       const auto id = transfer->id();
       origin.waiting.emplace(id, std::move(transfer));
     }
-    for (auto& [id, done] : cancels)
+    std::move(cancels.begin(), cancels.end(), std::back_inserter(cancelBacklog_));
+    for (size_t n = 0; !cancelBacklog_.empty() && (stopping || n < kCancelsPerPass); ++n) {
+      auto [id, done] = std::move(cancelBacklog_.front());
+      cancelBacklog_.pop_front();
       cancel(id, done);
+    }
     return !stopping;
   }
 
@@ -283,6 +296,7 @@ class CurlHttpService final : public HttpService {
   // requests, so the running ones may point at it.
   std::unordered_map<uint64_t, Running> active_;
   std::unordered_map<std::string, Origin> origins_;
+  std::deque<Cancel> cancelBacklog_;
   CurlOrigins originNames_;
   std::vector<CURL*> idleHandles_;
 
