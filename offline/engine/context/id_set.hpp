@@ -60,6 +60,10 @@ inline void Normalize(VectorWithErrors& list) {
 struct LessIdValue {
   bool operator()(IdValue a, IdValue b) const { return IdOf(a) < IdOf(b); }
 };
+// Orders values against bare ids, for searching a list for an id.
+struct IdBelow {
+  bool operator()(IdValue v, uint32_t id) const { return IdOf(v) < id; }
+};
 struct EqualIdValue {
   bool operator()(IdValue a, IdValue b) const { return (a ^ b) <= 7; }
 };

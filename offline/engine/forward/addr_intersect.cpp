@@ -40,7 +40,6 @@ std::vector<WithPlacesSet::CombinedValue> SpatialMatches(const FinalSet& a, cons
   const auto& points = context.GetPoints();
   const auto& grid = points.GetPredictionIndex();
   const std::span<const IdValue> as(a.ids.values);
-  auto idBelow = [](IdValue v, uint32_t id) { return IdOf(v) < id; };
   kvist::geom::PointVectorT::CellValues cell;
   for (const IdValue p : b.ids.values) {
     const kvist::Rect box = PlaceBox(*context.GetParent().GetRegion(IdOf(p)));
@@ -48,7 +47,7 @@ std::vector<WithPlacesSet::CombinedValue> SpatialMatches(const FinalSet& a, cons
     // Cells come in id order, so the candidates are crossed once.
     size_t at = 0;
     grid.ForEachCell(box, [&](uint32_t first, uint32_t end, bool inside) {
-      at = idset::Gallop(as, at, first, idBelow);
+      at = idset::Gallop(as, at, first, idset::IdBelow());
       // A cell on the box's edge has its points read, all in one go.
       if (!inside && at < as.size() && IdOf(as[at]) < end) points.ReadCell(first, end, cell);
       for (; at < as.size() && IdOf(as[at]) < end; ++at) {

@@ -38,9 +38,7 @@ void AppendContainedPlaces(const idset::VectorWithErrors& children,
   size_t i = 0;
   size_t j = 0;
   if (IdOf(ys[0]) <= records[0].parent) {
-    j = std::lower_bound(ys.begin(), ys.end(), records[0].parent,
-                         [](idset::IdValue v, uint32_t id) { return IdOf(v) < id; }) -
-        ys.begin();
+    j = std::lower_bound(ys.begin(), ys.end(), records[0].parent, idset::IdBelow()) - ys.begin();
   } else {
     i = std::lower_bound(records.begin(), records.end(), IdOf(ys[0]),
                          [](const MappedID& r, uint32_t id) { return r.parent < id; }) -

@@ -46,9 +46,7 @@ idset::VectorWithErrors KeepInView(const idset::VectorWithErrors& values,
   if (idset::IdOf(vs[0]) >= ids[0]) {
     j = std::lower_bound(ids.begin(), ids.end(), idset::IdOf(vs[0])) - ids.begin();
   } else {
-    i = std::lower_bound(vs.begin(), vs.end(), ids[0],
-                         [](idset::IdValue v, uint32_t id) { return idset::IdOf(v) < id; }) -
-        vs.begin();
+    i = std::lower_bound(vs.begin(), vs.end(), ids[0], idset::IdBelow()) - vs.begin();
   }
   while (i < vs.size() && j < ids.size()) {
     const uint32_t id = idset::IdOf(vs[i]);
@@ -144,8 +142,7 @@ void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberTo
     return m_aggregator.MayKeep(type, *fewestErrors, rank, least);
   };
   auto pushCell = [&](uint32_t first, uint32_t end, uint32_t distance) {
-    auto idBelow = [](idset::IdValue x, uint32_t id) { return idset::IdOf(x) < id; };
-    for (size_t n = std::lower_bound(ids.begin(), ids.end(), first, idBelow) - ids.begin();
+    for (size_t n = std::lower_bound(ids.begin(), ids.end(), first, idset::IdBelow()) - ids.begin();
          n < ids.size() && idset::IdOf(ids[n]) < end; ++n) {
       const uint8_t errors = errorsOf(ids[n]);
       if (m_aggregator.MayKeep(type, errors, rank, distance)) push(n, errors, distance);
@@ -169,8 +166,7 @@ void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberTo
       const uint32_t end = m_calculator->SameDistanceEnd(type, v);
       ++n;
       if (idset::ErrorsOf(v) == 0) {
-        n = idset::Gallop(ids, n, end,
-                          [](idset::IdValue x, uint32_t id) { return idset::IdOf(x) < id; });
+        n = idset::Gallop(ids, n, end, idset::IdBelow());
       } else {
         while (n < ids.size() && idset::IdOf(ids[n]) < end && errorsOf(ids[n]) >= r.errors)
           ++n;
