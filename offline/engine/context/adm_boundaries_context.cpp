@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "offline/engine/context/visited_ids.hpp"
 #include "offline/storage/io/exception.hpp"
@@ -21,10 +22,18 @@ constexpr std::string_view kTypes = ".c_adm_polygons_types";
 
 using IdList = kvist::util::buffer_vector<uint32_t, 8>;
 
+size_t HeldBytes(const kvist::geom::MultiRegion& region) {
+  size_t bytes = sizeof(region) + region.capacity() * sizeof(kvist::geom::Region);
+  for (const auto& polygon : region)
+    bytes += polygon.Points().capacity() * sizeof(kvist::Point);
+  return bytes;
+}
+
 }  // namespace
 
-AdmBoundariesContext::AdmBoundariesContext(int fd, const std::string& name)
-    : SearchContextFile(fd, name) {
+AdmBoundariesContext::AdmBoundariesContext(int fd, const std::string& name,
+                                           std::shared_ptr<RegionCache> regions)
+    : SearchContextFile(fd, name), m_regions(std::move(regions)) {
   m_boundaries =
       std::make_unique<ind::BoundariesHolderT>(m_container, std::string(kPolygons), true);
   m_names = std::make_unique<kvist::cont::StringsContainer>(m_container, std::string(kNames));
@@ -90,13 +99,12 @@ uint32_t AdmBoundariesContext::GetRankedParent(uint32_t id) const {
 
 std::shared_ptr<const kvist::geom::MultiRegion> AdmBoundariesContext::GetRegion(uint32_t id) const {
   CheckId(id);
+  if (auto cached = m_regions.Find(id)) return *cached;
   lumora::common::RecursiveMutexLock lock(m_mutex);
-  auto [slot, found] = m_regionCache.get(id);
-  // A slot whose decoding failed stays empty and is decoded again.
-  if (!found || !slot) {
-    slot = std::make_shared<const kvist::geom::MultiRegion>(m_boundaries->Regions().GetRegion(id));
-  }
-  return slot;
+  auto region =
+      std::make_shared<const kvist::geom::MultiRegion>(m_boundaries->Regions().GetRegion(id));
+  m_regions.Put(id, region, HeldBytes(*region));
+  return region;
 }
 
 uint32_t AdmBoundariesContext::GetRankedPlace(const kvist::Point& p) const {

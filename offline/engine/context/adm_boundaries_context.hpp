@@ -15,17 +15,29 @@
 #include "offline/storage/strings/strings_container.hpp"
 #include "offline/storage/trie/names_search_index.hpp"
 #include "offline/storage/util/direct_cache.hpp"
-#include "offline/storage/util/lru_cache.hpp"
+#include "offline/storage/util/shared_lru_cache.hpp"
 #include "platform/common/mutex.hpp"
 
 namespace search {
 
+// Decoded place polygons of every boundary tile one front holds, under one bound.
+using RegionCache =
+    kvist::SharedLRUCache<uint32_t, std::shared_ptr<const kvist::geom::MultiRegion>>;
+
 class AdmBoundariesContext : public SearchContextFile {
  public:
+  // The polygons of the places a few keystrokes meet, in all tiles; the
+  // outline of a large place alone can take megabytes.
   static constexpr uint64_t kRegionCacheSize = 256;
+  static constexpr size_t kRegionCacheBytes = size_t{16} << 20;
+  static std::shared_ptr<RegionCache> MakeRegionCache() {
+    return std::make_shared<RegionCache>(kRegionCacheSize, kRegionCacheBytes);
+  }
 
+  // Decoded polygons go to the given cache, which other tiles may share.
   // Throws kvist::exception (or a kind of it) when a section is missing or damaged.
-  AdmBoundariesContext(int fd, const std::string& name);
+  AdmBoundariesContext(int fd, const std::string& name,
+                       std::shared_ptr<RegionCache> regions = MakeRegionCache());
   ~AdmBoundariesContext() override;
 
   // The deepest ranked place that holds the point; kNoId when none.
@@ -74,8 +86,7 @@ class AdmBoundariesContext : public SearchContextFile {
   kvist::io::MappedFileReader m_ranks;
   PackedArray m_types;
   uint32_t m_count = 0;
-  mutable kvist::LRUCache<uint32_t, std::shared_ptr<const kvist::geom::MultiRegion>> m_regionCache
-      GUARDED_BY(m_mutex){kRegionCacheSize};
+  RegionCache::Share m_regions;
   // Centres and names read again on every keystroke that meets their places:
   // a slot for every eighth place, at most 4,096 each.
   mutable kvist::DirectCache<kvist::Point> m_centres GUARDED_BY(m_mutex){4};

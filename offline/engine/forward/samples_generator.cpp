@@ -193,18 +193,22 @@ void SamplesGenerator::GetOrUpdateCache(SetPtr& set) {
 
 SetPtr SamplesGenerator::Shared(const SetPtr& set) {
   const SearchSet::Key key = set->GetCacheKey();
-  auto [slot, found] = m_cache.get(key);
-  if (found && slot) return slot;
-  slot = set;
+  // A set found empty before loads to nothing again.
+  if (m_cache.KnownEmpty(key)) {
+    set->loaded = true;
+    return set;
+  }
+  if (auto cached = m_cache.Find(key)) return *cached;
   set->Load();
+  if (!set->NeedToProcess()) {
+    m_cache.AddEmpty(key);
+    return set;
+  }
   // The cache holds each key twice: in its map and in its recency list.
-  m_cache.weigh(key, 2 * (sizeof(key) + key.token.capacity() * sizeof(char32_t)) + sizeof(*set) +
-                         set->HeldBytes());
+  m_cache.Put(key, set,
+              2 * (sizeof(key) + key.token.capacity() * sizeof(char32_t)) + sizeof(*set) +
+                  set->HeldBytes());
   return set;
-}
-
-size_t SamplesGenerator::CachedBytes() const {
-  return m_cache.weight();
 }
 
 void SamplesGenerator::ReleaseQuery() {

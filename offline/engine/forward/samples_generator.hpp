@@ -1,7 +1,7 @@
 // Combines the candidate sets of a query's tokens into samples (one choice per
 // token, a token may be skipped), drops samples that break the structural
-// rules and hands the rest out cheapest first, each with its rank. A
-// least-recently-used cache of loaded sets outlives the query.
+// rules and hands the rest out cheapest first, each with its rank. Loaded
+// sets outlive the query in a cache the tiles of one front share.
 #pragma once
 
 #include <cstdint>
@@ -10,23 +10,13 @@
 #include <vector>
 
 #include "offline/engine/context/search_context.hpp"
-#include "offline/engine/forward/search_set.hpp"
-#include "offline/storage/util/lru_cache.hpp"
+#include "offline/engine/forward/set_cache.hpp"
 
 namespace search {
 
 class SamplesGenerator {
  public:
   static constexpr size_t kMaxTokens = 10;
-  // A keystroke asks for four sets per token, most of them small or empty;
-  // the count leaves room for the large sets of short prefixes and common
-  // words, which cost the most to load again, to outlive a few keystrokes.
-  static constexpr uint64_t kCacheSize = 256;
-  // Besides the count, the bytes the cached sets and their keys hold: the sets
-  // of short prefixes in a large region, or of very long tokens, are large.
-  // A set larger than that alone serves its query and is not kept.
-  static constexpr size_t kCacheBytes = size_t{64} << 20;
-
   using Sample = std::vector<SetPtr>;
   // (rank, index of the house-number token or -1).
   using Rank = std::pair<uint32_t, int32_t>;
@@ -35,8 +25,9 @@ class SamplesGenerator {
     std::vector<std::pair<uint64_t, uint32_t>> keys;
   };
 
-  SamplesGenerator(PredicateGen& predicates, const SearchContext& context)
-      : m_predicates(predicates), m_context(context) {}
+  SamplesGenerator(PredicateGen& predicates, const SearchContext& context,
+                   const SetCache& cache = SetCache())
+      : m_cache(cache), m_predicates(predicates), m_context(context) {}
 
   // False when a terminate request stopped it.
   bool PrepareSamples();
@@ -57,7 +48,8 @@ class SamplesGenerator {
   void ReleaseQuery();
   // The query's runs of one kind's sets and what they merged into.
   std::map<std::vector<SetPtr>, SetPtr>& MergedRuns() { return m_mergedRuns; }
-  size_t CachedBytes() const;
+  // What the shared cache holds, of every tile.
+  size_t CachedBytes() const { return m_cache.SetBytes(); }
 
   const std::vector<std::vector<SetPtr>>& Candidates() const { return m_candidates; }
   size_t SamplesCount() const { return m_samples.size(); }
@@ -67,7 +59,7 @@ class SamplesGenerator {
   std::vector<std::pair<uint64_t, uint32_t>> m_samples;
   std::map<std::vector<SetPtr>, SetPtr> m_mergedRuns;
   uint64_t m_next = 0;
-  kvist::LRUCache<SearchSet::Key, SetPtr> m_cache{kCacheSize, kCacheBytes};
+  SetCache::Share m_cache;
   PredicateGen& m_predicates;
   const SearchContext& m_context;
 };

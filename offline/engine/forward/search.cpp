@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "offline/engine/forward/ranking.hpp"
 
@@ -63,7 +64,8 @@ idset::VectorWithErrors KeepInView(const idset::VectorWithErrors& values,
 
 }  // namespace
 
-Search::Search(SearchContextFile& context) : m_context(context), m_samples(*this, context) {}
+Search::Search(SearchContextFile& context, const SetCache& sets)
+    : m_context(context), m_samples(*this, context, sets) {}
 
 std::vector<SetPtr> Search::MergeSample(const std::vector<SetPtr>& sample) {
   std::vector<SetPtr> merged;

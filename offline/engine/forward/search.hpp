@@ -59,7 +59,8 @@ class Search : public PredicateGen {
     kvist::Rect m_viewport;
   };
 
-  explicit Search(SearchContextFile& context);
+  // Loaded sets go to the given cache, which other tiles' searches may share.
+  Search(SearchContextFile& context, const SetCache& sets);
   ~Search() override = default;
   Search(const Search&) = delete;
   Search& operator=(const Search&) = delete;

@@ -74,8 +74,8 @@ bool ApproxDistanceCalculator::WalkNearestFirst(Type type, std::span<const idset
   return true;
 }
 
-SearchAddr::SearchAddr(SearchContextAddr& context)
-    : Search(context), m_addr(context), m_sets(GetSamplesGenerator()) {
+SearchAddr::SearchAddr(SearchContextAddr& context, const SetCache& sets)
+    : Search(context, sets), m_addr(context), m_sets(GetSamplesGenerator()) {
   m_calculator = std::make_unique<ApproxDistanceCalculator>(context);
 }
 

@@ -50,7 +50,7 @@ class ApproxDistanceCalculator : public Search::DistanceCalculator {
 
 class SearchAddr : public Search {
  public:
-  explicit SearchAddr(SearchContextAddr& context);
+  explicit SearchAddr(SearchContextAddr& context, const SetCache& sets = SetCache());
 
   std::vector<SetPtr> ProcessToken(uint64_t tokenIndex) override;
   uint8_t GetIntersectPriority(PredicateT p) const override;

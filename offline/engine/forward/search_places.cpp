@@ -58,7 +58,8 @@ class PlaceDistanceCalculator : public Search::DistanceCalculator {
 
 }  // namespace
 
-SearchPlaces::SearchPlaces(AdmBoundariesContext& context) : Search(context), m_places(context) {
+SearchPlaces::SearchPlaces(AdmBoundariesContext& context, const SetCache& sets)
+    : Search(context, sets), m_places(context) {
   m_calculator = std::make_unique<PlaceDistanceCalculator>(context);
 }
 

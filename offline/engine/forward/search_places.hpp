@@ -10,7 +10,7 @@ namespace search {
 
 class SearchPlaces : public Search {
  public:
-  explicit SearchPlaces(AdmBoundariesContext& context);
+  explicit SearchPlaces(AdmBoundariesContext& context, const SetCache& sets = SetCache());
 
   std::vector<SetPtr> ProcessToken(uint64_t tokenIndex) override;
   uint8_t GetIntersectPriority(PredicateT) const override { return 0; }

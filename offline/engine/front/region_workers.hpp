@@ -16,8 +16,10 @@ namespace api {
 
 class WorkerPlaces final : public Worker {
  public:
-  // Named by the country codes of the tile's meta information.
-  explicit WorkerPlaces(std::shared_ptr<search::AdmBoundariesContext> context);
+  // Named by the country codes of the tile's meta information; loaded sets
+  // go to `sets`, which other workers may share.
+  WorkerPlaces(std::shared_ptr<search::AdmBoundariesContext> context,
+               const search::SetCache& sets = search::SetCache());
 
   const search::SearchContext* GetContext() const override { return context_.get(); }
   kvist::Rect TileRect() const override { return TileRectOf(context_->GetMeta()); }
@@ -37,8 +39,9 @@ class WorkerAddr final : public Worker {
  public:
   // Opens the tile's index file from the descriptor (which stays the
   // caller's); throws kvist::exception or a kind of it when the file is
-  // unreadable or incomplete.
-  WorkerAddr(int fd, const std::string& name, std::shared_ptr<search::AdmBoundariesContext> parent);
+  // unreadable or incomplete. Loaded sets go to `sets`, as for places.
+  WorkerAddr(int fd, const std::string& name, std::shared_ptr<search::AdmBoundariesContext> parent,
+             const search::SetCache& sets = search::SetCache());
 
   const search::SearchContext* GetContext() const override { return &context_; }
   kvist::Rect TileRect() const override { return TileRectOf(context_.GetMeta()); }

@@ -125,8 +125,8 @@ std::vector<SearchOffline::TileError> SearchOffline::addOrUpdateRegion(const std
       }
       const std::string name = toString(tile);
       openGuarded(name, boundaryErrors, [&] {
-        auto context =
-            std::make_shared<::search::AdmBoundariesContext>(fileDescriptorOf(data), name);
+        auto context = std::make_shared<::search::AdmBoundariesContext>(fileDescriptorOf(data),
+                                                                        name, polygons_);
         opened.push_back({tile, data, std::move(context)});
       });
     }
@@ -166,7 +166,7 @@ std::vector<SearchOffline::TileError> SearchOffline::addOrUpdateRegion(const std
         const std::string name = toString(tile);
         const bool opened = openGuarded(name, addressErrors, [&] {
           worker = std::make_unique<api::WorkerAddr>(fileDescriptorOf(data), name,
-                                                     parent->second.context);
+                                                     parent->second.context, sets_);
         });
         if (!opened) continue;
       }
@@ -188,7 +188,7 @@ std::vector<SearchOffline::TileError> SearchOffline::addOrUpdateRegion(const std
       if (!info.addressTiles.empty()) {
         info.hold.dropWorker();
       } else if (!info.hold.worker()) {
-        info.hold.setWorker(search_, std::make_unique<api::WorkerPlaces>(info.context));
+        info.hold.setWorker(search_, std::make_unique<api::WorkerPlaces>(info.context, sets_));
       }
     }
 

@@ -20,6 +20,7 @@
 #include "model/search_offline_events_sender.hpp"
 #include "model/search_response.hpp"
 #include "offline/engine/context/adm_boundaries_context.hpp"
+#include "offline/engine/forward/samples_generator.hpp"
 #include "offline/engine/front/region_tiles.hpp"
 #include "offline/engine/front/tile_hold.hpp"
 #include "offline/engine/front/worker_registry.hpp"
@@ -107,6 +108,10 @@ class SearchOffline {
   std::string dataset_;
   std::string version_;
   std::shared_ptr<SearchOfflineEventsSender> eventsSender_;
+  // What every tile's search keeps between queries, bounded for all tiles at once.
+  const ::search::SetCache sets_;
+  const std::shared_ptr<::search::RegionCache> polygons_ =
+      ::search::AdmBoundariesContext::MakeRegionCache();
   api::Search search_;
   // Held for a whole update; requests take it to name the tiles in their events.
   mutable common::Mutex tilesMutex_;

@@ -1,4 +1,5 @@
-// Keeps the most recently used values; a miss hands back an empty slot for the caller to fill.
+// Keeps the most recently used values under a bound on their count and on
+// the weights their owners give them.
 #pragma once
 
 #include <cstdint>
@@ -12,37 +13,49 @@ namespace kvist {
 template <class K, class V>
 class LRUCache {
  public:
-  // At most `capacity` entries and, of the weights recorded by weigh(),
-  // `maxWeight` in all.
+  // At most `capacity` entries and, of the weights given to put(), `maxWeight` in all.
   explicit LRUCache(uint64_t capacity, size_t maxWeight = std::numeric_limits<size_t>::max())
       : m_capacity(capacity), m_maxWeight(maxWeight) {}
 
-  // The key's slot, made most recent, and whether the key was already there.
-  std::pair<V&, bool> get(const K& key) {
-    auto it = m_entries.find(key);
-    if (it != m_entries.end()) {
-      m_recency.splice(m_recency.begin(), m_recency, it->second.place);
-      return {it->second.value, true};
-    }
-    // The new key is not in the list yet, so it is never the one evicted.
-    if (!m_recency.empty() && m_recency.size() >= m_capacity) evictLeastRecent();
-    it = m_entries.emplace(key, Entry{V(), m_recency.end(), 0}).first;
-    m_recency.push_front(key);
-    it->second.place = m_recency.begin();
-    return {it->second.value, false};
+  // The key's value, made most recent; null when the cache does not hold it.
+  V* find(const K& key) {
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end()) return nullptr;
+    m_recency.splice(m_recency.begin(), m_recency, it->second.place);
+    return &it->second.value;
   }
 
-  // Records what the key's value holds, then drops the least recently used
-  // entries while the cache holds more than its weight: the key itself last,
-  // so a value heavier than the whole bound is not kept. A slot handed out
-  // before may be among them.
-  void weigh(const K& key, size_t weight) {
-    const auto it = m_entries.find(key);
-    if (it == m_entries.end()) return;
+  // Keeps the value under the key as the most recent entry, then drops the
+  // least recently used entries while the cache holds too many or too much:
+  // the key itself last, so a value heavier than the whole bound is not kept.
+  void put(const K& key, V value, size_t weight = 0) {
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) {
+      if (!m_recency.empty() && m_recency.size() >= m_capacity) evictLeastRecent();
+      m_recency.push_front(key);
+      it = m_entries.emplace(key, Entry{std::move(value), m_recency.begin(), 0}).first;
+    } else {
+      m_recency.splice(m_recency.begin(), m_recency, it->second.place);
+      it->second.value = std::move(value);
+    }
     m_weight = m_weight - it->second.weight + weight;
     it->second.weight = weight;
     while (!m_recency.empty() && m_weight > m_maxWeight)
       evictLeastRecent();
+  }
+
+  // Drops every entry whose key meets the predicate.
+  template <class Pred>
+  void eraseIf(Pred pred) {
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+      if (!pred(it->first)) {
+        ++it;
+        continue;
+      }
+      m_weight -= it->second.weight;
+      m_recency.erase(it->second.place);
+      it = m_entries.erase(it);
+    }
   }
 
   uint64_t size() const { return m_entries.size(); }

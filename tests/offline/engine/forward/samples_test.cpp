@@ -315,35 +315,62 @@ TEST_F(Samples, RanksAndComplexities) {
   EXPECT_EQ(s, (Sample{street, house, place}));  // by intersect priority
 }
 
-// More keys than a query's tokens hold: one query per key, as keystrokes go.
+// More keys than the cache holds, one query per key as keystrokes go: the
+// prefixes of a street name, each a set of its own.
 TEST_F(Samples, CacheKeepsTheMostRecentSets) {
-  constexpr size_t kSets = search::SamplesGenerator::kCacheSize;
   ListedSets lists(strategy, {});
-  search::SamplesGenerator g(lists, tiles.Context());
+  search::SamplesGenerator g(lists, tiles.Context(), search::SetCache(3));
   auto cached = [&](SetPtr set) {
     g.GetOrUpdateCache(set);
     return set;
   };
-  auto street = [&](size_t word) {
-    tiles.Context().GetTokenizer().Set("w" + std::to_string(word) + " ");
+  auto street = [&](const std::string& typed) {
+    tiles.Context().GetTokenizer().Set(typed);
     return std::make_shared<search::addr::StreetSet>(0, tiles.Context());
   };
   std::vector<SetPtr> first;
-  for (size_t i = 0; i < kSets; ++i) {
-    first.push_back(cached(street(i)));
-    EXPECT_TRUE(first.back()->loaded);
+  for (const char* typed : {"m", "ma", "mai"}) {
+    first.push_back(cached(street(typed)));
+    ASSERT_TRUE(first.back()->loaded && first.back()->NeedToProcess()) << typed;
   }
-  EXPECT_EQ(cached(street(0)), first[0]);  // moved to the front
-  // One key more evicts the least recent set, word 1's.
-  cached(std::make_shared<search::addr::HouseSet>(0, tiles.Context()));
-  const SetPtr made = street(1);
+  EXPECT_EQ(cached(street("m")), first[0]);  // moved to the front
+  // One key more evicts the least recent set, that of "ma".
+  cached(street("main"));
+  const SetPtr made = street("ma");
   EXPECT_EQ(cached(made), made);
-  EXPECT_EQ(cached(street(0)), first[0]);
+  EXPECT_EQ(cached(street("m")), first[0]);
   // The address-by-street set of a token never shares the street set's entry.
+  tiles.Context().GetTokenizer().Set("m");
   SetPtr pretender = strategy.AddressByStreet(0);
   g.GetOrUpdateCache(pretender);
   EXPECT_NE(pretender, first[0]);
   EXPECT_EQ(dynamic_cast<search::FinalSet&>(*pretender).GetResultType(), search::Type::Poi);
+}
+
+// A set found empty takes no entry in a cache of one set: asked for twice,
+// the set made comes back loaded and empty, and the set kept stays.
+TEST_F(Samples, EmptySetsAreKnownWithoutAnEntry) {
+  ListedSets lists(strategy, {});
+  search::SamplesGenerator g(lists, tiles.Context(), search::SetCache(1));
+  tiles.Context().GetTokenizer().Set("main ");
+  SetPtr kept = std::make_shared<search::addr::StreetSet>(0, tiles.Context());
+  g.GetOrUpdateCache(kept);
+  ASSERT_TRUE(kept->NeedToProcess());
+  const size_t bytes = g.CachedBytes();
+  for (int round = 0; round < 2; ++round) {
+    tiles.Context().GetTokenizer().Set("zzzq ");
+    SetPtr empty = std::make_shared<search::addr::StreetSet>(0, tiles.Context());
+    const search::SearchSet* made = empty.get();
+    g.GetOrUpdateCache(empty);
+    EXPECT_EQ(empty.get(), made);
+    EXPECT_TRUE(empty->loaded);
+    EXPECT_FALSE(empty->NeedToProcess());
+  }
+  EXPECT_EQ(g.CachedBytes(), bytes);
+  tiles.Context().GetTokenizer().Set("main ");
+  SetPtr again = std::make_shared<search::addr::StreetSet>(0, tiles.Context());
+  g.GetOrUpdateCache(again);
+  EXPECT_EQ(again, kept);
 }
 
 TEST_F(Samples, RepeatedTokensShareCachedSets) {

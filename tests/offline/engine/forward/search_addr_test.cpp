@@ -188,7 +188,7 @@ TEST_F(AddressSearch, LongQueriesKeepTheSetCacheWithinItsBytes) {
     std::string query = "main ";
     query.append(size_t{1} << 20, c);
     EXPECT_TRUE(Run(query).pois.empty());
-    EXPECT_LE(search.GetSamplesGenerator().CachedBytes(), search::SamplesGenerator::kCacheBytes);
+    EXPECT_LE(search.GetSamplesGenerator().CachedBytes(), search::SetCache::kSetBytes);
   }
   const SearchResult& r = Run("main street 12");
   ASSERT_FALSE(r.pois.empty());

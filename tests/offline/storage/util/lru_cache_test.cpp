@@ -8,10 +8,11 @@ namespace {
 
 using Cache = kvist::LRUCache<uint32_t, std::shared_ptr<int>>;
 
+// Finds the key, or puts it in with its own number as value.
 bool Hit(Cache& cache, uint32_t key) {
-  auto [slot, found] = cache.get(key);
-  if (!found) slot = std::make_shared<int>(static_cast<int>(key));
-  return found;
+  if (cache.find(key)) return true;
+  cache.put(key, std::make_shared<int>(static_cast<int>(key)));
+  return false;
 }
 
 TEST(LRUCache, EvictsTheLeastRecentlyUsed) {
@@ -39,40 +40,55 @@ TEST(LRUCache, KeyUsedAgainSurvivesAFullRound) {
 TEST(LRUCache, HitReturnsTheStoredValueAndEvictedValuesStayAliveForHolders) {
   Cache cache(1);
   Hit(cache, 7);
-  std::shared_ptr<int> held = cache.get(7).first;
+  std::shared_ptr<int> held = *cache.find(7);
   EXPECT_EQ(*held, 7);
   Hit(cache, 8);
   EXPECT_EQ(*held, 7);
   EXPECT_EQ(held.use_count(), 1);
 }
 
-// What weigh() records bounds the cache as the count does, least recent
-// first; entries dropped for the count take their weight with them.
+// Weights bound the cache as the count does, least recent first; entries
+// dropped for the count take their weight with them.
 TEST(LRUCache, WeightsBoundTheCacheLeastRecentFirst) {
   Cache cache(3, 100);
-  auto add = [&](uint32_t key, size_t weight) {
-    Hit(cache, key);
-    cache.weigh(key, weight);
+  auto put = [&](uint32_t key, size_t weight) {
+    cache.put(key, std::make_shared<int>(static_cast<int>(key)), weight);
   };
-  add(1, 40);
-  add(2, 40);
+  put(1, 40);
+  put(2, 40);
   EXPECT_TRUE(Hit(cache, 1));
-  add(3, 40);  // 120 > 100: drops 2
+  put(3, 40);  // 120 > 100: drops 2
   EXPECT_EQ(cache.weight(), 80u);
   EXPECT_EQ(cache.size(), 2u);
-  EXPECT_FALSE(Hit(cache, 2));  // the count drops nothing yet: 3 entries
-  cache.weigh(2, 10);
+  EXPECT_FALSE(cache.find(2));
+  put(2, 10);
   EXPECT_EQ(cache.weight(), 90u);
-  add(4, 5);  // the count drops 1, the least recent
+  put(4, 5);  // the count drops 1, the least recent
   EXPECT_EQ(cache.weight(), 55u);
-  EXPECT_FALSE(Hit(cache, 1));
-  cache.weigh(1, 0);  // the count dropped 3
-  EXPECT_EQ(cache.weight(), 15u);
-  add(5, 500);  // heavier than the bound: nothing is kept, itself included
+  EXPECT_FALSE(cache.find(1));
+  put(4, 45);  // a key put again takes its new weight and value
+  EXPECT_EQ(cache.weight(), 95u);
+  EXPECT_EQ(cache.size(), 3u);
+  put(5, 500);  // heavier than the bound: nothing is kept, itself included
   EXPECT_EQ(cache.weight(), 0u);
   EXPECT_EQ(cache.size(), 0u);
-  cache.weigh(5, 1);  // a key no longer there records nothing
-  EXPECT_EQ(cache.weight(), 0u);
+}
+
+TEST(LRUCache, EraseIfDropsTheMatchingKeysAndTheirWeight) {
+  Cache cache(10, 1000);
+  for (uint32_t k = 0; k < 6; ++k)
+    cache.put(k, std::make_shared<int>(static_cast<int>(k)), k + 1);
+  cache.eraseIf([](uint32_t key) { return key % 2 == 0; });
+  EXPECT_EQ(cache.size(), 3u);
+  EXPECT_EQ(cache.weight(), 2u + 4u + 6u);
+  for (uint32_t k = 0; k < 6; ++k)
+    EXPECT_EQ(cache.find(k) != nullptr, k % 2 == 1) << k;
+  // The recency list lost the erased keys too: filling up drops 1, the oldest left.
+  for (uint32_t k = 10; k < 18; ++k)
+    cache.put(k, nullptr);
+  EXPECT_EQ(cache.size(), 10u);
+  EXPECT_FALSE(cache.find(1));
+  EXPECT_TRUE(cache.find(5));
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+// What the searches of all tiles of one front keep of the sets they loaded,
+// bounded for all tiles at once: the sets that hold ids, the least recently
+// used dropped first, and the keys of sets found empty (most keys of a
+// keystroke find nothing in most tiles) as fingerprints in a fixed table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "offline/engine/forward/search_set.hpp"
+#include "offline/storage/util/fingerprint_table.hpp"
+#include "offline/storage/util/shared_lru_cache.hpp"
+
+namespace search {
+
+class SetCache {
+  using Sets = kvist::SharedLRUCache<SearchSet::Key, SetPtr>;
+
+ public:
+  // A keystroke asks for four sets per token in every tile, most of them
+  // empty, which take no entry; the count leaves room for the large sets of
+  // short prefixes and common words, which cost the most to load again, to
+  // outlive a few keystrokes.
+  static constexpr uint64_t kSets = 8192;
+  // The sets of short prefixes in a large region, or of very long tokens, are
+  // large: a set larger than that alone serves its query and is not kept.
+  static constexpr size_t kSetBytes = size_t{64} << 20;
+  // 2^16 fingerprints: 512 KiB.
+  static constexpr uint8_t kLogEmptyKeys = 16;
+
+  explicit SetCache(uint64_t sets = kSets, size_t setBytes = kSetBytes)
+      : m_sets(std::make_shared<Sets>(sets, setBytes)),
+        m_empty(std::make_shared<kvist::FingerprintTable>(kLogEmptyKeys)) {}
+
+  // One tile's part: its keys apart from every other tile's, its sets
+  // dropped when it goes.
+  class Share {
+   public:
+    explicit Share(const SetCache& cache) : m_sets(cache.m_sets), m_empty(cache.m_empty) {}
+
+    std::optional<SetPtr> Find(const SearchSet::Key& key) const { return m_sets.Find(key); }
+    void Put(const SearchSet::Key& key, SetPtr set, size_t bytes) const {
+      m_sets.Put(key, std::move(set), bytes);
+    }
+    bool KnownEmpty(const SearchSet::Key& key) const { return m_empty->Contains(Fingerprint(key)); }
+    void AddEmpty(const SearchSet::Key& key) const { m_empty->Add(Fingerprint(key)); }
+    // The bytes the sets of all tiles hold.
+    size_t SetBytes() const { return m_sets.Weight(); }
+
+   private:
+    uint64_t Fingerprint(const SearchSet::Key& key) const;
+
+    Sets::Share m_sets;
+    std::shared_ptr<kvist::FingerprintTable> m_empty;
+  };
+
+ private:
+  std::shared_ptr<Sets> m_sets;
+  std::shared_ptr<kvist::FingerprintTable> m_empty;
+};
+
+}  // namespace search
