@@ -6,14 +6,16 @@
 namespace kvist::geom {
 
 PointVectorT::PointVectorT(const io::FilesContainerR& container, const std::string& baseName)
-    : m_reader(container.GetFileReader(fext::Concat(baseName, fext::SUF_GEOMETRY))),
-      m_values(&m_reader, 5, m_reader.Size() < 5 ? 0 : m_reader.Size() - 5) {
-  m_count = m_reader.ReadLE<uint32_t>(0);
-  m_bits = m_reader.ReadLE<uint8_t>(4);
+    : m_map(container.GetMemReader(fext::Concat(baseName, fext::SUF_GEOMETRY))) {
+  if (m_map.Size() < 5) ThrowCorrupted("point vector", Name());
+  std::memcpy(&m_count, m_map.Data(), sizeof m_count);
+  m_bits = m_map.Data()[4];
+  m_values = m_map.Data() + 5;
+  m_valuesSize = m_map.Size() - 5;
   // A value and its offset in its first byte must fit the 8 bytes read.
-  if (m_bits > 57 || (m_count > 0 && (m_values.Size() < 8 || m_bits == 0 ||
-                                      (uint64_t{m_count} * m_bits + 7) / 8 > m_values.Size()))) {
-    ThrowCorrupted("point vector", m_reader.GetName());
+  if (m_bits > 57 || (m_count > 0 && (m_valuesSize < 8 || m_bits == 0 ||
+                                      (uint64_t{m_count} * m_bits + 7) / 8 > m_valuesSize))) {
+    ThrowCorrupted("point vector", Name());
   }
   m_valueMask = (uint64_t{1} << m_bits) - 1;
   m_halfBits = m_bits >> 1;
@@ -22,14 +24,14 @@ PointVectorT::PointVectorT(const io::FilesContainerR& container, const std::stri
 }
 
 uint64_t PointVectorT::ValueByte(uint32_t id) const {
-  if (id >= m_count) ThrowCorrupted("point id", m_reader.GetName());
-  return std::min((uint64_t{m_bits} * id) >> 3, m_values.Size() - 8);
+  if (id >= m_count) ThrowCorrupted("point id", Name());
+  return std::min((uint64_t{m_bits} * id) >> 3, m_valuesSize - 8);
 }
 
 Point PointVectorT::Get(uint32_t id) const {
   const uint64_t byte = ValueByte(id);
   uint64_t word = 0;
-  m_values.Read(byte, &word, 8);
+  std::memcpy(&word, m_values + byte, 8);
   return Decode(id, word, byte, m_index.GetMinPoint(id));
 }
 
@@ -38,14 +40,14 @@ void PointVectorT::ReadCell(uint32_t first, uint32_t end, CellValues& cell) cons
   if (first >= end) return;
   cell.firstByte = ValueByte(first);
   cell.bytes.resize(ValueByte(end - 1) + 8 - cell.firstByte);
-  m_values.Read(cell.firstByte, cell.bytes.data(), cell.bytes.size());
+  std::memcpy(cell.bytes.data(), m_values + cell.firstByte, cell.bytes.size());
   cell.corner = m_index.GetMinPoint(first);
 }
 
 Point PointVectorT::Get(uint32_t id, const CellValues& cell) const {
   const uint64_t byte = ValueByte(id);
   if (byte < cell.firstByte || byte - cell.firstByte + 8 > cell.bytes.size()) {
-    ThrowCorrupted("point id outside its cell", m_reader.GetName());
+    ThrowCorrupted("point id outside its cell", Name());
   }
   uint64_t word = 0;
   std::memcpy(&word, cell.bytes.data() + (byte - cell.firstByte), 8);

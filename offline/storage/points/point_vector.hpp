@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "offline/storage/io/cached_file_reader.hpp"
 #include "offline/storage/io/file_ext.hpp"
 #include "offline/storage/io/files_container.hpp"
+#include "offline/storage/io/mapped_file.hpp"
 #include "offline/storage/points/prediction_index.hpp"
 
 namespace kvist::geom {
@@ -40,8 +40,11 @@ class PointVectorT {
   uint64_t ValueByte(uint32_t id) const;
   Point Decode(uint32_t id, uint64_t word, uint64_t byte, const Point& corner) const;
 
-  io::CachedFileReader m_reader;
-  io::SubReader<io::CachedFileReader> m_values;
+  const std::string& Name() const { return m_map.GetName(); }
+
+  io::MappedFileReader m_map;
+  const uint8_t* m_values = nullptr;  // after the count and the width
+  uint64_t m_valuesSize = 0;
   uint32_t m_count = 0;
   uint8_t m_bits = 0;
   uint64_t m_valueMask = 0;

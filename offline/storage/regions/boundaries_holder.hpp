@@ -16,8 +16,8 @@ class BoundariesHolderT {
   BoundariesHolderT(const kvist::io::FilesContainerR& container, const std::string& baseName,
                     bool hasCenter) {
     const vobr::util::CompressMetaInfo meta(container.GetMemReader(fext::META), false);
-    kvist::io::CachedFileReader records(
-        container.GetFileReader(fext::Concat(baseName, fext::SUF_GEOMETRY)));
+    kvist::io::MappedFileReader records =
+        container.GetMemReader(fext::Concat(baseName, fext::SUF_GEOMETRY));
     kvist::io::MappedFileReader offsets = container.GetMemReader(
         fext::Concat(fext::Concat(baseName, fext::SUF_GEOMETRY), fext::SUF_OFFSET));
     const kvist::coding::PointCoder::Params params{
