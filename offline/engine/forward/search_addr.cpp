@@ -16,6 +16,7 @@ void ApproxDistanceCalculator::SetViewport(const kvist::Rect& viewport) {
                             (viewport.minY + viewport.maxY) * 0.5};
   m_viewportCell = m_context.GetPoints().GetPredictionIndex().CellByPointForDistance(centre);
   m_referenceCells.push_back(m_viewportCell);
+  m_sweepable = false;
 }
 
 void ApproxDistanceCalculator::SetBeforeIsect(const SetPtr& set) {
@@ -30,6 +31,10 @@ void ApproxDistanceCalculator::SetBeforeIsect(const SetPtr& set) {
     m_placeCells[idset::IdOf(v)] = cell;
     m_referenceCells.push_back(cell);
   }
+  std::sort(m_referenceCells.begin(), m_referenceCells.end());
+  m_sweepable = std::all_of(m_referenceCells.begin(), m_referenceCells.end(), [](const Cell& c) {
+    return c.first < kUnwrapped && c.second < kUnwrapped;
+  });
 }
 
 uint32_t ApproxDistanceCalculator::CellDistance(const Cell& a, const Cell& b) {
@@ -46,10 +51,31 @@ uint32_t ApproxDistanceCalculator::GetFastDistance(Type type, idset::IdValue val
   }
   if (m_lastSpan.first <= id && id < m_lastSpan.end) return m_lastDistance;
   m_lastSpan = m_context.GetPoints().GetPredictionIndex().CellSpan(id);
+  const Cell& cell = m_lastSpan.cell;
+  if (m_sweepable && cell.first < kUnwrapped && cell.second < kUnwrapped) {
+    m_lastDistance = NearestDistance(m_referenceCells, cell);
+  } else {
+    m_lastDistance = kNoId;
+    for (const Cell& reference : m_referenceCells)
+      m_lastDistance = std::min(m_lastDistance, CellDistance(cell, reference));
+  }
+  return m_lastDistance;
+}
+
+uint32_t ApproxDistanceCalculator::NearestDistance(std::span<const Cell> sorted, const Cell& cell) {
   uint32_t best = kNoId;
-  for (const Cell& reference : m_referenceCells)
-    best = std::min(best, CellDistance(m_lastSpan.cell, reference));
-  m_lastDistance = best;
+  const auto split = std::lower_bound(sorted.begin(), sorted.end(), Cell{cell.first, 0});
+  for (auto it = split; it != sorted.end(); ++it) {
+    const uint32_t dx = it->first - cell.first;
+    if (dx * dx >= best) break;
+    best = std::min(best, CellDistance(cell, *it));
+  }
+  for (auto it = split; it != sorted.begin();) {
+    --it;
+    const uint32_t dx = cell.first - it->first;
+    if (dx * dx >= best) break;
+    best = std::min(best, CellDistance(cell, *it));
+  }
   return best;
 }
 

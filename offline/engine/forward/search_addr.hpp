@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +35,13 @@ class ApproxDistanceCalculator : public Search::DistanceCalculator {
 
   // Squared cell distance, each step of the arithmetic in 32 bits.
   static uint32_t CellDistance(const Cell& a, const Cell& b);
+  // Below this in both coordinates no square or sum of squares of cell
+  // distances wraps in 32 bits.
+  static constexpr uint32_t kUnwrapped = 32768;
+  // The least CellDistance from the cell to the sorted cells, all of them and
+  // the cell below kUnwrapped: a sweep outward from the cell's column that
+  // stops at columns farther than the nearest cell found.
+  static uint32_t NearestDistance(std::span<const Cell> sorted, const Cell& cell);
 
  private:
   // The distance of address points and streets is the same for every id of a
@@ -43,7 +51,8 @@ class ApproxDistanceCalculator : public Search::DistanceCalculator {
   const SearchContextAddr& m_context;
   mutable kvist::geom::PredictionIndex::Span m_lastSpan;
   mutable uint32_t m_lastDistance = kNoId;
-  std::vector<Cell> m_referenceCells;
+  std::vector<Cell> m_referenceCells;  // sorted
+  bool m_sweepable = false;            // every reference cell below kUnwrapped
   Cell m_viewportCell{0, 0};
   std::unordered_map<uint32_t, Cell> m_placeCells;
 };

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "offline/engine/forward/addr_sets.hpp"
 #include "offline/engine/forward/search_addr.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
@@ -74,6 +78,28 @@ TEST(AddressStrategy, ApproximateDistances) {
   // Other sets leave the reference cells alone.
   calc.SetBeforeIsect(std::make_shared<search::addr::StreetSet>(0, c));
   EXPECT_EQ(calc.GetFastDistance(Type::Place, 3 << 3), 18u);
+}
+
+// The sweep against the plain minimum over every cell: reference cells few
+// or many, clustered (with repeats) or spread to the largest coordinates the
+// sweep takes, and cells among and around them.
+TEST(AddressStrategy, NearestDistanceMatchesThePlainMinimum) {
+  using Calculator = search::ApproxDistanceCalculator;
+  std::mt19937 random(5);
+  for (int round = 0; round < 200; ++round) {
+    const uint32_t range = round % 2 == 0 ? 64 : Calculator::kUnwrapped;
+    std::vector<Calculator::Cell> cells(random() % 40);
+    for (auto& c : cells)
+      c = {random() % range, random() % range};
+    std::sort(cells.begin(), cells.end());
+    for (int k = 0; k < 50; ++k) {
+      const Calculator::Cell cell{random() % range, random() % range};
+      uint32_t plain = search::kNoId;
+      for (const auto& c : cells)
+        plain = std::min(plain, Calculator::CellDistance(cell, c));
+      ASSERT_EQ(Calculator::NearestDistance(cells, cell), plain) << round << " " << k;
+    }
+  }
 }
 
 }  // namespace
