@@ -29,32 +29,24 @@ uint64_t PointVectorT::ValueByte(uint32_t id) const {
 }
 
 Point PointVectorT::Get(uint32_t id) const {
-  const uint64_t byte = ValueByte(id);
-  uint64_t word = 0;
-  std::memcpy(&word, m_values + byte, 8);
-  return Decode(id, word, byte, m_index.GetMinPoint(id));
+  return Decode(id, m_index.GetMinPoint(id));
 }
 
 void PointVectorT::ReadCell(uint32_t first, uint32_t end, CellValues& cell) const {
-  cell.bytes.clear();
-  if (first >= end) return;
-  cell.firstByte = ValueByte(first);
-  cell.bytes.resize(ValueByte(end - 1) + 8 - cell.firstByte);
-  std::memcpy(cell.bytes.data(), m_values + cell.firstByte, cell.bytes.size());
-  cell.corner = m_index.GetMinPoint(first);
+  cell.first = first;
+  cell.end = end;
+  if (first < end) cell.corner = m_index.GetMinPoint(first);
 }
 
 Point PointVectorT::Get(uint32_t id, const CellValues& cell) const {
-  const uint64_t byte = ValueByte(id);
-  if (byte < cell.firstByte || byte - cell.firstByte + 8 > cell.bytes.size()) {
-    ThrowCorrupted("point id outside its cell", Name());
-  }
-  uint64_t word = 0;
-  std::memcpy(&word, cell.bytes.data() + (byte - cell.firstByte), 8);
-  return Decode(id, word, byte, cell.corner);
+  if (id < cell.first || id >= cell.end) ThrowCorrupted("point id outside its cell", Name());
+  return Decode(id, cell.corner);
 }
 
-Point PointVectorT::Decode(uint32_t id, uint64_t word, uint64_t byte, const Point& corner) const {
+Point PointVectorT::Decode(uint32_t id, const Point& corner) const {
+  const uint64_t byte = ValueByte(id);
+  uint64_t word = 0;
+  std::memcpy(&word, m_values + byte, 8);
   const uint64_t bit = uint64_t{m_bits} * id;
   const uint64_t v = (word >> (bit - 8 * byte)) & m_valueMask;
   const double m = static_cast<double>(m_partMask);

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "offline/storage/io/file_ext.hpp"
 #include "offline/storage/io/files_container.hpp"
@@ -22,14 +21,14 @@ class PointVectorT {
   uint32_t size() const { return m_count; }
   Point Get(uint32_t id) const;
 
-  // The packed values of one grid cell's ids, read at once: the points of a
-  // cell's ids then cost no read and no grid lookup each.
+  // One grid cell's ids and their corner, looked up once: the points of a
+  // cell's ids then cost no grid lookup each.
   struct CellValues {
     Point corner;
-    uint64_t firstByte = 0;
-    std::vector<uint8_t> bytes;
+    uint32_t first = 0;
+    uint32_t end = 0;
   };
-  // Reads the values of the ids [first, end), which share one grid cell.
+  // Takes the cell of the ids [first, end), which share one grid cell.
   void ReadCell(uint32_t first, uint32_t end, CellValues& cell) const;
   // The point of an id whose cell `cell` holds.
   Point Get(uint32_t id, const CellValues& cell) const;
@@ -38,7 +37,8 @@ class PointVectorT {
  private:
   // The byte at which the 8 bytes holding an id's value start.
   uint64_t ValueByte(uint32_t id) const;
-  Point Decode(uint32_t id, uint64_t word, uint64_t byte, const Point& corner) const;
+  // The id's point in the cell with the corner.
+  Point Decode(uint32_t id, const Point& corner) const;
 
   const std::string& Name() const { return m_map.GetName(); }
 
