@@ -1,9 +1,11 @@
 #include "offline/engine/forward/addr_intersect.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <span>
 #include <tuple>
 
+#include "offline/engine/context/range_join.hpp"
 #include "offline/engine/forward/addr_sets.hpp"
 #include "offline/engine/forward/place_containment.hpp"
 #include "offline/engine/language/street_keys.hpp"
@@ -30,36 +32,74 @@ kvist::Rect PlaceBox(const kvist::geom::MultiRegion& region) {
   return box;
 }
 
-// Every candidate of a inside the box of a place of b, with the place. Each
-// place's matches come out in id order; the runs are merged, which orders
-// them as sorting all of them by (id, place) would.
-std::vector<WithPlacesSet::CombinedValue> SpatialMatches(const FinalSet& a, const FinalSet& b,
+// The place of each value of a place set with the box of its polygons.
+struct PlaceBoxT {
+  IdValue place;
+  kvist::Rect box;
+};
+std::vector<PlaceBoxT> PlaceBoxes(const FinalSet& places, const SearchContextAddr& context) {
+  std::vector<PlaceBoxT> boxes;
+  for (const IdValue p : places.ids.values) {
+    const kvist::Rect box = PlaceBox(*context.GetParent().GetRegion(IdOf(p)));
+    if (!box.IsEmpty()) boxes.push_back({p, box});
+  }
+  return boxes;
+}
+
+// The values of a normalized list in a cell's ids. The cells of one place
+// come in id order, so the list is crossed once per place.
+class ListCursor {
+ public:
+  explicit ListCursor(std::span<const IdValue> list) : m_list(list) {}
+  void Restart() { m_at = 0; }
+  template <class Out>
+  void operator()(uint32_t first, uint32_t end, Out&& out) {
+    m_at = idset::Gallop(m_list, m_at, first, idset::IdBelow());
+    for (; m_at < m_list.size() && IdOf(m_list[m_at]) < end; ++m_at)
+      out(m_list[m_at]);
+  }
+
+ private:
+  std::span<const IdValue> m_list;
+  size_t m_at = 0;
+};
+
+// The values every list holds in a cell's ids, joined there and nowhere else.
+struct CellJoin {
+  idset::RangeJoin join;
+  void Restart() {}
+  template <class Out>
+  void operator()(uint32_t first, uint32_t end, Out&& out) {
+    join(first, end, out);
+  }
+};
+
+// Every candidate inside the box of a place, with the place. Each place's
+// matches come out in id order; the runs are merged, which orders them as
+// sorting all of them by (id, place) would.
+template <class Candidates>
+std::vector<WithPlacesSet::CombinedValue> SpatialMatches(Candidates& candidates,
+                                                         std::span<const PlaceBoxT> places,
                                                          const SearchContextAddr& context) {
   std::vector<WithPlacesSet::CombinedValue> combined;
   std::vector<size_t> runs{0};
   const auto& points = context.GetPoints();
   const auto& grid = points.GetPredictionIndex();
-  const std::span<const IdValue> as(a.ids.values);
   kvist::geom::PointVectorT::CellValues cell;
-  for (const IdValue p : b.ids.values) {
-    const kvist::Rect box = PlaceBox(*context.GetParent().GetRegion(IdOf(p)));
-    if (box.IsEmpty()) continue;
-    // Cells come in id order, so the candidates are crossed once.
-    size_t at = 0;
+  for (const auto& [p, box] : places) {
+    candidates.Restart();
     grid.ForEachCell(box, [&](uint32_t first, uint32_t end, bool inside) {
-      at = idset::Gallop(as, at, first, idset::IdBelow());
       // A cell on the box's edge has its points read, all in one go.
-      if (!inside && at < as.size() && IdOf(as[at]) < end) points.ReadCell(first, end, cell);
-      for (; at < as.size() && IdOf(as[at]) < end; ++at) {
-        const IdValue v = as[at];
+      bool read = false;
+      candidates(first, end, [&](IdValue v) {
         if (!inside) {
+          if (!read) points.ReadCell(first, end, cell);
+          read = true;
           const kvist::Point c = points.Get(IdOf(v), cell);
-          if (!(box.minX <= c.x && c.x <= box.maxX && box.minY <= c.y && c.y <= box.maxY)) {
-            continue;
-          }
+          if (!(box.minX <= c.x && c.x <= box.maxX && box.minY <= c.y && c.y <= box.maxY)) return;
         }
         combined.push_back({MakeIdValue(IdOf(v), ErrorsOf(v) + ErrorsOf(p)), p});
-      }
+      });
     });
     if (combined.size() > runs.back()) runs.push_back(combined.size());
   }
@@ -84,7 +124,49 @@ std::vector<WithPlacesSet::CombinedValue> SpatialMatches(const FinalSet& a, cons
   return combined;
 }
 
+// Sets of address points met by id, not by place; a house number at most once.
+bool JoinByIdImpl(std::span<const SetPtr> sets) {
+  int houses = 0;
+  for (const SetPtr& set : sets) {
+    const auto* final = dynamic_cast<const WithPlacesSet*>(set.get());
+    if (final == nullptr || !final->places.empty() || dynamic_cast<const PlaceSet*>(final)) {
+      return false;
+    }
+    houses += dynamic_cast<const HouseSet*>(final) != nullptr;
+  }
+  return houses <= 1;
+}
+
 }  // namespace
+
+bool JoinByIds(std::span<const SetPtr> sets) {
+  return sets.size() > 1 && JoinByIdImpl(sets);
+}
+
+SetPtr JoinInPlaces(std::span<const SetPtr> sets, const SearchContextAddr& context) {
+  if (sets.size() < 3 || !dynamic_cast<const PlaceSet*>(sets.back().get())) return nullptr;
+  const auto joined = sets.first(sets.size() - 1);
+  if (!JoinByIdImpl(joined)) return nullptr;
+  const auto boxes = PlaceBoxes(dynamic_cast<const FinalSet&>(*sets.back()), context);
+  std::vector<std::span<const IdValue>> lists;
+  uint64_t values = 0;
+  uint64_t steps = 0;
+  for (const SetPtr& set : joined) {
+    lists.emplace_back(dynamic_cast<const FinalSet&>(*set).ids.values);
+    values += lists.back().size();
+    steps += 2 * std::bit_width(lists.back().size());
+  }
+  // Each cell of a box costs a binary search per list, where joining the
+  // whole lists first costs a step per value.
+  const auto& grid = context.GetPoints().GetPredictionIndex();
+  uint64_t cells = 0;
+  for (const auto& place : boxes)
+    cells += grid.CellsOverlapping(place.box);
+  if (cells * steps > values / kCellJoinShare) return nullptr;
+  CellJoin candidates{idset::RangeJoin(std::move(lists))};
+  auto combined = SpatialMatches(candidates, boxes, context);
+  return dynamic_cast<const WithPlacesSet&>(*joined.back()).MakeCopyEx(combined);
+}
 
 bool AreHouses(const SetPtr& a, const SetPtr& b) {
   return dynamic_cast<HouseSet*>(a.get()) && dynamic_cast<HouseSet*>(b.get());
@@ -122,7 +204,8 @@ SetPtr Intersect(const SetPtr& a, const SetPtr& b, const SearchContextAddr& cont
     return fa->MakeCopy(r);
   }
   if (placeB) {
-    auto combined = SpatialMatches(*fa, *fb, context);
+    ListCursor candidates(fa->ids.values);
+    auto combined = SpatialMatches(candidates, PlaceBoxes(*fb, context), context);
     return fa->MakeCopyEx(combined);
   }
   idset::VectorWithErrors r;

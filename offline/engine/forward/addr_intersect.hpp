@@ -3,7 +3,9 @@
 // house-number tokens read as one house number.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 
 #include "offline/engine/context/search_context_addr.hpp"
 #include "offline/engine/forward/addr_sets.hpp"
@@ -15,6 +17,17 @@ bool AreHouses(const SetPtr& a, const SetPtr& b);
 // The house number that the tokens of a and b make read as one, not loaded.
 std::shared_ptr<HouseSet> JoinedHouses(const SetPtr& a, const SetPtr& b,
                                        const SearchContextAddr& context);
+
+// Whether intersecting the sets in turn joins their ids: streets, postcodes
+// and at most one house number, none of them met with places yet.
+bool JoinByIds(std::span<const SetPtr> sets);
+// The sets intersected in turn, for sets that join by id and then meet a
+// place set, joined only in the cells of the places' boxes; null when
+// joining the whole lists first costs less.
+SetPtr JoinInPlaces(std::span<const SetPtr> sets, const SearchContextAddr& context);
+// Joining in the places' cells stands in when it costs at most this share
+// of joining the whole lists.
+inline constexpr uint64_t kCellJoinShare = 4;
 
 // A new, loaded set; a is the running result, b the next set of the sample.
 // Sets of kinds other than the address sets give an empty pointer.

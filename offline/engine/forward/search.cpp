@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "offline/engine/context/range_join.hpp"
 #include "offline/engine/forward/ranking.hpp"
 
 namespace search {
@@ -105,64 +106,100 @@ SetPtr Search::MergeRun(std::span<const SetPtr> run) {
   return slot->second = running;
 }
 
+namespace {
+
+// One sample's records as the aggregator takes them: its rank and house-number
+// token, and its unmatched query text counted as errors.
+class SampleRecords {
+ public:
+  SampleRecords(PreResultAggregator& aggregator, Type type, uint32_t rank, int32_t houseNumberToken,
+                uint32_t unmatched)
+      : m_aggregator(aggregator),
+        m_type(type),
+        m_rank(rank),
+        m_houseNumberToken(houseNumberToken),
+        m_unmatched(unmatched) {}
+
+  // The typo count and the unmatched text add up, kept in a byte; more than
+  // 255 stays at 255.
+  uint8_t Errors(idset::IdValue v) const {
+    return static_cast<uint8_t>(std::min<uint32_t>(idset::ErrorsOf(v) + m_unmatched, 255));
+  }
+  bool MayKeep(uint8_t errors) const { return m_aggregator.MayKeep(m_type, errors, m_rank); }
+  bool MayKeep(uint8_t errors, uint32_t distance) const {
+    return m_aggregator.MayKeep(m_type, errors, m_rank, distance);
+  }
+  void Push(idset::IdValue v, uint8_t errors, uint32_t distance, uint32_t place) {
+    SearchResult::PreResult r;
+    r.errors = errors;
+    r.distance = distance;
+    r.id = idset::IdOf(v);
+    r.rank = m_rank;
+    r.place = place;
+    r.houseNumberToken = static_cast<int8_t>(m_houseNumberToken);
+    m_aggregator.Push(m_type, r);
+  }
+
+ private:
+  PreResultAggregator& m_aggregator;
+  Type m_type;
+  uint32_t m_rank;
+  int32_t m_houseNumberToken;
+  uint32_t m_unmatched;
+};
+
+// The fewest typos of any value of the list.
+uint32_t FewestTypos(std::span<const idset::IdValue> ids) {
+  uint32_t typos = idset::kMaxErrors;
+  for (size_t n = 0; n < ids.size() && typos > 0; ++n)
+    typos = std::min(typos, idset::ErrorsOf(ids[n]));
+  return typos;
+}
+
+}  // namespace
+
 void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberToken,
                          uint32_t unmatched) {
   const auto* final = dynamic_cast<const FinalSet*>(set.get());
   if (final == nullptr) return;
   const Type type = final->GetResultType();
-  // The typo count and the unmatched query text add up, kept in a byte; more
-  // than 255 stays at 255.
-  auto errorsOf = [unmatched](idset::IdValue v) {
-    return static_cast<uint8_t>(std::min<uint32_t>(idset::ErrorsOf(v) + unmatched, 255));
-  };
+  SampleRecords records(m_aggregator, type, rank, houseNumberToken, unmatched);
   // Every record of the sample has at least the unmatched text as errors.
-  if (!m_aggregator.MayKeep(type, errorsOf(0), rank)) return;
+  if (!records.MayKeep(records.Errors(0))) return;
   const auto* withPlaces = dynamic_cast<const WithPlacesSet*>(final);
   const std::span<const idset::IdValue> ids(final->ids.values);
   auto push = [&](size_t n, uint8_t errors, uint32_t distance) {
-    SearchResult::PreResult r;
-    r.errors = errors;
-    r.distance = distance;
-    r.id = idset::IdOf(ids[n]);
-    r.rank = rank;
-    r.place = withPlaces && n < withPlaces->places.size()
-                  ? idset::IdOf(withPlaces->places.values[n])
-                  : kNoId;
-    r.houseNumberToken = static_cast<int8_t>(houseNumberToken);
-    m_aggregator.Push(type, r);
+    records.Push(ids[n], errors, distance,
+                 withPlaces && n < withPlaces->places.size()
+                     ? idset::IdOf(withPlaces->places.values[n])
+                     : kNoId);
   };
   // Nearest cells first, until no record of the cells left can be kept: the
   // fewest typos of the set bound the errors of every one of them.
   std::optional<uint8_t> fewestErrors;
   auto moreRings = [&](uint32_t least) {
-    if (!fewestErrors) {
-      uint32_t typos = idset::kMaxErrors;
-      for (size_t n = 0; n < ids.size() && typos > 0; ++n)
-        typos = std::min(typos, idset::ErrorsOf(ids[n]));
-      fewestErrors = errorsOf(typos);
-    }
-    return m_aggregator.MayKeep(type, *fewestErrors, rank, least);
+    if (!fewestErrors) fewestErrors = records.Errors(FewestTypos(ids));
+    return records.MayKeep(*fewestErrors, least);
   };
   auto pushCell = [&](uint32_t first, uint32_t end, uint32_t distance) {
     for (size_t n = std::lower_bound(ids.begin(), ids.end(), first, idset::IdBelow()) - ids.begin();
          n < ids.size() && idset::IdOf(ids[n]) < end; ++n) {
-      const uint8_t errors = errorsOf(ids[n]);
-      if (m_aggregator.MayKeep(type, errors, rank, distance)) push(n, errors, distance);
+      const uint8_t errors = records.Errors(ids[n]);
+      if (records.MayKeep(errors, distance)) push(n, errors, distance);
     }
   };
   if (m_aggregator.Limited() && m_calculator->WalkNearestFirst(type, ids, moreRings, pushCell))
     return;
   for (size_t n = 0; n < ids.size();) {
     const idset::IdValue v = ids[n];
-    SearchResult::PreResult r;
-    r.errors = errorsOf(v);
+    const uint8_t errors = records.Errors(v);
     // Only records that can still be kept are worth their distance.
-    if (!m_aggregator.MayKeep(type, r.errors, rank)) {
+    if (!records.MayKeep(errors)) {
       ++n;
       continue;
     }
-    r.distance = m_calculator->GetFastDistance(type, v);
-    if (!m_aggregator.MayKeep(type, r.errors, rank, r.distance)) {
+    const uint32_t distance = m_calculator->GetFastDistance(type, v);
+    if (!records.MayKeep(errors, distance)) {
       // The following ids of the same estimate fall below the cut as well
       // unless they have fewer errors.
       const uint32_t end = m_calculator->SameDistanceEnd(type, v);
@@ -170,13 +207,56 @@ void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberTo
       if (idset::ErrorsOf(v) == 0) {
         n = idset::Gallop(ids, n, end, idset::IdBelow());
       } else {
-        while (n < ids.size() && idset::IdOf(ids[n]) < end && errorsOf(ids[n]) >= r.errors)
+        while (n < ids.size() && idset::IdOf(ids[n]) < end && records.Errors(ids[n]) >= errors)
           ++n;
       }
       continue;
     }
-    push(n++, r.errors, r.distance);
+    push(n++, errors, distance);
   }
+}
+
+bool Search::PushJoinNearestFirst(const std::vector<SetPtr>& sets, uint32_t rank,
+                                  int32_t houseNumberToken, uint32_t unmatched) {
+  if (!m_aggregator.Limited() || !JoinsById(sets)) return false;
+  std::vector<std::span<const idset::IdValue>> lists;
+  size_t shortest = 0;
+  size_t values = 0;
+  for (const SetPtr& set : sets) {
+    m_calculator->SetBeforeIsect(set);
+    lists.emplace_back(dynamic_cast<const FinalSet&>(*set).ids.values);
+    if (lists.back().size() < lists[shortest].size()) shortest = lists.size() - 1;
+    values += lists.back().size();
+  }
+  const Type type = dynamic_cast<const FinalSet&>(*sets.back()).GetResultType();
+  SampleRecords records(m_aggregator, type, rank, houseNumberToken, unmatched);
+  if (!records.MayKeep(records.Errors(0))) return true;
+  // The walk gives up once it has read a share of what joining the whole
+  // lists reads: then their records are far and sparse, and the whole join
+  // pushes them (again, for the cells walked) at no more than that share extra.
+  const size_t budget = values / kJoinBudgetShare;
+  size_t work = 0;
+  std::optional<uint8_t> fewestErrors;
+  auto moreRings = [&](uint32_t least) {
+    if (work > budget) return false;
+    // The fewest typos of each list add up to a bound on the join's.
+    if (!fewestErrors) {
+      uint32_t typos = 0;
+      for (const auto list : lists)
+        typos += FewestTypos(list);
+      fewestErrors = records.Errors(std::min(typos, idset::kMaxErrors));
+    }
+    return records.MayKeep(*fewestErrors, least);
+  };
+  idset::RangeJoin join(lists);
+  auto pushCell = [&](uint32_t first, uint32_t end, uint32_t distance) {
+    work += join(first, end, [&](idset::IdValue v) {
+      const uint8_t errors = records.Errors(v);
+      if (records.MayKeep(errors, distance)) records.Push(v, errors, distance, kNoId);
+    });
+  };
+  return m_calculator->WalkNearestFirst(type, lists[shortest], moreRings, pushCell) &&
+         work <= budget;
 }
 
 const SearchResult& Search::operator()(const Parameters& params) {
@@ -213,19 +293,28 @@ void Search::Forward(const Parameters& params) {
                     [](const SetPtr& s) { return !s->NeedToProcess(); })) {
       continue;
     }
-    SetPtr running;
-    for (const SetPtr& set : merged) {
-      if (IsStopped()) {
-        m_result.interrupted = true;
-        return;
-      }
-      m_calculator->SetBeforeIsect(set);
-      running = running ? Intersect(running, set) : set;
+    const uint32_t unmatched = queryLength - sampleLength;
+    if (PushJoinNearestFirst(merged, rank.first, rank.second, unmatched)) continue;
+    SetPtr running = IntersectAll(merged);
+    if (running) {
+      for (const SetPtr& set : merged)
+        m_calculator->SetBeforeIsect(set);
       FilterImpl(running);
       m_calculator->SetAfterIsect(running);
+    } else {
+      for (const SetPtr& set : merged) {
+        if (IsStopped()) {
+          m_result.interrupted = true;
+          return;
+        }
+        m_calculator->SetBeforeIsect(set);
+        running = running ? Intersect(running, set) : set;
+        FilterImpl(running);
+        m_calculator->SetAfterIsect(running);
+      }
     }
     if (!running) continue;
-    PushResults(running, rank.first, rank.second, queryLength - sampleLength);
+    PushResults(running, rank.first, rank.second, unmatched);
   }
   MakeResults();
 }

@@ -91,6 +91,12 @@ class Search : public PredicateGen {
   virtual SetPtr IntersectImpl(const SetPtr& a, const SetPtr& b) const = 0;
   virtual void FilterImpl(SetPtr& set) = 0;
   virtual SetPtr AddressByStreet(uint64_t tokenIndex) = 0;
+  // Whether intersecting the sets in turn joins their ids, typo counts added,
+  // into a set of the last one's kind: then they may be joined cell by cell.
+  virtual bool JoinsById(std::span<const SetPtr>) const { return false; }
+  // The sets intersected in turn, in one go where the strategy knows a
+  // cheaper way than set by set; null where it does not.
+  virtual SetPtr IntersectAll(std::span<const SetPtr>) const { return nullptr; }
 
   SamplesGenerator& GetSamplesGenerator() { return m_samples; }
   const SearchContextFile& GetContext() const { return m_context; }
@@ -102,6 +108,13 @@ class Search : public PredicateGen {
   void Forward(const Parameters& params);
   void Addresses(const Parameters& params);
   void PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberToken, uint32_t unmatched);
+  // With a limit, pushes what joining the sets would push, cell by cell
+  // nearest first, stopping where nothing farther can be kept. False, when
+  // the sets do not join by id or the walk gave up, for the whole join.
+  bool PushJoinNearestFirst(const std::vector<SetPtr>& sets, uint32_t rank,
+                            int32_t houseNumberToken, uint32_t unmatched);
+  // The walk reads at most this share of what the whole join would.
+  static constexpr size_t kJoinBudgetShare = 4;
 
   std::atomic<bool> m_stop{false};
   SearchContextFile& m_context;

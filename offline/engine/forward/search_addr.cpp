@@ -153,6 +153,14 @@ SetPtr SearchAddr::IntersectImpl(const SetPtr& a, const SetPtr& b) const {
   return addr::Intersect(a, b, m_addr);
 }
 
+bool SearchAddr::JoinsById(std::span<const SetPtr> sets) const {
+  return addr::JoinByIds(sets);
+}
+
+SetPtr SearchAddr::IntersectAll(std::span<const SetPtr> sets) const {
+  return addr::JoinInPlaces(sets, m_addr);
+}
+
 SetPtr SearchAddr::AddressByStreet(uint64_t tokenIndex) {
   return std::make_shared<PretenderSet<addr::StreetSet>>(tokenIndex, m_addr, Type::Poi);
 }

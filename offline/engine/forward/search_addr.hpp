@@ -70,6 +70,9 @@ class SearchAddr : public Search {
   SetPtr IntersectImpl(const SetPtr& a, const SetPtr& b) const override;
   void FilterImpl(SetPtr&) override {}
   SetPtr AddressByStreet(uint64_t tokenIndex) override;
+  bool JoinsById(std::span<const SetPtr> sets) const override;
+  // Streets, postcodes and house numbers meeting places join in the places' cells.
+  SetPtr IntersectAll(std::span<const SetPtr> sets) const override;
 
  private:
   SearchContextAddr& m_addr;

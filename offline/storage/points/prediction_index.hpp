@@ -92,6 +92,12 @@ class PredictionIndex {
     }
   }
 
+  // How many cells a rectangle overlaps, held ids or not.
+  uint64_t CellsOverlapping(const Rect& r) const {
+    const Block b = Overlapped(r);
+    return (b.lastColumn - b.firstColumn + 1) * (uint64_t{b.lastRow} - b.firstRow + 1);
+  }
+
   // Calls fn(first, end, inside) once per overlapped cell that holds points,
   // in id order, with the cell's half-open id range and whether the cell lies
   // in the rectangle: a point is stored as its cell's corner plus at most the

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "offline/engine/forward/addr_intersect.hpp"
 #include "offline/engine/forward/addr_sets.hpp"
 #include "offline/engine/forward/ranking.hpp"
 #include "offline/engine/forward/search_addr.hpp"
@@ -370,6 +371,79 @@ TEST(SearchDifferential, GridDistanceMatchesPerIdLookup) {
       ASSERT_EQ(calculator.GetFastDistance(type, v), plain.Get(type, v)) << round << " " << n;
     }
   }
+}
+
+// Streets and house numbers met with places in the places' cells only: every
+// id both lists hold whose point lies in the box of a place, with its fewest
+// errors and, among those, its first place, as meeting them in turn gives.
+TEST(SearchDifferential, JoinInPlacesMatchesPointsInBoxes) {
+  using search::addr::HouseSet;
+  using search::addr::PlaceSet;
+  using search::addr::StreetSet;
+  std::mt19937 rng(7);
+  int joined = 0;
+  for (int round = 0; round < 40; ++round) {
+    const RandomRegion region = MakeRegion(rng, 500 + rng() % 3000);
+    enginetest::Tiles tiles(region.addresses, region.boundaries);
+    search::SearchContextAddr& context = tiles.Context();
+    context.GetTokenizer().Set("a b c");
+    const auto points = static_cast<uint32_t>(region.addresses.points.size());
+    auto list = [&](uint32_t every) {
+      idset::VectorWithErrors values;
+      for (uint32_t id = rng() % every; id < points; id += 1 + rng() % every)
+        values.values.push_back(idset::MakeIdValue(id, rng() % 3));
+      return values;
+    };
+    idset::VectorWithErrors a = list(2), b = list(3), p;
+    // Towns (small boxes) mostly, now and then a district.
+    for (uint32_t place = 4 + rng() % 3; place < region.boundaries.places.size();
+         place += 3 + rng() % 9)
+      p.values.push_back(idset::MakeIdValue(rng() % 6 == 0 ? rng() % 4 : place, rng() % 2));
+    p.sorted = false;
+    idset::Normalize(p);
+    const std::vector<SetPtr> sets = {StreetSet(0, context).MakeCopy(a),
+                                      HouseSet(1, context).MakeCopy(b),
+                                      PlaceSet(2, context).MakeCopy(p)};
+    std::map<uint32_t, std::pair<idset::IdValue, uint32_t>> want;
+    const auto& as = dynamic_cast<const search::FinalSet&>(*sets[0]).ids.values;
+    const auto& bs = dynamic_cast<const search::FinalSet&>(*sets[1]).ids.values;
+    const auto& ps = dynamic_cast<const search::FinalSet&>(*sets[2]).ids.values;
+    for (const idset::IdValue x : as) {
+      const auto y = std::lower_bound(bs.begin(), bs.end(), idset::IdOf(x), idset::IdBelow());
+      if (y == bs.end() || idset::IdOf(*y) != idset::IdOf(x)) continue;
+      const kvist::Point point = context.GetPoints().Get(idset::IdOf(x));
+      for (const idset::IdValue place : ps) {
+        const kvist::Rect box = context.GetParent().GetRegion(idset::IdOf(place))->back().GetRect();
+        if (point.x < box.minX || point.x > box.maxX || point.y < box.minY || point.y > box.maxY)
+          continue;
+        const idset::IdValue value = idset::MakeIdValue(
+            idset::IdOf(x), idset::ErrorsOf(x) + idset::ErrorsOf(*y) + idset::ErrorsOf(place));
+        const auto candidate = std::make_pair(value, place);
+        auto [at, fresh] = want.try_emplace(idset::IdOf(x), candidate);
+        if (!fresh) at->second = std::min(at->second, candidate);
+      }
+    }
+    auto expectWanted = [&](const SetPtr& got, const std::string& how) {
+      const auto& result = dynamic_cast<const search::WithPlacesSet&>(*got);
+      ASSERT_NE(dynamic_cast<const HouseSet*>(&result), nullptr) << how;
+      ASSERT_EQ(result.ids.size(), want.size()) << how << round;
+      ASSERT_EQ(result.places.size(), want.size()) << how << round;
+      size_t k = 0;
+      for (const auto& [id, best] : want) {
+        ASSERT_EQ(result.ids.values[k], best.first) << how << round << " id " << id;
+        ASSERT_EQ(result.places.values[k], best.second) << how << round << " id " << id;
+        ++k;
+      }
+    };
+    using search::addr::Intersect;
+    expectWanted(Intersect(Intersect(sets[0], sets[1], context), sets[2], context), "in turn ");
+    if (const SetPtr got = search::addr::JoinInPlaces(sets, context)) {
+      ++joined;
+      expectWanted(got, "in the places' cells ");
+    }
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(joined, 10);
 }
 
 TEST(SearchDifferential, CutSearchMatchesExhaustiveOracle) {
