@@ -86,7 +86,9 @@ std::vector<WithPlacesSet::CombinedValue> SpatialMatches(Candidates& candidates,
   const auto& points = context.GetPoints();
   const auto& grid = points.GetPredictionIndex();
   kvist::geom::PointVectorT::CellValues cell;
-  for (const auto& [p, box] : places) {
+  for (const PlaceBoxT& place : places) {
+    const IdValue p = place.place;
+    const kvist::Rect& box = place.box;
     candidates.Restart();
     grid.ForEachCell(box, [&](uint32_t first, uint32_t end, bool inside) {
       // A cell on the box's edge has its points read, all in one go.

@@ -382,23 +382,33 @@ TEST(SearchDifferential, JoinInPlacesMatchesPointsInBoxes) {
   using search::addr::StreetSet;
   std::mt19937 rng(7);
   int joined = 0;
+  // A region serves five rounds: building its tiles costs more than the rest.
+  std::unique_ptr<enginetest::Tiles> tiles;
+  size_t points = 0, placeCount = 0;
   for (int round = 0; round < 40; ++round) {
-    const RandomRegion region = MakeRegion(rng, 500 + rng() % 3000);
-    enginetest::Tiles tiles(region.addresses, region.boundaries);
-    search::SearchContextAddr& context = tiles.Context();
+    if (round % 5 == 0) {
+      const RandomRegion region = MakeRegion(rng, 500 + rng() % 3000);
+      tiles = std::make_unique<enginetest::Tiles>(region.addresses, region.boundaries);
+      points = region.addresses.points.size();
+      placeCount = region.boundaries.places.size();
+    }
+    search::SearchContextAddr& context = tiles->Context();
     context.GetTokenizer().Set("a b c");
-    const auto points = static_cast<uint32_t>(region.addresses.points.size());
     auto list = [&](uint32_t every) {
       idset::VectorWithErrors values;
-      for (uint32_t id = rng() % every; id < points; id += 1 + rng() % every)
-        values.values.push_back(idset::MakeIdValue(id, rng() % 3));
+      for (uint32_t id = rng() % every; id < points; id += 1 + rng() % every) {
+        const uint32_t errors = rng() % 3;
+        values.values.push_back(idset::MakeIdValue(id, errors));
+      }
       return values;
     };
     idset::VectorWithErrors a = list(2), b = list(3), p;
     // Towns (small boxes) mostly, now and then a district.
-    for (uint32_t place = 4 + rng() % 3; place < region.boundaries.places.size();
-         place += 3 + rng() % 9)
-      p.values.push_back(idset::MakeIdValue(rng() % 6 == 0 ? rng() % 4 : place, rng() % 2));
+    for (uint32_t place = 4 + rng() % 3; place < placeCount; place += 3 + rng() % 9) {
+      const uint32_t id = rng() % 6 == 0 ? rng() % 4 : place;
+      const uint32_t errors = rng() % 2;
+      p.values.push_back(idset::MakeIdValue(id, errors));
+    }
     p.sorted = false;
     idset::Normalize(p);
     const std::vector<SetPtr> sets = {StreetSet(0, context).MakeCopy(a),
