@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 #include <span>
 #include <tuple>
 
@@ -139,10 +140,120 @@ bool JoinByIdImpl(std::span<const SetPtr> sets) {
   return houses <= 1;
 }
 
+// The records of sets that join by id.
+class JoinedCells : public CellRecords {
+ public:
+  JoinedCells(Type type, const std::vector<std::span<const IdValue>>& lists)
+      : CellRecords(type, lists), m_join(lists) {}
+
+  size_t operator()(uint32_t first, uint32_t end, const Out& out) override {
+    return m_join(first, end, [&](IdValue v) { out(v, kNoId); });
+  }
+
+ private:
+  idset::RangeJoin m_join;
+};
+
+// The records of sets that join by id, met with places: each id in the box
+// of a place, with its fewest typos and, among those, its first place, as
+// the spatial matches of the whole sets hold it. The places' boxes and their
+// cells are found at the first cell walked.
+class JoinedCellsInPlaces : public CellRecords {
+ public:
+  JoinedCellsInPlaces(Type type, const std::vector<std::span<const IdValue>>& lists,
+                      const FinalSet& places, const SearchContextAddr& context)
+      : CellRecords(type, lists, places.ids.values),
+        m_join(lists),
+        m_places(places),
+        m_context(context) {}
+
+  size_t operator()(uint32_t first, uint32_t end, const Out& out) override {
+    if (!m_indexed) Index();
+    const auto [from, to] =
+        std::equal_range(m_byCell.begin(), m_byCell.end(), BoxCell{first},
+                         [](const BoxCell& a, const BoxCell& b) { return a.first < b.first; });
+    if (from == to) return 1;
+    const auto& points = m_context.GetPoints();
+    bool read = false;
+    size_t steps = 0;
+    steps += m_join(first, end, [&](IdValue v) {
+      std::optional<WithPlacesSet::CombinedValue> best;
+      for (auto it = from; it != to; ++it) {
+        const PlaceBoxT& place = m_boxes[it->box];
+        ++steps;
+        if (!it->inside) {
+          if (!read) points.ReadCell(first, end, m_cell);
+          read = true;
+          const kvist::Point c = points.Get(IdOf(v), m_cell);
+          const kvist::Rect& box = place.box;
+          if (!(box.minX <= c.x && c.x <= box.maxX && box.minY <= c.y && c.y <= box.maxY)) {
+            continue;
+          }
+        }
+        const WithPlacesSet::CombinedValue match{
+            MakeIdValue(IdOf(v), ErrorsOf(v) + ErrorsOf(place.place)), place.place};
+        if (!best || std::tie(match.id, match.place) < std::tie(best->id, best->place)) {
+          best = match;
+        }
+      }
+      if (best) out(best->id, IdOf(best->place));
+    });
+    return steps;
+  }
+
+ private:
+  // A cell (by its first id) in the box of a place, and whether wholly.
+  struct BoxCell {
+    uint32_t first;
+    uint32_t box = 0;
+    bool inside = false;
+  };
+
+  void Index() {
+    m_boxes = PlaceBoxes(m_places, m_context);
+    const auto& grid = m_context.GetPoints().GetPredictionIndex();
+    for (uint32_t b = 0; b < m_boxes.size(); ++b) {
+      grid.ForEachCell(m_boxes[b].box, [&](uint32_t first, uint32_t, bool inside) {
+        m_byCell.push_back({first, b, inside});
+      });
+    }
+    std::sort(m_byCell.begin(), m_byCell.end(),
+              [](const BoxCell& a, const BoxCell& b) { return a.first < b.first; });
+    m_indexed = true;
+  }
+
+  idset::RangeJoin m_join;
+  const FinalSet& m_places;
+  const SearchContextAddr& m_context;
+  bool m_indexed = false;
+  std::vector<PlaceBoxT> m_boxes;
+  std::vector<BoxCell> m_byCell;
+  kvist::geom::PointVectorT::CellValues m_cell;
+};
+
+// The lists of address sets.
+std::vector<std::span<const IdValue>> ListsOf(std::span<const SetPtr> sets) {
+  std::vector<std::span<const IdValue>> lists;
+  for (const SetPtr& set : sets)
+    lists.emplace_back(dynamic_cast<const FinalSet&>(*set).ids.values);
+  return lists;
+}
+
 }  // namespace
 
-bool JoinByIds(std::span<const SetPtr> sets) {
-  return sets.size() > 1 && JoinByIdImpl(sets);
+std::unique_ptr<CellRecords> RecordsByCell(std::span<const SetPtr> sets, bool withPlaces,
+                                           const SearchContextAddr& context) {
+  if (sets.size() < 2) return nullptr;
+  if (JoinByIdImpl(sets)) {
+    const Type type = dynamic_cast<const FinalSet&>(*sets.back()).GetResultType();
+    return std::make_unique<JoinedCells>(type, ListsOf(sets));
+  }
+  if (!withPlaces) return nullptr;
+  const auto* places = dynamic_cast<const PlaceSet*>(sets.back().get());
+  const auto joined = sets.first(sets.size() - 1);
+  if (places == nullptr || !JoinByIdImpl(joined)) return nullptr;
+  const Type type = dynamic_cast<const FinalSet&>(*joined.back()).GetResultType();
+  return std::make_unique<JoinedCellsInPlaces>(type, ListsOf(joined), *places, context);
 }
 
 SetPtr JoinInPlaces(std::span<const SetPtr> sets, const SearchContextAddr& context) {
@@ -150,13 +261,12 @@ SetPtr JoinInPlaces(std::span<const SetPtr> sets, const SearchContextAddr& conte
   const auto joined = sets.first(sets.size() - 1);
   if (!JoinByIdImpl(joined)) return nullptr;
   const auto boxes = PlaceBoxes(dynamic_cast<const FinalSet&>(*sets.back()), context);
-  std::vector<std::span<const IdValue>> lists;
+  std::vector<std::span<const IdValue>> lists = ListsOf(joined);
   uint64_t values = 0;
   uint64_t steps = 0;
-  for (const SetPtr& set : joined) {
-    lists.emplace_back(dynamic_cast<const FinalSet&>(*set).ids.values);
-    values += lists.back().size();
-    steps += 2 * std::bit_width(lists.back().size());
+  for (const auto list : lists) {
+    values += list.size();
+    steps += 2 * std::bit_width(list.size());
   }
   // Each cell of a box costs a binary search per list, where joining the
   // whole lists first costs a step per value.

@@ -9,6 +9,7 @@
 
 #include "offline/engine/context/search_context_addr.hpp"
 #include "offline/engine/forward/addr_sets.hpp"
+#include "offline/engine/forward/cell_records.hpp"
 #include "offline/engine/forward/search_set.hpp"
 
 namespace search::addr {
@@ -18,9 +19,12 @@ bool AreHouses(const SetPtr& a, const SetPtr& b);
 std::shared_ptr<HouseSet> JoinedHouses(const SetPtr& a, const SetPtr& b,
                                        const SearchContextAddr& context);
 
-// Whether intersecting the sets in turn joins their ids: streets, postcodes
-// and at most one house number, none of them met with places yet.
-bool JoinByIds(std::span<const SetPtr> sets);
+// What the sets, met in turn, hold cell by cell, where they are streets,
+// postcodes and at most one house number, none of them met with places yet,
+// joined by id and, `withPlaces`, perhaps then met with a place set; null
+// for others.
+std::unique_ptr<CellRecords> RecordsByCell(std::span<const SetPtr> sets, bool withPlaces,
+                                           const SearchContextAddr& context);
 // The sets intersected in turn, for sets that join by id and then meet a
 // place set, joined only in the cells of the places' boxes; null when
 // joining the whole lists first costs less.

@@ -5,7 +5,6 @@
 #include <span>
 #include <utility>
 
-#include "offline/engine/context/range_join.hpp"
 #include "offline/engine/forward/ranking.hpp"
 
 namespace search {
@@ -148,14 +147,6 @@ class SampleRecords {
   uint32_t m_unmatched;
 };
 
-// The fewest typos of any value of the list.
-uint32_t FewestTypos(std::span<const idset::IdValue> ids) {
-  uint32_t typos = idset::kMaxErrors;
-  for (size_t n = 0; n < ids.size() && typos > 0; ++n)
-    typos = std::min(typos, idset::ErrorsOf(ids[n]));
-  return typos;
-}
-
 }  // namespace
 
 void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberToken,
@@ -178,7 +169,7 @@ void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberTo
   // fewest typos of the set bound the errors of every one of them.
   std::optional<uint8_t> fewestErrors;
   auto moreRings = [&](uint32_t least) {
-    if (!fewestErrors) fewestErrors = records.Errors(FewestTypos(ids));
+    if (!fewestErrors) fewestErrors = records.Errors(search::FewestTypos(ids));
     return records.MayKeep(*fewestErrors, least);
   };
   auto pushCell = [&](uint32_t first, uint32_t end, uint32_t distance) {
@@ -216,47 +207,42 @@ void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberTo
   }
 }
 
-bool Search::PushJoinNearestFirst(const std::vector<SetPtr>& sets, uint32_t rank,
-                                  int32_t houseNumberToken, uint32_t unmatched) {
-  if (!m_aggregator.Limited() || !JoinsById(sets)) return false;
-  std::vector<std::span<const idset::IdValue>> lists;
-  size_t shortest = 0;
-  size_t values = 0;
-  for (const SetPtr& set : sets) {
-    m_calculator->SetBeforeIsect(set);
-    lists.emplace_back(dynamic_cast<const FinalSet&>(*set).ids.values);
-    if (lists.back().size() < lists[shortest].size()) shortest = lists.size() - 1;
-    values += lists.back().size();
+bool Search::PushNearestFirst(const std::vector<SetPtr>& sets, bool merged, uint32_t rank,
+                              int32_t houseNumberToken, uint32_t unmatched) {
+  if (!m_aggregator.Limited() || IsStopped()) return false;
+  for (const SetPtr& set : sets)
+    set->Load();
+  const std::unique_ptr<CellRecords> cells = RecordsByCell(sets, merged);
+  if (!cells) return false;
+  // Meeting merged sets in turn prepares the estimate with each set.
+  if (merged) {
+    for (const SetPtr& set : sets)
+      m_calculator->SetBeforeIsect(set);
   }
-  const Type type = dynamic_cast<const FinalSet&>(*sets.back()).GetResultType();
-  SampleRecords records(m_aggregator, type, rank, houseNumberToken, unmatched);
+  SampleRecords records(m_aggregator, cells->GetType(), rank, houseNumberToken, unmatched);
   if (!records.MayKeep(records.Errors(0))) return true;
-  // The walk gives up once it has read a share of what joining the whole
-  // lists reads: then their records are far and sparse, and the whole join
-  // pushes them (again, for the cells walked) at no more than that share extra.
-  const size_t budget = values / kJoinBudgetShare;
-  size_t work = 0;
+  // The walk gives up before a ring once it has taken a share of the steps
+  // of meeting the whole sets: then their records are far and sparse, and
+  // meeting the whole sets pushes them (again, for the cells walked) at
+  // little more than that share extra.
+  const size_t budget = cells->WholeSteps() / kWalkShare;
+  size_t steps = 0;
+  bool gaveUp = false;
   std::optional<uint8_t> fewestErrors;
   auto moreRings = [&](uint32_t least) {
-    if (work > budget) return false;
-    // The fewest typos of each list add up to a bound on the join's.
-    if (!fewestErrors) {
-      uint32_t typos = 0;
-      for (const auto list : lists)
-        typos += FewestTypos(list);
-      fewestErrors = records.Errors(std::min(typos, idset::kMaxErrors));
-    }
-    return records.MayKeep(*fewestErrors, least);
+    if (!fewestErrors) fewestErrors = records.Errors(cells->FewestTypos());
+    if (!records.MayKeep(*fewestErrors, least)) return false;
+    gaveUp = steps > budget;
+    return !gaveUp;
   };
-  idset::RangeJoin join(lists);
   auto pushCell = [&](uint32_t first, uint32_t end, uint32_t distance) {
-    work += join(first, end, [&](idset::IdValue v) {
+    steps += (*cells)(first, end, [&](idset::IdValue v, uint32_t place) {
       const uint8_t errors = records.Errors(v);
-      if (records.MayKeep(errors, distance)) records.Push(v, errors, distance, kNoId);
+      if (records.MayKeep(errors, distance)) records.Push(v, errors, distance, place);
     });
   };
-  return m_calculator->WalkNearestFirst(type, lists[shortest], moreRings, pushCell) &&
-         work <= budget;
+  return m_calculator->WalkNearestFirst(cells->GetType(), cells->Bound(), moreRings, pushCell) &&
+         !gaveUp;
 }
 
 const SearchResult& Search::operator()(const Parameters& params) {
@@ -287,14 +273,16 @@ void Search::Forward(const Parameters& params) {
     uint32_t sampleLength = 0;
     for (const SetPtr& set : sample)
       sampleLength += CodeUnits(set->GetToken());
+    // Cell by cell, the runs of one kind need not be met in whole either.
+    const uint32_t unmatched = queryLength - sampleLength;
+    if (PushNearestFirst(sample, false, rank.first, rank.second, unmatched)) continue;
     const std::vector<SetPtr> merged = MergeSample(sample);
     if (merged.empty()) continue;
     if (std::any_of(merged.begin(), merged.end(),
                     [](const SetPtr& s) { return !s->NeedToProcess(); })) {
       continue;
     }
-    const uint32_t unmatched = queryLength - sampleLength;
-    if (PushJoinNearestFirst(merged, rank.first, rank.second, unmatched)) continue;
+    if (PushNearestFirst(merged, true, rank.first, rank.second, unmatched)) continue;
     SetPtr running = IntersectAll(merged);
     if (running) {
       for (const SetPtr& set : merged)

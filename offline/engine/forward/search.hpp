@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "offline/engine/context/search_context_file.hpp"
+#include "offline/engine/forward/cell_records.hpp"
 #include "offline/engine/forward/pre_result_aggregator.hpp"
 #include "offline/engine/forward/result_iterator.hpp"
 #include "offline/engine/forward/samples_generator.hpp"
@@ -45,8 +46,10 @@ class Search : public PredicateGen {
     // A walk over the cells of ascending ids nearest first: before each ring
     // of cells, more(least) with the least estimate of any cell still to
     // come, false ending the walk; then visit(first, end, estimate) for each
-    // of the ring's cells holding ids. False, having called neither, when the
-    // estimate has no such order for the ids or a pass over them costs less.
+    // of the ring's cells holding ids, once. False when the estimate has no
+    // such order for the ids or a pass over them costs less, having called
+    // neither, or when the walk gave up on the way, the cells it visited
+    // visited again by that pass.
     using MoreRings = std::function<bool(uint32_t least)>;
     using CellVisit = std::function<void(uint32_t first, uint32_t end, uint32_t estimate)>;
     virtual bool WalkNearestFirst(Type, std::span<const idset::IdValue>, const MoreRings&,
@@ -91,9 +94,13 @@ class Search : public PredicateGen {
   virtual SetPtr IntersectImpl(const SetPtr& a, const SetPtr& b) const = 0;
   virtual void FilterImpl(SetPtr& set) = 0;
   virtual SetPtr AddressByStreet(uint64_t tokenIndex) = 0;
-  // Whether intersecting the sets in turn joins their ids, typo counts added,
-  // into a set of the last one's kind: then they may be joined cell by cell.
-  virtual bool JoinsById(std::span<const SetPtr>) const { return false; }
+  // What the sets, met in turn, hold cell by cell, where the strategy can
+  // tell without the distance estimate prepared by the sets (only for
+  // `merged` sets, which are met in turn whatever they hold, may it be);
+  // null where it cannot.
+  virtual std::unique_ptr<CellRecords> RecordsByCell(std::span<const SetPtr>, bool) const {
+    return nullptr;
+  }
   // The sets intersected in turn, in one go where the strategy knows a
   // cheaper way than set by set; null where it does not.
   virtual SetPtr IntersectAll(std::span<const SetPtr>) const { return nullptr; }
@@ -108,13 +115,14 @@ class Search : public PredicateGen {
   void Forward(const Parameters& params);
   void Addresses(const Parameters& params);
   void PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberToken, uint32_t unmatched);
-  // With a limit, pushes what joining the sets would push, cell by cell
-  // nearest first, stopping where nothing farther can be kept. False, when
-  // the sets do not join by id or the walk gave up, for the whole join.
-  bool PushJoinNearestFirst(const std::vector<SetPtr>& sets, uint32_t rank,
-                            int32_t houseNumberToken, uint32_t unmatched);
-  // The walk reads at most this share of what the whole join would.
-  static constexpr size_t kJoinBudgetShare = 4;
+  // With a limit, pushes what meeting the sets in turn would push, cell by
+  // cell nearest first, stopping where nothing farther can be kept: a
+  // sample's sets, or its `merged` runs. False, for meeting them in turn,
+  // when the strategy cannot tell what they hold by cell or the walk gave up.
+  bool PushNearestFirst(const std::vector<SetPtr>& sets, bool merged, uint32_t rank,
+                        int32_t houseNumberToken, uint32_t unmatched);
+  // The walk takes at most this share of the steps of meeting the whole sets.
+  static constexpr size_t kWalkShare = 4;
 
   std::atomic<bool> m_stop{false};
   SearchContextFile& m_context;

@@ -83,11 +83,20 @@ bool ApproxDistanceCalculator::WalkNearestFirst(Type type, std::span<const idset
                                                 const MoreRings& more,
                                                 const CellVisit& visit) const {
   const auto& grid = m_context.GetPoints().GetPredictionIndex();
-  if (type == Type::Place || m_referenceCells.size() != 1 || ids.size() < grid.CellCount() ||
+  if (type == Type::Place || m_referenceCells.empty() || ids.size() < grid.CellCount() ||
       !grid.HoldsIds(idset::IdOf(ids.front()), idset::IdOf(ids.back()))) {
     return false;
   }
-  const Cell centre = m_referenceCells.front();
+  if (m_referenceCells.size() == 1) return WalkFromOne(m_referenceCells.front(), more, visit);
+  // Every cell's estimate must be the sweep's, which needs all cells below kUnwrapped.
+  const auto [columns, rows] = grid.Dimensions();
+  if (!m_sweepable || columns > kUnwrapped || rows > kUnwrapped) return false;
+  return WalkFromMany(ids.size(), more, visit);
+}
+
+bool ApproxDistanceCalculator::WalkFromOne(const Cell& centre, const MoreRings& more,
+                                           const CellVisit& visit) const {
+  const auto& grid = m_context.GetPoints().GetPredictionIndex();
   const auto [nearest, farthest] = grid.RingsFrom(centre);
   // Beyond this the squared distances of the estimate wrap in 32 bits.
   constexpr uint32_t kExactRings = 46340;
@@ -96,6 +105,40 @@ bool ApproxDistanceCalculator::WalkNearestFirst(Type type, std::span<const idset
     grid.ForEachCellInRing(centre, r, [&](uint32_t first, uint32_t end, const Cell& cell) {
       visit(first, end, CellDistance(cell, centre));
     });
+  }
+  return true;
+}
+
+bool ApproxDistanceCalculator::WalkFromMany(size_t ids, const MoreRings& more,
+                                            const CellVisit& visit) const {
+  const auto& grid = m_context.GetPoints().GetPredictionIndex();
+  std::vector<Cell> sources = m_referenceCells;
+  sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+  uint32_t nearest = kNoId;
+  uint32_t farthest = 0;
+  for (const Cell& source : sources) {
+    const auto [near, far] = grid.RingsFrom(source);
+    nearest = std::min(nearest, near);
+    farthest = std::max(farthest, far);
+  }
+  // A cell not yet visited lies at least r cells from every source in both
+  // directions. The rings of many sources overlap; once their steps come to
+  // the ids and a few times the grid's cells, a pass over the ids costs less.
+  const uint32_t rows = grid.Dimensions().second;
+  std::vector<bool> visited(grid.CellCount());
+  uint64_t steps = 0;
+  const uint64_t maxSteps = kRingStepsPerCell * grid.CellCount() + ids;
+  for (uint32_t r = nearest; r <= farthest && more(r * r); ++r) {
+    for (const Cell& source : sources) {
+      grid.ForEachCellInRing(source, r, [&](uint32_t first, uint32_t end, const Cell& cell) {
+        const uint64_t index = uint64_t{cell.first} * rows + cell.second;
+        if (visited[index]) return;
+        visited[index] = true;
+        visit(first, end, NearestDistance(sources, cell));
+      });
+      steps += 8 * uint64_t{r} + 1;
+      if (steps > maxSteps) return false;
+    }
   }
   return true;
 }
@@ -153,8 +196,9 @@ SetPtr SearchAddr::IntersectImpl(const SetPtr& a, const SetPtr& b) const {
   return addr::Intersect(a, b, m_addr);
 }
 
-bool SearchAddr::JoinsById(std::span<const SetPtr> sets) const {
-  return addr::JoinByIds(sets);
+std::unique_ptr<CellRecords> SearchAddr::RecordsByCell(std::span<const SetPtr> sets,
+                                                       bool merged) const {
+  return addr::RecordsByCell(sets, merged, m_addr);
 }
 
 SetPtr SearchAddr::IntersectAll(std::span<const SetPtr> sets) const {

@@ -28,10 +28,13 @@ class ApproxDistanceCalculator : public Search::DistanceCalculator {
   uint32_t SameDistanceEnd(Type type, idset::IdValue value) const override {
     return type == Type::Place ? idset::IdOf(value) + 1 : m_lastSpan.end;
   }
-  // Rings of grid cells around the one reference cell, for sets with at
-  // least as many ids as the grid has cells.
+  // Rings of grid cells around the reference cells, for sets with at least
+  // as many ids as the grid has cells.
   bool WalkNearestFirst(Type type, std::span<const idset::IdValue> ids, const MoreRings& more,
                         const CellVisit& visit) const override;
+  // Ring steps of a walk from many cells, per cell of the grid and besides
+  // one per id, before it gives up.
+  static constexpr uint64_t kRingStepsPerCell = 4;
 
   // Squared cell distance, each step of the arithmetic in 32 bits.
   static uint32_t CellDistance(const Cell& a, const Cell& b);
@@ -47,6 +50,10 @@ class ApproxDistanceCalculator : public Search::DistanceCalculator {
   // The distance of address points and streets is the same for every id of a
   // grid cell; the last cell's ids and distance are kept for the next id.
   void ForgetLastCell() { m_lastSpan = {}; }
+  bool WalkFromOne(const Cell& centre, const MoreRings& more, const CellVisit& visit) const;
+  // Each ring of every reference cell in turn, each cell once, for a set of
+  // this many ids.
+  bool WalkFromMany(size_t ids, const MoreRings& more, const CellVisit& visit) const;
 
   const SearchContextAddr& m_context;
   mutable kvist::geom::PredictionIndex::Span m_lastSpan;
@@ -70,7 +77,10 @@ class SearchAddr : public Search {
   SetPtr IntersectImpl(const SetPtr& a, const SetPtr& b) const override;
   void FilterImpl(SetPtr&) override {}
   SetPtr AddressByStreet(uint64_t tokenIndex) override;
-  bool JoinsById(std::span<const SetPtr> sets) const override;
+  // Streets, postcodes and a house number join by id; merged, they may then
+  // meet a place set, which changes the estimate.
+  std::unique_ptr<CellRecords> RecordsByCell(std::span<const SetPtr> sets,
+                                             bool merged) const override;
   // Streets, postcodes and house numbers meeting places join in the places' cells.
   SetPtr IntersectAll(std::span<const SetPtr> sets) const override;
 

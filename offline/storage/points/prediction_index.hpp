@@ -43,6 +43,8 @@ class PredictionIndex {
   Cell GetBucket(uint32_t id) const;
 
   uint64_t CellCount() const { return uint64_t{m_columns} * m_rows; }
+  // (columns, rows).
+  Cell Dimensions() const { return {m_columns, m_rows}; }
   // Whether the ids [lowest, highest] each lie in exactly one cell: the grid's
   // ranges ascend and hold both.
   bool HoldsIds(uint32_t lowest, uint32_t highest) const {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -373,6 +374,60 @@ TEST(SearchDifferential, GridDistanceMatchesPerIdLookup) {
   }
 }
 
+// The walk from the cells of many places: each cell with ids once, with the
+// estimate a lookup of its ids gives, never nearer than the least the walk
+// announced before its ring; a walk that runs out of steps says so.
+TEST(SearchDifferential, WalkFromManyPlacesVisitsCellsNearestFirst) {
+  std::mt19937 rng(9);
+  int finished = 0;
+  for (int round = 0; round < 20; ++round) {
+    const RandomRegion region = MakeRegion(rng, 1500 + rng() % 2000);
+    enginetest::Tiles tiles(region.addresses, region.boundaries);
+    search::ApproxDistanceCalculator calculator(tiles.Context());
+    calculator.SetViewport(RandomViewport(rng));
+    // A walk from a few places may go to the end; from many it runs out of
+    // steps first.
+    const uint32_t rings = rng() % 3 == 0 ? 1000 : rng() % 4;
+    auto places = std::make_shared<search::addr::PlaceSet>(0, tiles.Context());
+    const uint32_t apart = rings == 1000 ? 8 : 1 + rng() % 6;
+    for (uint32_t id = rng() % 3; id < region.boundaries.places.size(); id += apart)
+      places->ids.values.push_back(idset::MakeIdValue(id, 0));
+    places->loaded = true;
+    calculator.SetBeforeIsect(places);
+    std::vector<idset::IdValue> ids;
+    for (uint32_t id = 0; id < region.addresses.points.size(); ++id)
+      ids.push_back(idset::MakeIdValue(id, 0));
+    uint32_t ring = 0;
+    uint32_t least = 0;
+    std::map<uint32_t, uint32_t> visited;  // first id of a cell: its estimate
+    const bool walked = calculator.WalkNearestFirst(
+        Type::Poi, ids,
+        [&](uint32_t l) {
+          least = l;
+          return ring++ < rings;
+        },
+        [&](uint32_t first, uint32_t end, uint32_t estimate) {
+          ASSERT_LT(first, end);
+          ASSERT_TRUE(visited.emplace(first, estimate).second) << round << " cell " << first;
+          ASSERT_EQ(estimate, calculator.GetFastDistance(Type::Poi, idset::MakeIdValue(first, 0)));
+          ASSERT_EQ(estimate,
+                    calculator.GetFastDistance(Type::Poi, idset::MakeIdValue(end - 1, 0)));
+          ASSERT_GE(estimate, least) << round;
+        });
+    if (HasFatalFailure()) return;
+    if (walked && rings == 1000) {
+      ++finished;
+      // Every cell holding ids, once.
+      std::set<uint32_t> cells;
+      for (const idset::IdValue v : ids)
+        cells.insert(
+            tiles.Context().GetPoints().GetPredictionIndex().CellSpan(idset::IdOf(v)).first);
+      EXPECT_EQ(visited.size(), cells.size()) << round;
+    }
+  }
+  EXPECT_GT(finished, 0);
+}
+
 // Streets and house numbers met with places in the places' cells only: every
 // id both lists hold whose point lies in the box of a place, with its fewest
 // errors and, among those, its first place, as meeting them in turn gives.
@@ -447,6 +502,19 @@ TEST(SearchDifferential, JoinInPlacesMatchesPointsInBoxes) {
     };
     using search::addr::Intersect;
     expectWanted(Intersect(Intersect(sets[0], sets[1], context), sets[2], context), "in turn ");
+    // Cell by cell, each cell of the grid once.
+    const auto byCell = search::addr::RecordsByCell(sets, true, context);
+    ASSERT_NE(byCell, nullptr);
+    std::map<uint32_t, std::pair<idset::IdValue, uint32_t>> found;
+    const auto& grid = context.GetPoints().GetPredictionIndex();
+    for (uint32_t id = 0; id < points; id = grid.CellSpan(id).end) {
+      (*byCell)(id, grid.CellSpan(id).end, [&](idset::IdValue v, uint32_t place) {
+        found[idset::IdOf(v)] = {v, place};
+      });
+    }
+    ASSERT_EQ(found.size(), want.size()) << round;
+    for (const auto& [id, best] : want)
+      ASSERT_EQ(found[id], std::make_pair(best.first, idset::IdOf(best.second))) << round;
     if (const SetPtr got = search::addr::JoinInPlaces(sets, context)) {
       ++joined;
       expectWanted(got, "in the places' cells ");
