@@ -169,9 +169,11 @@ class JoinedCellsInPlaces : public CellRecords {
 
   size_t operator()(uint32_t first, uint32_t end, const Out& out) override {
     if (!m_indexed) Index();
-    const auto [from, to] =
+    const auto cellBoxes =
         std::equal_range(m_byCell.begin(), m_byCell.end(), BoxCell{first},
                          [](const BoxCell& a, const BoxCell& b) { return a.first < b.first; });
+    const auto from = cellBoxes.first;
+    const auto to = cellBoxes.second;
     if (from == to) return 1;
     const auto& points = m_context.GetPoints();
     bool read = false;
