@@ -246,14 +246,23 @@ std::vector<std::span<const IdValue>> ListsOf(std::span<const SetPtr> sets) {
 std::unique_ptr<CellRecords> RecordsByCell(std::span<const SetPtr> sets, bool withPlaces,
                                            const SearchContextAddr& context) {
   if (sets.size() < 2) return nullptr;
-  if (JoinByIdImpl(sets)) {
+  // Sets with fewer ids than the grid has cells are met faster whole than
+  // walked cell by cell.
+  const uint64_t cells = context.GetPoints().GetPredictionIndex().CellCount();
+  auto large = [cells](std::span<const SetPtr> joined) {
+    return std::all_of(joined.begin(), joined.end(), [cells](const SetPtr& set) {
+      const auto* final = dynamic_cast<const FinalSet*>(set.get());
+      return final != nullptr && final->ids.size() >= cells;
+    });
+  };
+  if (large(sets) && JoinByIdImpl(sets)) {
     const Type type = dynamic_cast<const FinalSet&>(*sets.back()).GetResultType();
     return std::make_unique<JoinedCells>(type, ListsOf(sets));
   }
   if (!withPlaces) return nullptr;
   const auto* places = dynamic_cast<const PlaceSet*>(sets.back().get());
   const auto joined = sets.first(sets.size() - 1);
-  if (places == nullptr || !JoinByIdImpl(joined)) return nullptr;
+  if (places == nullptr || !large(joined) || !JoinByIdImpl(joined)) return nullptr;
   const Type type = dynamic_cast<const FinalSet&>(*joined.back()).GetResultType();
   return std::make_unique<JoinedCellsInPlaces>(type, ListsOf(joined), *places, context);
 }

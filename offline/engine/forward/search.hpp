@@ -122,7 +122,7 @@ class Search : public PredicateGen {
   bool PushNearestFirst(const std::vector<SetPtr>& sets, bool merged, uint32_t rank,
                         int32_t houseNumberToken, uint32_t unmatched);
   // The walk takes at most this share of the steps of meeting the whole sets.
-  static constexpr size_t kWalkShare = 4;
+  static constexpr size_t kWalkShare = 8;
 
   std::atomic<bool> m_stop{false};
   SearchContextFile& m_context;

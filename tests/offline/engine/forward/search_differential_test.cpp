@@ -374,10 +374,10 @@ TEST(SearchDifferential, GridDistanceMatchesPerIdLookup) {
   }
 }
 
-// The walk from the cells of many places: each cell with ids once, with the
-// estimate a lookup of its ids gives, never nearer than the least the walk
-// announced before its ring; a walk that runs out of steps says so.
-TEST(SearchDifferential, WalkFromManyPlacesVisitsCellsNearestFirst) {
+// The walk from the cells of one place or many: each cell with ids once,
+// with the estimate a lookup of its ids gives, never nearer than the least
+// the walk announced before its ring; a walk that runs out of steps says so.
+TEST(SearchDifferential, WalkFromPlacesVisitsCellsNearestFirst) {
   std::mt19937 rng(9);
   int finished = 0;
   for (int round = 0; round < 20; ++round) {
@@ -389,7 +389,7 @@ TEST(SearchDifferential, WalkFromManyPlacesVisitsCellsNearestFirst) {
     // steps first.
     const uint32_t rings = rng() % 3 == 0 ? 1000 : rng() % 4;
     auto places = std::make_shared<search::addr::PlaceSet>(0, tiles.Context());
-    const uint32_t apart = rings == 1000 ? 8 : 1 + rng() % 6;
+    const uint32_t apart = round % 4 == 0 ? 1000 : rings == 1000 ? 8 : 1 + rng() % 6;
     for (uint32_t id = rng() % 3; id < region.boundaries.places.size(); id += apart)
       places->ids.values.push_back(idset::MakeIdValue(id, 0));
     places->loaded = true;
