@@ -289,22 +289,31 @@ void Search::Forward(const Parameters& params) {
         m_calculator->SetBeforeIsect(set);
       FilterImpl(running);
       m_calculator->SetAfterIsect(running);
-    } else {
-      for (const SetPtr& set : merged) {
-        if (IsStopped()) {
-          m_result.interrupted = true;
-          return;
-        }
-        m_calculator->SetBeforeIsect(set);
-        running = running ? Intersect(running, set) : set;
-        FilterImpl(running);
-        m_calculator->SetAfterIsect(running);
-      }
+    } else if (!MeetInTurn(merged, running, [&](SetPtr& step) {
+                 FilterImpl(step);
+                 m_calculator->SetAfterIsect(step);
+                 return true;
+               })) {
+      return;
     }
     if (!running) continue;
     PushResults(running, rank.first, rank.second, unmatched);
   }
   MakeResults();
+}
+
+bool Search::MeetInTurn(const std::vector<SetPtr>& sets, SetPtr& running,
+                        const std::function<bool(SetPtr&)>& after) {
+  for (const SetPtr& set : sets) {
+    if (IsStopped()) {
+      m_result.interrupted = true;
+      return false;
+    }
+    m_calculator->SetBeforeIsect(set);
+    running = running ? Intersect(running, set) : set;
+    if (!after(running)) break;
+  }
+  return true;
 }
 
 void Search::Warm() {
@@ -347,29 +356,23 @@ void Search::Addresses(const Parameters& params) {
       !merged.empty() &&
       std::all_of(merged.begin(), merged.end(), [](const SetPtr& s) { return s->NeedToProcess(); });
   SetPtr running;
-  if (usable) {
-    for (const SetPtr& set : merged) {
-      if (IsStopped()) {
-        m_result.interrupted = true;
-        return;
-      }
-      m_calculator->SetBeforeIsect(set);
-      running = running ? Intersect(running, set) : set;
-      auto* final = dynamic_cast<FinalSet*>(running.get());
-      if (final == nullptr) break;
-      idset::SortedList<uint32_t> inView;
-      m_context.ForEach(Type::Poi, m_calculator->GetViewport(),
-                        [&](uint32_t id) { idset::impl::Vectored<uint32_t>{inView}(id); });
-      if (!inView.sorted) {
-        std::sort(inView.values.begin(), inView.values.end());
-        inView.values.erase(std::unique(inView.values.begin(), inView.values.end()),
-                            inView.values.end());
-      }
-      idset::VectorWithErrors kept = KeepInView(final->ids, inView.values);
-      running = final->MakeCopy(kept);
-      m_calculator->SetAfterIsect(running);
+  auto keepInView = [&](SetPtr& step) {
+    auto* final = dynamic_cast<FinalSet*>(step.get());
+    if (final == nullptr) return false;
+    idset::SortedList<uint32_t> inView;
+    m_context.ForEach(Type::Poi, m_calculator->GetViewport(),
+                      [&](uint32_t id) { idset::impl::Vectored<uint32_t>{inView}(id); });
+    if (!inView.sorted) {
+      std::sort(inView.values.begin(), inView.values.end());
+      inView.values.erase(std::unique(inView.values.begin(), inView.values.end()),
+                          inView.values.end());
     }
-  }
+    idset::VectorWithErrors kept = KeepInView(final->ids, inView.values);
+    step = final->MakeCopy(kept);
+    m_calculator->SetAfterIsect(step);
+    return true;
+  };
+  if (usable && !MeetInTurn(merged, running, keepInView)) return;
   if (running) PushResults(running, 0, -1, queryLength - sampleLength);
   MakeResults();
 }

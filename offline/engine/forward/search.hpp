@@ -115,6 +115,11 @@ class Search : public PredicateGen {
   void Forward(const Parameters& params);
   void Addresses(const Parameters& params);
   void PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberToken, uint32_t unmatched);
+  // Meets the sets in turn into `running`, the estimate prepared with each
+  // set and after(running) called on each step (false ends it there). False,
+  // the result marked interrupted, when a terminate request stands.
+  bool MeetInTurn(const std::vector<SetPtr>& sets, SetPtr& running,
+                  const std::function<bool(SetPtr&)>& after);
   // With a limit, pushes what meeting the sets in turn would push, cell by
   // cell nearest first, stopping where nothing farther can be kept: a
   // sample's sets, or its `merged` runs. False, for meeting them in turn,
