@@ -40,9 +40,6 @@ class CellRecords {
   // No record has fewer typos: the fewest of each set add up.
   uint32_t FewestTypos() const;
 
- protected:
-  const std::vector<std::span<const idset::IdValue>>& Joined() const { return m_joined; }
-
  private:
   Type m_type;
   std::vector<std::span<const idset::IdValue>> m_joined;
