@@ -21,6 +21,14 @@ class RangeJoin {
     m_at.resize(m_lists.size());
   }
 
+  // The binary-search steps of finding a range in every list.
+  size_t SearchSteps() const {
+    size_t steps = 0;
+    for (const auto list : m_lists)
+      steps += SearchSteps(list);
+    return steps;
+  }
+
   // Calls out(value) for each id in [first, end) that every list holds, in
   // id order, its error counts added and capped as joining the lists two at
   // a time caps them. Returns the binary-search steps and values it read.
@@ -32,7 +40,7 @@ class RangeJoin {
       const auto list = m_lists[k];
       const auto from = std::lower_bound(list.begin(), list.end(), first, IdBelow());
       const auto to = std::lower_bound(from, list.end(), end, IdBelow());
-      work += 2 * std::bit_width(list.size());
+      work += SearchSteps(list);
       if (from == to) return work;
       m_parts[k] = {from, to};
       m_at[k] = 0;
@@ -54,6 +62,11 @@ class RangeJoin {
   }
 
  private:
+  // Two binary searches, for the range's first and end.
+  static size_t SearchSteps(std::span<const IdValue> list) {
+    return 2 * std::bit_width(list.size());
+  }
+
   std::vector<std::span<const IdValue>> m_lists;
   std::vector<std::span<const IdValue>> m_parts;
   std::vector<size_t> m_at;

@@ -1,7 +1,6 @@
 #include "offline/engine/forward/addr_intersect.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -47,6 +46,27 @@ std::vector<PlaceBoxT> PlaceBoxes(const FinalSet& places, const SearchContextAdd
   return boxes;
 }
 
+// The points of one grid cell's ids, read in one go when the first is asked
+// for: only cells on a box's edge need them.
+class CellPoints {
+ public:
+  CellPoints(const kvist::geom::PointVectorT& points, uint32_t first, uint32_t end)
+      : m_points(points), m_first(first), m_end(end) {}
+
+  kvist::Point Get(uint32_t id) {
+    if (!m_read) m_points.ReadCell(m_first, m_end, m_cell);
+    m_read = true;
+    return m_points.Get(id, m_cell);
+  }
+
+ private:
+  const kvist::geom::PointVectorT& m_points;
+  uint32_t m_first;
+  uint32_t m_end;
+  bool m_read = false;
+  kvist::geom::PointVectorT::CellValues m_cell;
+};
+
 // The values of a normalized list in a cell's ids. The cells of one place
 // come in id order, so the list is crossed once per place.
 class ListCursor {
@@ -86,21 +106,14 @@ std::vector<WithPlacesSet::CombinedValue> SpatialMatches(Candidates& candidates,
   std::vector<size_t> runs{0};
   const auto& points = context.GetPoints();
   const auto& grid = points.GetPredictionIndex();
-  kvist::geom::PointVectorT::CellValues cell;
   for (const PlaceBoxT& place : places) {
     const IdValue p = place.place;
     const kvist::Rect& box = place.box;
     candidates.Restart();
     grid.ForEachCell(box, [&](uint32_t first, uint32_t end, bool inside) {
-      // A cell on the box's edge has its points read, all in one go.
-      bool read = false;
+      CellPoints cell(points, first, end);
       candidates(first, end, [&](IdValue v) {
-        if (!inside) {
-          if (!read) points.ReadCell(first, end, cell);
-          read = true;
-          const kvist::Point c = points.Get(IdOf(v), cell);
-          if (!(box.minX <= c.x && c.x <= box.maxX && box.minY <= c.y && c.y <= box.maxY)) return;
-        }
+        if (!inside && !box.Contains(cell.Get(IdOf(v)))) return;
         combined.push_back({MakeIdValue(IdOf(v), ErrorsOf(v) + ErrorsOf(p)), p});
       });
     });
@@ -175,23 +188,14 @@ class JoinedCellsInPlaces : public CellRecords {
     const auto from = cellBoxes.first;
     const auto to = cellBoxes.second;
     if (from == to) return 1;
-    const auto& points = m_context.GetPoints();
-    bool read = false;
+    CellPoints cell(m_context.GetPoints(), first, end);
     size_t steps = 0;
     steps += m_join(first, end, [&](IdValue v) {
       std::optional<WithPlacesSet::CombinedValue> best;
       for (auto it = from; it != to; ++it) {
         const PlaceBoxT& place = m_boxes[it->box];
         ++steps;
-        if (!it->inside) {
-          if (!read) points.ReadCell(first, end, m_cell);
-          read = true;
-          const kvist::Point c = points.Get(IdOf(v), m_cell);
-          const kvist::Rect& box = place.box;
-          if (!(box.minX <= c.x && c.x <= box.maxX && box.minY <= c.y && c.y <= box.maxY)) {
-            continue;
-          }
-        }
+        if (!it->inside && !place.box.Contains(cell.Get(IdOf(v)))) continue;
         const WithPlacesSet::CombinedValue match{
             MakeIdValue(IdOf(v), ErrorsOf(v) + ErrorsOf(place.place)), place.place};
         if (!best || std::tie(match.id, match.place) < std::tie(best->id, best->place)) {
@@ -230,7 +234,6 @@ class JoinedCellsInPlaces : public CellRecords {
   bool m_indexed = false;
   std::vector<PlaceBoxT> m_boxes;
   std::vector<BoxCell> m_byCell;
-  kvist::geom::PointVectorT::CellValues m_cell;
 };
 
 // The lists of address sets.
@@ -272,21 +275,18 @@ SetPtr JoinInPlaces(std::span<const SetPtr> sets, const SearchContextAddr& conte
   const auto joined = sets.first(sets.size() - 1);
   if (!JoinByIdImpl(joined)) return nullptr;
   const auto boxes = PlaceBoxes(dynamic_cast<const FinalSet&>(*sets.back()), context);
-  std::vector<std::span<const IdValue>> lists = ListsOf(joined);
+  const std::vector<std::span<const IdValue>> lists = ListsOf(joined);
   uint64_t values = 0;
-  uint64_t steps = 0;
-  for (const auto list : lists) {
+  for (const auto list : lists)
     values += list.size();
-    steps += 2 * std::bit_width(list.size());
-  }
+  CellJoin candidates{idset::RangeJoin(lists)};
   // Each cell of a box costs a binary search per list, where joining the
   // whole lists first costs a step per value.
   const auto& grid = context.GetPoints().GetPredictionIndex();
   uint64_t cells = 0;
   for (const auto& place : boxes)
     cells += grid.CellsOverlapping(place.box);
-  if (cells * steps > values / kCellJoinShare) return nullptr;
-  CellJoin candidates{idset::RangeJoin(std::move(lists))};
+  if (cells * candidates.join.SearchSteps() > values / kCellJoinShare) return nullptr;
   auto combined = SpatialMatches(candidates, boxes, context);
   return dynamic_cast<const WithPlacesSet&>(*joined.back()).MakeCopyEx(combined);
 }

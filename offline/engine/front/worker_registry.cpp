@@ -43,10 +43,6 @@ class TaskCompletion {
   Fanout& fanout_;
 };
 
-bool Contains(const kvist::Rect& rect, const kvist::Point& p) {
-  return rect.minX <= p.x && p.x <= rect.maxX && rect.minY <= p.y && p.y <= rect.maxY;
-}
-
 bool Meets(const kvist::Rect& tile, const kvist::Rect& viewport) {
   return viewport.minX <= tile.maxX && tile.minX <= viewport.maxX && viewport.minY <= tile.maxY &&
          tile.minY <= viewport.maxY;
@@ -152,7 +148,7 @@ Search::Result Search::FindAddresses(const search::Search::Parameters& params,
 Search::Result Search::DoReverse(const search::ReverseGeocoding::Parameters& params,
                                  std::optional<uint32_t> reserved) {
   auto [number, workers] =
-      Select([&params](const Worker& worker) { return Contains(worker.TileRect(), params.point); },
+      Select([&params](const Worker& worker) { return worker.TileRect().Contains(params.point); },
              reserved);
   return DoImpl(number, std::move(workers), [&params](Worker& worker, Accumulator& accumulator) {
     const search::SearchContext* context = worker.GetContext();

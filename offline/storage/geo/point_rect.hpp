@@ -25,6 +25,10 @@ struct Rect {
   double maxY = std::numeric_limits<double>::lowest();
 
   bool IsEmpty() const { return minX > maxX || minY > maxY; }
+  // Points on the border are inside.
+  bool Contains(const Point& p) const {
+    return minX <= p.x && p.x <= maxX && minY <= p.y && p.y <= maxY;
+  }
   void Add(const Point& p) {
     minX = std::min(minX, p.x);
     minY = std::min(minY, p.y);
