@@ -109,8 +109,8 @@ size_t Gallop(std::span<const T> list, size_t from, const U& target, Less less) 
 // Merge-joins two lists ordered by `less` (which compares elements of either
 // list with each other): after a binary-search skip to the first shared id,
 // every element of a whose id b also holds is combined with b's and output.
-// When one list is much longer, it is crossed by galloping rather than step
-// by step.
+// When one list is much longer, or moves alone for a stretch, it is crossed
+// by galloping rather than step by step.
 template <class A, class B, class Less, class Equal, class Combine, class Out>
 void ForEachIntersectionEx(std::span<const A> a, std::span<const B> b, Less less, Equal equal,
                            Combine combine, Out&& out) {
@@ -129,14 +129,23 @@ void ForEachIntersectionEx(std::span<const A> a, std::span<const B> b, Less less
   constexpr size_t kGallopRatio = 8;
   const bool gallopA = a.size() > kGallopRatio * b.size();
   const bool gallopB = b.size() > kGallopRatio * a.size();
+  // Ids of one list often lie in stretches the other skips (the points of a
+  // postcode against those of a street): a list that moves alone for a few
+  // steps gallops over the rest of its stretch.
+  constexpr uint32_t kStepsBeforeGallop = 8;
+  uint32_t aAlone = 0;
+  uint32_t bAlone = 0;
   while (i < a.size() && j < b.size()) {
     if (less(a[i], b[j])) {
-      i = gallopA ? Gallop(a, i + 1, b[j], less) : i + 1;
+      i = gallopA || ++aAlone > kStepsBeforeGallop ? Gallop(a, i + 1, b[j], less) : i + 1;
+      bAlone = 0;
     } else if (less(b[j], a[i])) {
-      j = gallopB ? Gallop(b, j + 1, a[i], less) : j + 1;
+      j = gallopB || ++bAlone > kStepsBeforeGallop ? Gallop(b, j + 1, a[i], less) : j + 1;
+      aAlone = 0;
     } else {
       if (equal(a[i], b[j])) out(combine(a[i], b[j]));
       ++i;
+      aAlone = bAlone = 0;
     }
   }
 }

@@ -187,12 +187,24 @@ void SortRecords(Records& records) {
 }  // namespace
 
 void SamplesGenerator::GetOrUpdateCache(SetPtr& set) {
-  SetPtr shared = Shared(set);
+  const SearchSet::Key key = set->GetCacheKey();
+  SetPtr shared = Shared(set, key);
+  // The cache keeps sets of equal content once, yet a token writes its
+  // position into its set: a token whose key differs from that of the token
+  // that took the set first in this query loads its own.
+  const auto [taken, first] = m_taken.emplace(shared, key);
+  if (!first && taken->second != key) {
+    set->Load();
+    return;
+  }
   if (shared != set) AssignFromCache(set, shared);
 }
 
 SetPtr SamplesGenerator::Shared(const SetPtr& set) {
-  const SearchSet::Key key = set->GetCacheKey();
+  return Shared(set, set->GetCacheKey());
+}
+
+SetPtr SamplesGenerator::Shared(const SetPtr& set, const SearchSet::Key& key) {
   // A set found empty before loads to nothing again.
   if (m_cache.KnownEmpty(key)) {
     set->loaded = true;
@@ -204,17 +216,14 @@ SetPtr SamplesGenerator::Shared(const SetPtr& set) {
     m_cache.AddEmpty(key);
     return set;
   }
-  // The cache holds each key twice: in its map and in its recency list.
-  m_cache.Put(key, set,
-              2 * (sizeof(key) + key.token.capacity() * sizeof(char32_t)) + sizeof(*set) +
-                  set->HeldBytes());
-  return set;
+  return m_cache.Put(key, set);
 }
 
 void SamplesGenerator::ReleaseQuery() {
   m_candidates = {};
   m_samples = {};
   m_mergedRuns = {};
+  m_taken = {};
   m_next = 0;
 }
 
@@ -222,6 +231,7 @@ bool SamplesGenerator::PrepareSamples() {
   m_candidates.clear();
   m_samples.clear();
   m_mergedRuns.clear();
+  m_taken.clear();
   m_next = 0;
   const auto& tokenizer = m_context.GetTokenizer();
   const size_t n = std::min(tokenizer.Tokens().size(), kMaxTokens);

@@ -55,10 +55,14 @@ class SamplesGenerator {
   size_t SamplesCount() const { return m_samples.size(); }
 
  private:
+  SetPtr Shared(const SetPtr& set, const SearchSet::Key& key);
+
   std::vector<std::vector<SetPtr>> m_candidates;
   std::vector<std::pair<uint64_t, uint32_t>> m_samples;
   std::map<std::vector<SetPtr>, SetPtr> m_mergedRuns;
   uint64_t m_next = 0;
+  // The cached sets this query took, each with the key that took it first.
+  std::map<SetPtr, SearchSet::Key> m_taken;
   SetCache::Share m_cache;
   PredicateGen& m_predicates;
   const SearchContext& m_context;

@@ -1,7 +1,8 @@
 // What the searches of all tiles of one front keep of the sets they loaded,
-// bounded for all tiles at once: the sets that hold ids, the least recently
-// used dropped first, and the keys of sets found empty (most keys of a
-// keystroke find nothing in most tiles) as fingerprints in a fixed table.
+// bounded for all tiles at once: the sets that hold ids, each content once
+// however many keys found it, the least recently used dropped first; and the
+// keys of sets found empty (most keys of a keystroke find nothing in most
+// tiles) as fingerprints in a fixed table.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +18,15 @@
 namespace search {
 
 class SetCache {
-  using Sets = kvist::SharedLRUCache<SearchSet::Key, SetPtr>;
+  // A key names the content it found and that content's set while kept: a
+  // word being typed passes through prefixes that find the same ids (once
+  // one word alone begins with them), which are kept once.
+  struct Found {
+    uint64_t content;
+    std::weak_ptr<SearchSet> set;
+  };
+  using Keys = kvist::SharedLRUCache<SearchSet::Key, Found>;
+  using Sets = kvist::SharedLRUCache<uint64_t, SetPtr>;
 
  public:
   // A keystroke asks for four sets per token in every tile, most of them
@@ -28,36 +37,43 @@ class SetCache {
   // The sets of short prefixes in a large region, or of very long tokens, are
   // large: a set larger than that alone serves its query and is not kept.
   static constexpr size_t kSetBytes = size_t{64} << 20;
+  // The keys of kSets sets, tokens of up to a few hundred characters; longer
+  // ones are dropped first.
+  static constexpr size_t kKeyBytes = size_t{4} << 20;
   // 2^16 fingerprints: 512 KiB.
   static constexpr uint8_t kLogEmptyKeys = 16;
 
   explicit SetCache(uint64_t sets = kSets, size_t setBytes = kSetBytes)
-      : m_sets(std::make_shared<Sets>(sets, setBytes)),
+      : m_keys(std::make_shared<Keys>(sets, kKeyBytes)),
+        m_sets(std::make_shared<Sets>(sets, setBytes)),
         m_empty(std::make_shared<kvist::FingerprintTable>(kLogEmptyKeys)) {}
 
   // One tile's part: its keys apart from every other tile's, its sets
   // dropped when it goes.
   class Share {
    public:
-    explicit Share(const SetCache& cache) : m_sets(cache.m_sets), m_empty(cache.m_empty) {}
+    explicit Share(const SetCache& cache)
+        : m_keys(cache.m_keys), m_sets(cache.m_sets), m_empty(cache.m_empty) {}
 
-    std::optional<SetPtr> Find(const SearchSet::Key& key) const { return m_sets.Find(key); }
-    void Put(const SearchSet::Key& key, SetPtr set, size_t bytes) const {
-      m_sets.Put(key, std::move(set), bytes);
-    }
+    std::optional<SetPtr> Find(const SearchSet::Key& key) const;
+    // Keeps the loaded set under the key, or the kept set of the same
+    // content, which it returns.
+    SetPtr Put(const SearchSet::Key& key, SetPtr set) const;
     bool KnownEmpty(const SearchSet::Key& key) const { return m_empty->Contains(Fingerprint(key)); }
     void AddEmpty(const SearchSet::Key& key) const { m_empty->Add(Fingerprint(key)); }
-    // The bytes the sets of all tiles hold.
-    size_t SetBytes() const { return m_sets.Weight(); }
+    // The bytes the sets and keys of all tiles hold.
+    size_t SetBytes() const { return m_sets.Weight() + m_keys.Weight(); }
 
    private:
     uint64_t Fingerprint(const SearchSet::Key& key) const;
 
+    Keys::Share m_keys;
     Sets::Share m_sets;
     std::shared_ptr<kvist::FingerprintTable> m_empty;
   };
 
  private:
+  std::shared_ptr<Keys> m_keys;
   std::shared_ptr<Sets> m_sets;
   std::shared_ptr<kvist::FingerprintTable> m_empty;
 };

@@ -39,6 +39,16 @@ TEST(IdValues, PackingNormalizingAndJoining) {
   EXPECT_TRUE(none.sorted);
 }
 
+// The join by brute force: every pair of values with one id.
+Values NaiveJoin(const VectorWithErrors& a, const VectorWithErrors& b) {
+  Values want;
+  for (IdValue x : a.values)
+    for (IdValue y : b.values)
+      if (idset::IdOf(x) == idset::IdOf(y))
+        want.push_back(MakeIdValue(idset::IdOf(x), idset::ErrorsOf(x) + idset::ErrorsOf(y)));
+  return want;
+}
+
 TEST(IdValues, JoinAgainstNaiveOnRandomLists) {
   std::mt19937 rng(5);
   for (int round = 0; round < 500; ++round) {
@@ -66,17 +76,31 @@ TEST(IdValues, JoinAgainstNaiveOnRandomLists) {
     b.sorted = b.values.empty();
     idset::Normalize(a);
     idset::Normalize(b);
-    Values want;
-    for (IdValue x : a.values)
-      for (IdValue y : b.values)
-        if (idset::IdOf(x) == idset::IdOf(y))
-          want.push_back(MakeIdValue(idset::IdOf(x), idset::ErrorsOf(x) + idset::ErrorsOf(y)));
     VectorWithErrors got;
     idset::ForEachIntersectionEx(a, b, got);
-    ASSERT_EQ(got.values, want) << round;
+    ASSERT_EQ(got.values, NaiveJoin(a, b)) << round;
     // Normalization keeps one value per id, its smallest.
     for (size_t i = 1; i < a.values.size(); ++i)
       ASSERT_LT(idset::IdOf(a.values[i - 1]), idset::IdOf(a.values[i]));
+  }
+}
+
+// Lists of similar length whose ids lie in stretches the other skips (the
+// points of a postcode against those of a street), which the join gallops
+// over, sharing ids at the stretches' edges and now and then inside.
+TEST(IdValues, JoinAgainstNaiveOnListsInStretches) {
+  std::mt19937 rng(11);
+  for (const uint32_t stretch : {1u, 7u, 9u, 40u, 700u}) {
+    VectorWithErrors a, b;
+    for (uint32_t id = 0; id < 6000; ++id) {
+      const bool inA = id / stretch % 2 == 0;
+      const bool edge = id % stretch == 0 || rng() % 50 == 0;
+      if (inA || edge) a.values.push_back(MakeIdValue(id, rng() % 8));
+      if (!inA || edge) b.values.push_back(MakeIdValue(id, rng() % 8));
+    }
+    VectorWithErrors got;
+    idset::ForEachIntersectionEx(a, b, got);
+    ASSERT_EQ(got.values, NaiveJoin(a, b)) << stretch;
   }
 }
 

@@ -315,8 +315,8 @@ TEST_F(Samples, RanksAndComplexities) {
   EXPECT_EQ(s, (Sample{street, house, place}));  // by intersect priority
 }
 
-// More keys than the cache holds, one query per key as keystrokes go: the
-// prefixes of a street name, each a set of its own.
+// More keys than the cache holds, one query per key as keystrokes go, each
+// finding streets of its own.
 TEST_F(Samples, CacheKeepsTheMostRecentSets) {
   ListedSets lists(strategy, {});
   search::SamplesGenerator g(lists, tiles.Context(), search::SetCache(3));
@@ -329,14 +329,14 @@ TEST_F(Samples, CacheKeepsTheMostRecentSets) {
     return std::make_shared<search::addr::StreetSet>(0, tiles.Context());
   };
   std::vector<SetPtr> first;
-  for (const char* typed : {"m", "ma", "mai"}) {
+  for (const char* typed : {"m", "oak", "1st"}) {
     first.push_back(cached(street(typed)));
     ASSERT_TRUE(first.back()->loaded && first.back()->NeedToProcess()) << typed;
   }
   EXPECT_EQ(cached(street("m")), first[0]);  // moved to the front
-  // One key more evicts the least recent set, that of "ma".
-  cached(street("main"));
-  const SetPtr made = street("ma");
+  // One key more evicts the least recent set, that of "oak".
+  cached(street("mainz"));
+  const SetPtr made = street("oak");
   EXPECT_EQ(cached(made), made);
   EXPECT_EQ(cached(street("m")), first[0]);
   // The address-by-street set of a token never shares the street set's entry.
@@ -382,6 +382,26 @@ TEST_F(Samples, RepeatedTokensShareCachedSets) {
   ASSERT_FALSE(c[1].empty());
   EXPECT_EQ(c[0][0], c[1][0]);
   EXPECT_EQ(c[1][0]->tokenIndex, 1u);
+}
+
+// "oak" and "road" find the same street, whose set the cache keeps once; in
+// one query each token still has its own, at its own position, typed first
+// or found in the cache.
+TEST_F(Samples, TokensOfEqualSetsKeepTheirOwn) {
+  search::SamplesGenerator g(strategy, tiles.Context());
+  for (const char* query : {"oak road ", "road oak "}) {
+    tiles.Context().GetTokenizer().Set(query);
+    ASSERT_TRUE(g.PrepareSamples());
+    const auto& c = g.Candidates();
+    ASSERT_EQ(c.size(), 2u);
+    const auto& a = dynamic_cast<const search::FinalSet&>(*c[0][0]);
+    const auto& b = dynamic_cast<const search::FinalSet&>(*c[1][0]);
+    ASSERT_EQ(a.ids.values, b.ids.values) << query;
+    EXPECT_NE(&a, &b) << query;
+    EXPECT_EQ(a.tokenIndex, 0u);
+    EXPECT_EQ(b.tokenIndex, 1u);
+    g.ReleaseQuery();
+  }
 }
 
 }  // namespace

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
+#include "offline/engine/forward/addr_sets.hpp"
+#include "tests/offline/engine/support/address_tiles.hpp"
+
 namespace {
 
 using search::SearchSet;
 using search::SetCache;
+using search::SetPtr;
 
 const SearchSet::Key kParis{U"paris", 1, true, 0, false};
 
@@ -27,17 +34,68 @@ TEST(SetCache, EmptySetsAreKnownPerTileAndWholeKey) {
     EXPECT_FALSE(a.KnownEmpty(other)) << static_cast<int>(other.predicate);
 }
 
-TEST(SetCache, SetsAreKeptPerTileUntilTheTileGoes) {
+class SetCacheSets : public ::testing::Test {
+ protected:
+  SetCacheSets() : tiles(enginetest::AddressTile(enginetest::CityPoints())) {}
+
+  // The loaded street set of what was typed, with its key.
+  std::pair<SearchSet::Key, SetPtr> Street(const std::string& typed) {
+    tiles.Context().GetTokenizer().Set(typed);
+    auto set = std::make_shared<search::addr::StreetSet>(0, tiles.Context());
+    set->Load();
+    return {set->GetCacheKey(), set};
+  }
+
+  enginetest::Tiles tiles;
+};
+
+TEST_F(SetCacheSets, SetsAreKeptPerTileUntilTheTileGoes) {
   SetCache cache;
   SetCache::Share a(cache);
+  const auto [key, set] = Street("oak");
   {
     SetCache::Share b(cache);
-    b.Put(kParis, nullptr, 100);
-    EXPECT_TRUE(b.Find(kParis));
-    EXPECT_FALSE(a.Find(kParis));
-    EXPECT_EQ(a.SetBytes(), 100u);
+    EXPECT_EQ(b.Put(key, set), set);
+    EXPECT_EQ(b.Find(key), set);
+    EXPECT_FALSE(a.Find(key));
+    EXPECT_GT(a.SetBytes(), set->HeldBytes());
   }
   EXPECT_EQ(a.SetBytes(), 0u);
+}
+
+// The prefixes of a word being typed find the same streets once only that
+// word begins with them: their keys share one set, which counts once against
+// the bytes the cache may hold.
+TEST_F(SetCacheSets, EqualContentsAreKeptOnce) {
+  const auto [mai, first] = Street("mai");
+  const auto [main, same] = Street("main");
+  ASSERT_NE(mai, main);
+  ASSERT_EQ(dynamic_cast<search::FinalSet&>(*first).ids.values,
+            dynamic_cast<search::FinalSet&>(*same).ids.values);
+  const size_t weight = sizeof(search::addr::StreetSet) + first->HeldBytes();
+  SetCache cache(SetCache::kSets, weight + weight / 2);
+  SetCache::Share share(cache);
+  EXPECT_EQ(share.Put(mai, first), first);
+  EXPECT_EQ(share.Put(main, same), first);
+  EXPECT_EQ(share.Find(mai), first);
+  EXPECT_EQ(share.Find(main), first);
+}
+
+// With room for one set, a new content drops the old one: the keys that
+// found the old one miss, though the keys themselves are kept.
+TEST_F(SetCacheSets, KeysOfADroppedContentMiss) {
+  SetCache cache(1);
+  SetCache::Share share(cache);
+  const auto [mai, first] = Street("mai");
+  const auto [oak, other] = Street("oak");
+  share.Put(mai, first);
+  share.Put(oak, other);
+  EXPECT_FALSE(share.Find(mai));
+  EXPECT_EQ(share.Find(oak), other);
+  // Put again, the old content is kept anew under its key.
+  EXPECT_EQ(share.Put(mai, first), first);
+  EXPECT_EQ(share.Find(mai), first);
+  EXPECT_FALSE(share.Find(oak));
 }
 
 }  // namespace
