@@ -26,9 +26,11 @@ using RegionCache =
 
 class AdmBoundariesContext : public SearchContextFile {
  public:
-  // The polygons of the places a few keystrokes meet, in all tiles; the
-  // outline of a large place alone can take megabytes.
-  static constexpr uint64_t kRegionCacheSize = 256;
+  // The polygons of the places a few keystrokes meet, in all tiles: a short
+  // prefix in a large region meets a thousand places at once. The outline of
+  // a large place alone can take megabytes, so the bytes bound it; the count
+  // bounds the entries of the many small ones.
+  static constexpr uint64_t kRegionCacheSize = 4096;
   static constexpr size_t kRegionCacheBytes = size_t{16} << 20;
   static std::shared_ptr<RegionCache> MakeRegionCache() {
     return std::make_shared<RegionCache>(kRegionCacheSize, kRegionCacheBytes);

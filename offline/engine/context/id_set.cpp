@@ -1,9 +1,10 @@
 #include "offline/engine/context/id_set.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <utility>
+
+#include "offline/storage/util/radix_sort.hpp"
 
 namespace idset::impl {
 
@@ -11,30 +12,7 @@ namespace {
 
 // Below this a comparison sort beats the passes over the counts.
 constexpr size_t kRadixFrom = 2048;
-constexpr int kDigitBits = 11;
-constexpr int kDigits = 3;  // 33 bits cover a 32-bit value
-constexpr uint32_t kDigitMask = (1u << kDigitBits) - 1;
 constexpr uint8_t kAbsent = 0xFF;
-
-// Stable passes from the lowest digit up; a digit that every value shares
-// moves nothing and is skipped.
-void RadixSort(std::vector<IdValue>& values) {
-  std::array<std::array<size_t, size_t{1} << kDigitBits>, kDigits> counts{};
-  for (const IdValue v : values)
-    for (int d = 0; d < kDigits; ++d)
-      ++counts[d][(v >> (d * kDigitBits)) & kDigitMask];
-  std::vector<IdValue> scratch(values.size());
-  for (int d = 0; d < kDigits; ++d) {
-    auto& count = counts[d];
-    if (count[(values[0] >> (d * kDigitBits)) & kDigitMask] == values.size()) continue;
-    size_t start = 0;
-    for (size_t& c : count)
-      start += std::exchange(c, start);
-    for (const IdValue v : values)
-      scratch[count[(v >> (d * kDigitBits)) & kDigitMask]++] = v;
-    values.swap(scratch);
-  }
-}
 
 // When the values cover a fair part of their id range: the fewest errors of
 // each id in a byte per id, read back in id order, eight ids at a time where
@@ -66,7 +44,8 @@ void SortUnique(std::vector<IdValue>& values) {
         DenseSortUnique(values, maxId);
         return;
       }
-      RadixSort(values);
+      kvist::util::RadixSortBy<4>(
+          values, [](IdValue v, int i) { return static_cast<uint8_t>(v >> (8 * i)); });
     }
   }
   values.erase(std::unique(values.begin(), values.end(),

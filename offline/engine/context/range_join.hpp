@@ -19,6 +19,8 @@ class RangeJoin {
   explicit RangeJoin(std::vector<std::span<const IdValue>> lists) : m_lists(std::move(lists)) {
     m_parts.resize(m_lists.size());
     m_at.resize(m_lists.size());
+    for (size_t k = 0; k < m_lists.size(); ++k)
+      m_order.push_back(k);
   }
 
   // The binary-search steps of finding a range in every list.
@@ -36,15 +38,22 @@ class RangeJoin {
   size_t operator()(uint32_t first, uint32_t end, Out&& out) {
     size_t work = 0;
     size_t shortest = 0;
-    for (size_t k = 0; k < m_lists.size(); ++k) {
+    for (size_t at = 0; at < m_order.size(); ++at) {
+      const size_t k = m_order[at];
       const auto list = m_lists[k];
       const auto from = std::lower_bound(list.begin(), list.end(), first, IdBelow());
       const auto to = std::lower_bound(from, list.end(), end, IdBelow());
       work += SearchSteps(list);
-      if (from == to) return work;
+      if (from == to) {
+        // Neighbouring cells tend to miss the same list (a postcode's area
+        // against streets everywhere): it is searched first next time.
+        std::rotate(m_order.begin(), m_order.begin() + static_cast<std::ptrdiff_t>(at),
+                    m_order.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+        return work;
+      }
       m_parts[k] = {from, to};
       m_at[k] = 0;
-      if (m_parts[k].size() < m_parts[shortest].size()) shortest = k;
+      if (at == 0 || m_parts[k].size() < m_parts[shortest].size()) shortest = k;
     }
     for (const IdValue v : m_parts[shortest]) {
       uint32_t errors = 0;
@@ -70,6 +79,8 @@ class RangeJoin {
   std::vector<std::span<const IdValue>> m_lists;
   std::vector<std::span<const IdValue>> m_parts;
   std::vector<size_t> m_at;
+  // The lists in the order they are searched.
+  std::vector<size_t> m_order;
 };
 
 }  // namespace idset

@@ -9,6 +9,7 @@
 #include "offline/engine/forward/addr_sets.hpp"
 #include "offline/engine/forward/place_containment.hpp"
 #include "offline/engine/language/street_keys.hpp"
+#include "offline/storage/util/radix_sort.hpp"
 
 namespace search::addr {
 
@@ -223,8 +224,9 @@ class JoinedCellsInPlaces : public CellRecords {
         m_byCell.push_back({first, b, inside});
       });
     }
-    std::sort(m_byCell.begin(), m_byCell.end(),
-              [](const BoxCell& a, const BoxCell& b) { return a.first < b.first; });
+    // A thousand places of a short prefix cover tens of thousands of cells.
+    kvist::util::RadixSortBy<4>(
+        m_byCell, [](const BoxCell& c, int i) { return static_cast<uint8_t>(c.first >> (8 * i)); });
     m_indexed = true;
   }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "offline/engine/language/street_keys.hpp"
+#include "offline/storage/util/radix_sort.hpp"
 
 namespace search {
 
@@ -160,28 +161,11 @@ class PrunedMasks {
 };
 
 // Orders the records as sorting the (complexity, mask) pairs would, in linear
-// time: stable passes over one byte each, from the lowest byte of the mask to
-// the highest of the complexity, skipping the bytes that all records share.
+// time: from the lowest byte of the mask to the highest of the complexity.
 void SortRecords(Records& records) {
-  constexpr int kBytes = 12;
-  auto byteOf = [](const std::pair<uint64_t, uint32_t>& r, int i) {
+  kvist::util::RadixSortBy<12>(records, [](const std::pair<uint64_t, uint32_t>& r, int i) {
     return static_cast<uint8_t>(i < 4 ? r.second >> (8 * i) : r.first >> (8 * (i - 4)));
-  };
-  std::array<std::array<size_t, 256>, kBytes> counts{};
-  for (const auto& r : records)
-    for (int i = 0; i < kBytes; ++i)
-      ++counts[i][byteOf(r, i)];
-  Records scratch(records.size());
-  for (int i = 0; i < kBytes; ++i) {
-    auto& count = counts[i];
-    if (records.empty() || count[byteOf(records[0], i)] == records.size()) continue;
-    size_t start = 0;
-    for (size_t& c : count)
-      start += std::exchange(c, start);
-    for (const auto& r : records)
-      scratch[count[byteOf(r, i)]++] = r;
-    records.swap(scratch);
-  }
+  });
 }
 
 }  // namespace

@@ -151,32 +151,33 @@ TEST_F(Boundaries, NoObjectsByRectangleOrStreet) {
   EXPECT_EQ(ctx.GetPlaceRegion(3), 3u);
 }
 
-TEST(RegionCache, The257thRegionEvictsWhileAHeldOneStaysValid) {
+TEST(RegionCache, OneRegionBeyondTheCountEvictsWhileAHeldOneStaysValid) {
+  constexpr uint32_t kCount = AdmBoundariesContext::kRegionCacheSize;
   testsupport::BoundaryTileSpec spec{
       fixture::Meta(), {}, GeoIndexKind::Trie, 2, enginekeys::EnginePlaceNameWords()};
-  for (uint32_t i = 0; i < 300; ++i) {
-    const double x = 10.05 + (i % 20) * 0.045, y = 50.05 + (i / 20) * 0.06;
+  for (uint32_t i = 0; i < kCount + 2; ++i) {
+    const double x = 10.05 + (i % 64) * 0.014, y = 50.05 + (i / 64) * 0.014;
     spec.places.push_back({"p",
                            testsupport::kNoParent,
                            1,
                            2,
-                           {x + 0.01, y + 0.01},
-                           {fixture::Square(x, y, x + 0.02, y + 0.02)}});
+                           {x + 0.005, y + 0.005},
+                           {fixture::Square(x, y, x + 0.01, y + 0.01)}});
   }
   OpenTile tile(testsupport::BoundaryTileBytes(spec));
   const auto held = tile.context.GetRegion(0);
   EXPECT_EQ(tile.context.GetRegion(0), held);  // a hit shares the cached polygons
-  for (uint32_t i = 1; i <= 255; ++i)
+  for (uint32_t i = 1; i < kCount; ++i)
     tile.context.GetRegion(i);
   const auto kept = tile.context.GetRegion(1);  // used again: now the most recent
-  tile.context.GetRegion(256);                  // the 257th distinct region evicts 0 ...
-  tile.context.GetRegion(257);                  // ... and then 2, not the refreshed 1
+  tile.context.GetRegion(kCount);               // one region more evicts 0 ...
+  tile.context.GetRegion(kCount + 1);           // ... and then 2, not the refreshed 1
   EXPECT_EQ(tile.context.GetRegion(1), kept);
   const auto again = tile.context.GetRegion(0);
   EXPECT_NE(again, held);  // decoded anew
   ASSERT_EQ(held->size(), 1u);
   EXPECT_EQ((*held)[0].Points(), (*again)[0].Points());
-  EXPECT_TRUE((*held)[0].Contains({10.06, 50.06}));
+  EXPECT_TRUE((*held)[0].Contains({10.055, 50.055}));
 }
 
 }  // namespace
