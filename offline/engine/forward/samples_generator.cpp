@@ -203,6 +203,44 @@ SetPtr SamplesGenerator::Shared(const SetPtr& set, const SearchSet::Key& key) {
   return m_cache.Put(key, set);
 }
 
+namespace {
+
+// The key of the join of a run, apart from every token's key: the run's keys,
+// each token after its length. House numbers are joined into a set of their
+// own, which reads its tokens' text, and are not kept.
+std::optional<SearchSet::Key> JoinKey(std::span<const SetPtr> run) {
+  if (run.size() < 2 || run.size() > UINT8_MAX || run[0]->predicate == PredicateT::House)
+    return std::nullopt;
+  SearchSet::Key joined{{},    run[0]->GetPredicateId(),        false, 0,
+                        false, static_cast<uint8_t>(run.size())};
+  for (const SetPtr& set : run) {
+    const SearchSet::Key key = set->GetCacheKey();
+    joined.token += static_cast<char32_t>(key.token.size());
+    joined.token += key.token;
+    joined.token += static_cast<char32_t>(key.complete | key.resultType << 1 | key.pretender << 9);
+  }
+  return joined;
+}
+
+}  // namespace
+
+std::optional<SetPtr> SamplesGenerator::FindJoin(std::span<const SetPtr> run) const {
+  const auto key = JoinKey(run);
+  if (!key) return std::nullopt;
+  if (m_cache.KnownEmpty(*key)) return SetPtr{};
+  return m_cache.Find(*key);
+}
+
+SetPtr SamplesGenerator::KeepJoin(std::span<const SetPtr> run, const SetPtr& joined) {
+  const auto key = JoinKey(run);
+  if (!key) return joined;
+  if (!joined) {
+    m_cache.AddEmpty(*key);
+    return joined;
+  }
+  return m_cache.Put(*key, joined);
+}
+
 void SamplesGenerator::ReleaseQuery() {
   m_candidates = {};
   m_samples = {};

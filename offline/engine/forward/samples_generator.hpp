@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,13 @@ class SamplesGenerator {
   void GetOrUpdateCache(SetPtr& set);
   // The cached set of the set's key as it is, or the set, cached and loaded.
   SetPtr Shared(const SetPtr& set);
+  // The join of a run of one kind's sets, as an earlier query kept it: null
+  // when it was found empty, nothing when not kept. Keystrokes that go on
+  // typing after a phrase meet its words again.
+  std::optional<SetPtr> FindJoin(std::span<const SetPtr> run) const;
+  // Keeps the run's join (null: empty); returns the set to use, perhaps a
+  // kept one of the same content.
+  SetPtr KeepJoin(std::span<const SetPtr> run, const SetPtr& joined);
 
   void GenerateSample(uint32_t mask, Sample& sample) const;
   void ReorderSampleForIntersect(Sample& sample, ReorderBufferT& buffer) const;

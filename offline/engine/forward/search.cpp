@@ -88,6 +88,7 @@ SetPtr Search::MergeRun(std::span<const SetPtr> run) {
   auto& runs = m_samples.MergedRuns();
   const auto [slot, fresh] = runs.try_emplace(std::vector<SetPtr>(run.begin(), run.end()));
   if (!fresh) return slot->second;
+  if (auto kept = m_samples.FindJoin(run)) return slot->second = *kept;
   SetPtr running = run[0];
   for (const SetPtr& next : run.subspan(1)) {
     if (IsStopped()) {
@@ -102,7 +103,7 @@ SetPtr Search::MergeRun(std::span<const SetPtr> run) {
       break;
     }
   }
-  return slot->second = running;
+  return slot->second = m_samples.KeepJoin(run, running);
 }
 
 namespace {

@@ -18,16 +18,18 @@ class SearchSet {
  public:
   // The identity of a set in the samples' cache. Besides the token, kind tag
   // and completeness it names the result kind and whether the set stands in
-  // for another kind, so that different kinds never share an entry.
+  // for another kind, so that different kinds never share an entry. The join
+  // of a run of sets has a key of its own, which says how many it joins.
   struct Key {
     std::u32string token;
     uint8_t predicate = 0;
     bool complete = false;
     uint8_t resultType = 0;
     bool pretender = false;
+    uint8_t joined = 0;
     friend bool operator<(const Key& a, const Key& b) {
-      return std::tie(a.token, a.predicate, a.complete, a.resultType, a.pretender) <
-             std::tie(b.token, b.predicate, b.complete, b.resultType, b.pretender);
+      return std::tie(a.token, a.predicate, a.complete, a.resultType, a.pretender, a.joined) <
+             std::tie(b.token, b.predicate, b.complete, b.resultType, b.pretender, b.joined);
     }
     friend bool operator==(const Key&, const Key&) = default;
   };

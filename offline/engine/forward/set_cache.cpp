@@ -19,7 +19,8 @@ uint64_t Mix(uint64_t x) {
 
 uint64_t KeyHash(const SearchSet::Key& key) {
   const uint64_t kind = uint64_t{key.predicate} | uint64_t{key.complete} << 8 |
-                        uint64_t{key.resultType} << 16 | uint64_t{key.pretender} << 24;
+                        uint64_t{key.resultType} << 16 | uint64_t{key.pretender} << 24 |
+                        uint64_t{key.joined} << 32;
   return Mix(std::hash<std::u32string>{}(key.token) ^ Mix(kind));
 }
 

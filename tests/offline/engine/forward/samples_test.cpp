@@ -384,6 +384,36 @@ TEST_F(Samples, RepeatedTokensShareCachedSets) {
   EXPECT_EQ(c[1][0]->tokenIndex, 1u);
 }
 
+// The join of a run of one kind's sets outlives its query under a key of its
+// own: the same tokens typed again find it, other tokens or the same words
+// in another order do not, a join found empty is known so, and runs of house
+// numbers (joined into a set of their own) are not kept.
+TEST_F(Samples, JoinsOfRunsOutliveTheirQuery) {
+  search::SamplesGenerator g(strategy, tiles.Context());
+  auto run = [&](const char* query, auto make) {
+    tiles.Context().GetTokenizer().Set(query);
+    return std::vector<SetPtr>{make(0), make(1)};
+  };
+  auto streets = [&](size_t token) { return Make<search::addr::StreetSet>(token, 2); };
+  auto houses = [&](size_t token) { return Make<search::addr::HouseSet>(token, 2); };
+  const SetPtr joined = Make<search::addr::StreetSet>(0, 1);
+  EXPECT_FALSE(g.FindJoin(run("main street ", streets)));
+  EXPECT_EQ(g.KeepJoin(run("main street ", streets), joined), joined);
+  EXPECT_EQ(g.FindJoin(run("main street 12", streets)), joined);
+  EXPECT_FALSE(g.FindJoin(run("street main ", streets)));
+  EXPECT_FALSE(g.FindJoin(run("main stree", streets)));
+  EXPECT_FALSE(g.FindJoin(run("main street", streets)));  // unfinished
+  g.KeepJoin(run("oak main ", streets), nullptr);
+  EXPECT_EQ(g.FindJoin(run("oak main ", streets)), SetPtr{});
+  g.KeepJoin(run("12 14 ", houses), joined);
+  EXPECT_FALSE(g.FindJoin(run("12 14 ", houses)));
+  // The token sets keep their own keys.
+  tiles.Context().GetTokenizer().Set("main ");
+  SetPtr main = std::make_shared<search::addr::StreetSet>(0, tiles.Context());
+  g.GetOrUpdateCache(main);
+  EXPECT_NE(main, joined);
+}
+
 // "oak" and "road" find the same street, whose set the cache keeps once; in
 // one query each token still has its own, at its own position, typed first
 // or found in the cache.
