@@ -67,18 +67,41 @@ idset::VectorWithErrors KeepInView(const idset::VectorWithErrors& values,
 Search::Search(SearchContextFile& context, const SetCache& sets)
     : m_context(context), m_samples(*this, context, sets) {}
 
-std::vector<SetPtr> Search::MergeSample(const std::vector<SetPtr>& sample) {
-  std::vector<SetPtr> merged;
+namespace {
+
+// Calls fn(run) for each run of one kind's sets of the sample, in order,
+// until fn returns false; returns whether every call returned true.
+template <class Fn>
+bool ForEachRun(const std::vector<SetPtr>& sample, Fn&& fn) {
   for (size_t k = 0; k < sample.size();) {
     size_t end = k + 1;
     while (end < sample.size() && sample[end]->GetPredicateId() == sample[k]->GetPredicateId())
       ++end;
-    SetPtr running = MergeRun(std::span(sample).subspan(k, end - k));
-    if (!running) return {};
-    merged.push_back(std::move(running));
+    if (!fn(std::span(sample).subspan(k, end - k))) return false;
     k = end;
   }
-  return merged;
+  return true;
+}
+
+}  // namespace
+
+std::vector<SetPtr> Search::MergeSample(const std::vector<SetPtr>& sample) {
+  std::vector<SetPtr> merged;
+  const bool met = ForEachRun(sample, [&](std::span<const SetPtr> run) {
+    SetPtr running = MergeRun(run);
+    if (!running) return false;
+    merged.push_back(std::move(running));
+    return true;
+  });
+  return met ? merged : std::vector<SetPtr>{};
+}
+
+bool Search::MergingMeetsSetsWhole(const std::vector<SetPtr>& sample) {
+  return !ForEachRun(sample, [&](std::span<const SetPtr> run) {
+    return run.size() == 1 ||
+           m_samples.MergedRuns().count(std::vector<SetPtr>(run.begin(), run.end())) != 0 ||
+           m_samples.FindJoin(run).has_value();
+  });
 }
 
 SetPtr Search::MergeRun(std::span<const SetPtr> run) {
@@ -274,9 +297,13 @@ void Search::Forward(const Parameters& params) {
     uint32_t sampleLength = 0;
     for (const SetPtr& set : sample)
       sampleLength += CodeUnits(set->GetToken());
-    // Cell by cell, the runs of one kind need not be met in whole either.
+    // Cell by cell, the runs of one kind need not be met in whole either;
+    // without such runs to meet, the merged sets walk the same way.
     const uint32_t unmatched = queryLength - sampleLength;
-    if (PushNearestFirst(sample, false, rank.first, rank.second, unmatched)) continue;
+    if (MergingMeetsSetsWhole(sample) &&
+        PushNearestFirst(sample, false, rank.first, rank.second, unmatched)) {
+      continue;
+    }
     const std::vector<SetPtr> merged = MergeSample(sample);
     if (merged.empty()) continue;
     if (std::any_of(merged.begin(), merged.end(),

@@ -88,6 +88,9 @@ class Search : public PredicateGen {
   // One run's sets intersected, once per query: samples share runs. Null
   // when the run meets nothing or a terminate request stands.
   SetPtr MergeRun(std::span<const SetPtr> run);
+  // Whether merging the sample would meet some run's sets whole: its join
+  // is neither this query's nor kept from an earlier one.
+  bool MergingMeetsSetsWhole(const std::vector<SetPtr>& sample);
   void MakeResults();
 
   virtual void Init() = 0;
