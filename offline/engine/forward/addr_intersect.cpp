@@ -202,6 +202,9 @@ class JoinedCellsInPlaces : public CellRecords {
         if (!best || std::tie(match.id, match.place) < std::tie(best->id, best->place)) {
           best = match;
         }
+        // The boxes come by fewest typos, then place: the first that holds
+        // the point is the best, unless the typos reach their cap.
+        if (ErrorsOf(best->id) < idset::kMaxErrors) break;
       }
       if (best) out(best->id, IdOf(best->place));
     });
@@ -218,13 +221,18 @@ class JoinedCellsInPlaces : public CellRecords {
 
   void Index() {
     m_boxes = PlaceBoxes(m_places, m_context);
+    std::sort(m_boxes.begin(), m_boxes.end(), [](const PlaceBoxT& a, const PlaceBoxT& b) {
+      return std::pair(ErrorsOf(a.place), IdOf(a.place)) <
+             std::pair(ErrorsOf(b.place), IdOf(b.place));
+    });
     const auto& grid = m_context.GetPoints().GetPredictionIndex();
     for (uint32_t b = 0; b < m_boxes.size(); ++b) {
       grid.ForEachCell(m_boxes[b].box, [&](uint32_t first, uint32_t, bool inside) {
         m_byCell.push_back({first, b, inside});
       });
     }
-    // A thousand places of a short prefix cover tens of thousands of cells.
+    // A thousand places of a short prefix cover tens of thousands of cells;
+    // each cell's boxes stay in the boxes' order.
     kvist::util::RadixSortBy<4>(
         m_byCell, [](const BoxCell& c, int i) { return static_cast<uint8_t>(c.first >> (8 * i)); });
     m_indexed = true;
