@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <numeric>
 #include <span>
 #include <utility>
 #include <vector>
@@ -19,8 +20,8 @@ class RangeJoin {
   explicit RangeJoin(std::vector<std::span<const IdValue>> lists) : m_lists(std::move(lists)) {
     m_parts.resize(m_lists.size());
     m_at.resize(m_lists.size());
-    for (size_t k = 0; k < m_lists.size(); ++k)
-      m_order.push_back(k);
+    m_order.resize(m_lists.size());
+    std::iota(m_order.begin(), m_order.end(), size_t{0});
   }
 
   // The binary-search steps of finding a range in every list.

@@ -98,26 +98,27 @@ std::vector<SetPtr> Search::MergeSample(const std::vector<SetPtr>& sample) {
 
 bool Search::MergingMeetsSetsWhole(const std::vector<SetPtr>& sample) {
   return !ForEachRun(sample, [&](std::span<const SetPtr> run) {
-    return run.size() == 1 ||
-           m_samples.MergedRuns().count(std::vector<SetPtr>(run.begin(), run.end())) != 0 ||
-           m_samples.FindJoin(run).has_value();
+    return run.size() == 1 || JoinAtHand(run).has_value();
   });
+}
+
+std::optional<SetPtr> Search::JoinAtHand(std::span<const SetPtr> run) {
+  auto& runs = m_samples.MergedRuns();
+  std::vector<SetPtr> sets(run.begin(), run.end());
+  if (const auto it = runs.find(sets); it != runs.end()) return it->second;
+  auto kept = m_samples.FindJoin(run);
+  if (kept) runs.emplace(std::move(sets), *kept);
+  return kept;
 }
 
 SetPtr Search::MergeRun(std::span<const SetPtr> run) {
   if (IsStopped()) return nullptr;
   run[0]->Load();
   if (run.size() == 1) return run[0];
-  auto& runs = m_samples.MergedRuns();
-  const auto [slot, fresh] = runs.try_emplace(std::vector<SetPtr>(run.begin(), run.end()));
-  if (!fresh) return slot->second;
-  if (auto kept = m_samples.FindJoin(run)) return slot->second = *kept;
+  if (auto known = JoinAtHand(run)) return *known;
   SetPtr running = run[0];
   for (const SetPtr& next : run.subspan(1)) {
-    if (IsStopped()) {
-      runs.erase(slot);
-      return nullptr;
-    }
+    if (IsStopped()) return nullptr;
     next->Load();
     running = Intersect(running, next);
     const auto* final = dynamic_cast<const FinalSet*>(running.get());
@@ -126,7 +127,8 @@ SetPtr Search::MergeRun(std::span<const SetPtr> run) {
       break;
     }
   }
-  return slot->second = m_samples.KeepJoin(run, running);
+  return m_samples.MergedRuns()[std::vector<SetPtr>(run.begin(), run.end())] =
+             m_samples.KeepJoin(run, running);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -89,8 +90,11 @@ class Search : public PredicateGen {
   // when the run meets nothing or a terminate request stands.
   SetPtr MergeRun(std::span<const SetPtr> run);
   // Whether merging the sample would meet some run's sets whole: its join
-  // is neither this query's nor kept from an earlier one.
+  // is not at hand.
   bool MergingMeetsSetsWhole(const std::vector<SetPtr>& sample);
+  // The run's join as this query met it or an earlier one kept it (null
+  // when it met nothing); nothing when neither did.
+  std::optional<SetPtr> JoinAtHand(std::span<const SetPtr> run);
   void MakeResults();
 
   virtual void Init() = 0;
