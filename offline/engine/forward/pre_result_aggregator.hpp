@@ -26,11 +26,11 @@ class PreResultAggregator {
   // Whether a cut can form: with no limit every record is kept.
   bool Limited() const { return m_limit != 0; }
   // False when no record of this kind with these errors, rank and distance
-  // (whatever its id) can be kept any more.
-  bool MayKeep(Type type, uint8_t errors, uint32_t rank, uint32_t distance) const {
+  // and an id of at least `id` can be kept any more.
+  bool MayKeep(Type type, uint8_t errors, uint32_t rank, uint32_t distance, uint32_t id = 0) const {
     const Cut& cut = m_cuts[Index(type)];
-    return !cut.set || !(std::make_tuple(cut.worst.errors, rank, cut.worst.distance) <
-                         std::make_tuple(errors, cut.worst.rank, distance));
+    return !cut.set || !(std::make_tuple(cut.worst.errors, rank, cut.worst.distance, cut.worst.id) <
+                         std::make_tuple(errors, cut.worst.rank, distance, id));
   }
   void Push(Type type, const PreResult& r);
   // False when no record of this kind with these errors and rank (whatever

@@ -151,8 +151,8 @@ class SampleRecords {
     return static_cast<uint8_t>(std::min<uint32_t>(idset::ErrorsOf(v) + m_unmatched, 255));
   }
   bool MayKeep(uint8_t errors) const { return m_aggregator.MayKeep(m_type, errors, m_rank); }
-  bool MayKeep(uint8_t errors, uint32_t distance) const {
-    return m_aggregator.MayKeep(m_type, errors, m_rank, distance);
+  bool MayKeep(uint8_t errors, uint32_t distance, uint32_t id = 0) const {
+    return m_aggregator.MayKeep(m_type, errors, m_rank, distance, id);
   }
   void Push(idset::IdValue v, uint8_t errors, uint32_t distance, uint32_t place) {
     SearchResult::PreResult r;
@@ -262,6 +262,8 @@ bool Search::PushNearestFirst(const std::vector<SetPtr>& sets, bool merged, uint
     return !gaveUp;
   };
   auto pushCell = [&](uint32_t first, uint32_t end, uint32_t distance) {
+    // Past the cut, the cell's ids are not worth joining.
+    if (!records.MayKeep(*fewestErrors, distance, first)) return;
     steps += (*cells)(first, end, [&](idset::IdValue v, uint32_t place) {
       const uint8_t errors = records.Errors(v);
       if (records.MayKeep(errors, distance)) records.Push(v, errors, distance, place);

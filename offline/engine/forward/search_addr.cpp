@@ -1,11 +1,24 @@
 #include "offline/engine/forward/search_addr.hpp"
 
 #include <algorithm>
+#include <compare>
+#include <vector>
 
 #include "offline/engine/forward/addr_intersect.hpp"
 #include "offline/engine/forward/addr_sets.hpp"
 
 namespace search {
+
+namespace {
+
+struct RingCell {
+  uint32_t estimate;
+  uint32_t first;
+  uint32_t end;
+  friend auto operator<=>(const RingCell&, const RingCell&) = default;
+};
+
+}  // namespace
 
 void ApproxDistanceCalculator::SetViewport(const kvist::Rect& viewport) {
   DistanceCalculator::SetViewport(viewport);
@@ -128,17 +141,24 @@ bool ApproxDistanceCalculator::WalkFromMany(size_t ids, const MoreRings& more,
   std::vector<bool> visited(grid.CellCount());
   uint64_t steps = 0;
   const uint64_t maxSteps = kRingStepsPerCell * grid.CellCount() + ids;
+  std::vector<RingCell> ring;
   for (uint32_t r = nearest; r <= farthest && more(r * r); ++r) {
     for (const Cell& source : sources) {
       grid.ForEachCellInRing(source, r, [&](uint32_t first, uint32_t end, const Cell& cell) {
         const uint64_t index = uint64_t{cell.first} * rows + cell.second;
         if (visited[index]) return;
         visited[index] = true;
-        visit(first, end, NearestDistance(sources, cell));
+        ring.push_back({NearestDistance(sources, cell), first, end});
       });
       steps += 8 * uint64_t{r} + 1;
       if (steps > maxSteps) return false;
     }
+    // By estimate, then id: the cut of the kept records then skips most of
+    // a ring's farther ids.
+    std::sort(ring.begin(), ring.end());
+    for (const RingCell& cell : ring)
+      visit(cell.first, cell.end, cell.estimate);
+    ring.clear();
   }
   return true;
 }
