@@ -59,6 +59,8 @@ class SamplesGenerator {
   std::map<std::vector<SetPtr>, SetPtr>& MergedRuns() { return m_mergedRuns; }
   // What the shared cache holds, of every tile.
   size_t CachedBytes() const { return m_cache.SetBytes(); }
+  // This tile's part of the shared cache.
+  const SetCache::Share& Cache() const { return m_cache; }
 
   const std::vector<std::vector<SetPtr>>& Candidates() const { return m_candidates; }
   size_t SamplesCount() const { return m_samples.size(); }

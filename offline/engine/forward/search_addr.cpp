@@ -166,6 +166,15 @@ bool ApproxDistanceCalculator::WalkFromMany(size_t ids, const MoreRings& more,
 SearchAddr::SearchAddr(SearchContextAddr& context, const SetCache& sets)
     : Search(context, sets), m_addr(context), m_sets(GetSamplesGenerator()) {
   m_calculator = std::make_unique<ApproxDistanceCalculator>(context);
+  m_cellsOf = [this](const SetPtr& places) {
+    const SetCache::Share& cache = m_sets.Cache();
+    std::shared_ptr<const addr::PlaceCells> cells = cache.FindCells(places);
+    if (cells) return cells;
+    cells =
+        std::make_shared<const addr::PlaceCells>(dynamic_cast<const FinalSet&>(*places), m_addr);
+    cache.PutCells(places, cells, cells->Bytes());
+    return cells;
+  };
 }
 
 std::vector<SetPtr> SearchAddr::ProcessToken(uint64_t tokenIndex) {
@@ -213,16 +222,16 @@ uint64_t SearchAddr::GetIntersectionComplexity(PredicateT a, uint64_t sizeA, Pre
 
 SetPtr SearchAddr::IntersectImpl(const SetPtr& a, const SetPtr& b) const {
   if (addr::AreHouses(a, b)) return m_sets.Shared(addr::JoinedHouses(a, b, m_addr));
-  return addr::Intersect(a, b, m_addr);
+  return addr::Intersect(a, b, m_addr, m_cellsOf);
 }
 
 std::unique_ptr<CellRecords> SearchAddr::RecordsByCell(std::span<const SetPtr> sets,
                                                        bool merged) const {
-  return addr::RecordsByCell(sets, merged, m_addr);
+  return addr::RecordsByCell(sets, merged, m_addr, m_cellsOf);
 }
 
 SetPtr SearchAddr::IntersectAll(std::span<const SetPtr> sets) const {
-  return addr::JoinInPlaces(sets, m_addr);
+  return addr::JoinInPlaces(sets, m_addr, m_cellsOf);
 }
 
 SetPtr SearchAddr::AddressByStreet(uint64_t tokenIndex) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "offline/engine/context/search_context_addr.hpp"
+#include "offline/engine/forward/place_cells.hpp"
 #include "offline/engine/forward/search.hpp"
 
 namespace search {
@@ -89,6 +90,8 @@ class SearchAddr : public Search {
   // The samples of a query meet the same two house-number tokens again and
   // again; what they make read as one is kept with the other sets.
   SamplesGenerator& m_sets;
+  // The cells of place sets' boxes, kept in the shared cache.
+  addr::PlaceCellsOf m_cellsOf;
 };
 
 }  // namespace search

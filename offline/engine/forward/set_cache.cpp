@@ -91,6 +91,17 @@ SetPtr SetCache::Share::Put(const SearchSet::Key& key, SetPtr set) const {
   return set;
 }
 
+std::shared_ptr<const addr::PlaceCells> SetCache::Share::FindCells(const SetPtr& places) const {
+  // A set at the address of a dropped one is not it.
+  const auto kept = m_cells.Find(places.get());
+  return kept && kept->set.lock() == places ? kept->cells : nullptr;
+}
+
+void SetCache::Share::PutCells(const SetPtr& places, std::shared_ptr<const addr::PlaceCells> cells,
+                               size_t bytes) const {
+  m_cells.Put(places.get(), {places, std::move(cells)}, bytes);
+}
+
 uint64_t SetCache::Share::Fingerprint(const SearchSet::Key& key) const {
   return Mix(KeyHash(key) ^ m_keys.User());
 }

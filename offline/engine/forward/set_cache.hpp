@@ -2,7 +2,7 @@
 // bounded for all tiles at once: the sets that hold ids, each content once
 // however many keys found it, the least recently used dropped first; and the
 // keys of sets found empty (most keys of a keystroke find nothing in most
-// tiles) as fingerprints in a fixed table.
+// tiles) as fingerprints in a fixed table; and the cells of place sets' boxes.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,10 @@
 
 namespace search {
 
+namespace addr {
+class PlaceCells;
+}
+
 class SetCache {
   // A key names the content it found and that content's set while kept: a
   // word being typed passes through prefixes that find the same ids (once
@@ -27,6 +31,12 @@ class SetCache {
   };
   using Keys = kvist::SharedLRUCache<SearchSet::Key, Found>;
   using Sets = kvist::SharedLRUCache<uint64_t, SetPtr>;
+  // The cells of a place set's boxes, by the set they were built for.
+  struct KeptCells {
+    std::weak_ptr<SearchSet> set;
+    std::shared_ptr<const addr::PlaceCells> cells;
+  };
+  using Cells = kvist::SharedLRUCache<const SearchSet*, KeptCells>;
 
  public:
   // A keystroke asks for four sets per token in every tile, most of them
@@ -42,10 +52,16 @@ class SetCache {
   static constexpr size_t kKeyBytes = size_t{4} << 20;
   // 2^16 fingerprints: 512 KiB.
   static constexpr uint8_t kLogEmptyKeys = 16;
+  // The cells of the place sets of short prefixes, which a keystroke after a
+  // street name meets again and again: a thousand places cover tens of
+  // thousands of cells of a large region's grid.
+  static constexpr uint64_t kPlaceCells = 64;
+  static constexpr size_t kPlaceCellsBytes = size_t{16} << 20;
 
   explicit SetCache(uint64_t sets = kSets, size_t setBytes = kSetBytes)
       : m_keys(std::make_shared<Keys>(sets, kKeyBytes)),
         m_sets(std::make_shared<Sets>(sets, setBytes)),
+        m_cells(std::make_shared<Cells>(kPlaceCells, kPlaceCellsBytes)),
         m_empty(std::make_shared<kvist::FingerprintTable>(kLogEmptyKeys)) {}
 
   // One tile's part: its keys apart from every other tile's, its sets
@@ -53,7 +69,10 @@ class SetCache {
   class Share {
    public:
     explicit Share(const SetCache& cache)
-        : m_keys(cache.m_keys), m_sets(cache.m_sets), m_empty(cache.m_empty) {}
+        : m_keys(cache.m_keys),
+          m_sets(cache.m_sets),
+          m_cells(cache.m_cells),
+          m_empty(cache.m_empty) {}
 
     std::optional<SetPtr> Find(const SearchSet::Key& key) const;
     // Keeps the loaded set under the key, or the kept set of the same
@@ -61,20 +80,26 @@ class SetCache {
     SetPtr Put(const SearchSet::Key& key, SetPtr set) const;
     bool KnownEmpty(const SearchSet::Key& key) const { return m_empty->Contains(Fingerprint(key)); }
     void AddEmpty(const SearchSet::Key& key) const { m_empty->Add(Fingerprint(key)); }
-    // The bytes the sets and keys of all tiles hold.
-    size_t SetBytes() const { return m_sets.Weight() + m_keys.Weight(); }
+    // The cells kept for this very place set, null for none.
+    std::shared_ptr<const addr::PlaceCells> FindCells(const SetPtr& places) const;
+    void PutCells(const SetPtr& places, std::shared_ptr<const addr::PlaceCells> cells,
+                  size_t bytes) const;
+    // The bytes the sets, keys and place cells of all tiles hold.
+    size_t SetBytes() const { return m_sets.Weight() + m_keys.Weight() + m_cells.Weight(); }
 
    private:
     uint64_t Fingerprint(const SearchSet::Key& key) const;
 
     Keys::Share m_keys;
     Sets::Share m_sets;
+    Cells::Share m_cells;
     std::shared_ptr<kvist::FingerprintTable> m_empty;
   };
 
  private:
   std::shared_ptr<Keys> m_keys;
   std::shared_ptr<Sets> m_sets;
+  std::shared_ptr<Cells> m_cells;
   std::shared_ptr<kvist::FingerprintTable> m_empty;
 };
 

@@ -3,6 +3,7 @@
 #include "offline/engine/forward/addr_intersect.hpp"
 #include "offline/engine/forward/addr_sets.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
+#include "tests/offline/engine/support/place_cells.hpp"
 
 namespace {
 
@@ -29,6 +30,10 @@ class Intersection : public ::testing::Test {
     idset::VectorWithErrors list{std::move(values), true};
     return set.MakeCopy(list);
   }
+  static search::SetPtr Intersect(const search::SetPtr& a, const search::SetPtr& b,
+                                  const search::SearchContextAddr& in) {
+    return search::addr::Intersect(a, b, in, enginetest::BuildPlaceCells(in));
+  }
   Values IdsOf(const search::SetPtr& s) { return dynamic_cast<search::FinalSet&>(*s).ids.values; }
   Values PlacesOf(const search::SetPtr& s) {
     return dynamic_cast<search::WithPlacesSet&>(*s).places.values;
@@ -40,22 +45,22 @@ class Intersection : public ::testing::Test {
 TEST_F(Intersection, SameIdsTakeTheSecondSetsKind) {
   const auto a = Make<StreetSet>(0, {MakeIdValue(5, 1), MakeIdValue(9, 0)});
   const auto b = Make<PostcodeSet>(1, {MakeIdValue(5, 2), MakeIdValue(7, 0)});
-  const auto r = search::addr::Intersect(a, b, context());
+  const auto r = Intersect(a, b, context());
   EXPECT_EQ(IdsOf(r), Values{MakeIdValue(5, 3)});
   EXPECT_NE(dynamic_cast<PostcodeSet*>(r.get()), nullptr);
   EXPECT_EQ(r->tokenIndex, 1u);
   EXPECT_TRUE(r->loaded);
   // A street with a house number gives address points.
   const auto h = Make<HouseSet>(1, {MakeIdValue(5, 0)});
-  const auto points = search::addr::Intersect(a, h, context());
+  const auto points = Intersect(a, h, context());
   EXPECT_EQ(dynamic_cast<search::FinalSet&>(*points).GetResultType(), search::Type::Poi);
-  const auto empty = search::addr::Intersect(Make<StreetSet>(0, {}), h, context());
+  const auto empty = Intersect(Make<StreetSet>(0, {}), h, context());
   EXPECT_TRUE(IdsOf(empty).empty());
 }
 
 TEST_F(Intersection, HouseNumberTokensJoinIntoOneKey) {
   // Tokens 12 and b: the key 12b, whatever the two sets hold.
-  const auto r = search::addr::Intersect(Make<HouseSet>(1, {}), Make<HouseSet>(2, {}), context());
+  const auto r = Intersect(Make<HouseSet>(1, {}), Make<HouseSet>(2, {}), context());
   ASSERT_NE(dynamic_cast<HouseSet*>(r.get()), nullptr);
   const auto& c = context();
   ASSERT_EQ(IdsOf(r).size(), 1u);
@@ -66,19 +71,18 @@ TEST_F(Intersection, PlacesInPlaces) {
   const auto town = Make<PlaceSet>(3, {MakeIdValue(kBerlin, 1)});
   const auto region = Make<PlaceSet>(4, {MakeIdValue(kBrandenburg, 0)});
   const Values want = {MakeIdValue(kBerlin, 2)};  // one more correction for the containment
-  const auto r1 = search::addr::Intersect(town, region, context());
-  const auto r2 = search::addr::Intersect(region, town, context());
+  const auto r1 = Intersect(town, region, context());
+  const auto r2 = Intersect(region, town, context());
   EXPECT_EQ(IdsOf(r1), want);
   EXPECT_EQ(IdsOf(r2), want);
   EXPECT_EQ(r1->tokenIndex, 3u);
   EXPECT_EQ(r2->tokenIndex, 4u);
   // Mitte lies under Berlin and, further up, Brandenburg.
   const auto deep = Make<PlaceSet>(3, {MakeIdValue(kMitte, 0), MakeIdValue(kPotsdam, 0)});
-  EXPECT_EQ(IdsOf(search::addr::Intersect(deep, region, context())),
+  EXPECT_EQ(IdsOf(Intersect(deep, region, context())),
             (Values{MakeIdValue(kMitte, 1), MakeIdValue(kPotsdam, 1)}));
-  const auto apart =
-      search::addr::Intersect(Make<PlaceSet>(3, {MakeIdValue(kPotsdam, 0)}),
-                              Make<PlaceSet>(4, {MakeIdValue(kBerlin, 0)}), context());
+  const auto apart = Intersect(Make<PlaceSet>(3, {MakeIdValue(kPotsdam, 0)}),
+                               Make<PlaceSet>(4, {MakeIdValue(kBerlin, 0)}), context());
   EXPECT_TRUE(IdsOf(apart).empty());
   EXPECT_NE(dynamic_cast<PlaceSet*>(apart.get()), nullptr);
 }
@@ -96,7 +100,7 @@ TEST_F(Intersection, AddressPointsInPlaces) {
   // Mitte (errors 2) and Berlin (errors 0) both hold point 0; it keeps Berlin.
   const auto places = Make<PlaceSet>(
       3, {MakeIdValue(kBerlin, 0), MakeIdValue(kMitte, 2), MakeIdValue(kPotsdam, 1)});
-  const auto r = search::addr::Intersect(streets, places, context());
+  const auto r = Intersect(streets, places, context());
   ASSERT_NE(dynamic_cast<StreetSet*>(r.get()), nullptr);
   const Values ids = IdsOf(r);
   const Values placesOf = PlacesOf(r);
@@ -125,7 +129,7 @@ TEST_F(Intersection, APlaceEndingInAHoleHoldsNothing) {
   PlaceSet p(1, holed.Context());
   idset::VectorWithErrors berlin{{MakeIdValue(kBerlin, 0)}, true};
   const search::SetPtr places = p.MakeCopy(berlin);
-  EXPECT_TRUE(IdsOf(search::addr::Intersect(streets, places, holed.Context())).empty());
+  EXPECT_TRUE(IdsOf(Intersect(streets, places, holed.Context())).empty());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "offline/engine/forward/search_addr.hpp"
 #include "offline/engine/forward/search_places.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
+#include "tests/offline/engine/support/place_cells.hpp"
 
 namespace {
 
@@ -458,12 +459,17 @@ TEST(SearchDifferential, JoinInPlacesMatchesPointsInBoxes) {
       return values;
     };
     idset::VectorWithErrors a = list(2), b = list(3), p;
-    // Towns (small boxes) mostly, now and then a district.
+    // Towns (small boxes) mostly, now and then a district. Every fourth
+    // round, every district and enough typos that the sums reach their cap:
+    // a town's point then has as few in its district, which comes first.
+    const bool capped = round % 4 == 3;
     for (uint32_t place = 4 + rng() % 3; place < placeCount; place += 3 + rng() % 9) {
       const uint32_t id = rng() % 6 == 0 ? rng() % 4 : place;
-      const uint32_t errors = rng() % 2;
+      const uint32_t errors = capped ? 4 + rng() % 4 : rng() % 2;
       p.values.push_back(idset::MakeIdValue(id, errors));
     }
+    for (uint32_t district = 0; capped && district < 4; ++district)
+      p.values.push_back(idset::MakeIdValue(district, 5 + rng() % 3));
     p.sorted = false;
     idset::Normalize(p);
     const std::vector<SetPtr> sets = {StreetSet(0, context).MakeCopy(a),
@@ -500,10 +506,13 @@ TEST(SearchDifferential, JoinInPlacesMatchesPointsInBoxes) {
         ++k;
       }
     };
-    using search::addr::Intersect;
-    expectWanted(Intersect(Intersect(sets[0], sets[1], context), sets[2], context), "in turn ");
+    const auto cellsOf = enginetest::BuildPlaceCells(context);
+    auto meet = [&](const SetPtr& a, const SetPtr& b) {
+      return search::addr::Intersect(a, b, context, cellsOf);
+    };
+    expectWanted(meet(meet(sets[0], sets[1]), sets[2]), "in turn ");
     // Cell by cell, each cell of the grid once.
-    const auto byCell = search::addr::RecordsByCell(sets, true, context);
+    const auto byCell = search::addr::RecordsByCell(sets, true, context, cellsOf);
     ASSERT_NE(byCell, nullptr);
     std::map<uint32_t, std::pair<idset::IdValue, uint32_t>> found;
     const auto& grid = context.GetPoints().GetPredictionIndex();
@@ -515,7 +524,7 @@ TEST(SearchDifferential, JoinInPlacesMatchesPointsInBoxes) {
     ASSERT_EQ(found.size(), want.size()) << round;
     for (const auto& [id, best] : want)
       ASSERT_EQ(found[id], std::make_pair(best.first, idset::IdOf(best.second))) << round;
-    if (const SetPtr got = search::addr::JoinInPlaces(sets, context)) {
+    if (const SetPtr got = search::addr::JoinInPlaces(sets, context, cellsOf)) {
       ++joined;
       expectWanted(got, "in the places' cells ");
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "offline/engine/forward/addr_sets.hpp"
+#include "offline/engine/forward/place_cells.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
 
 namespace {
@@ -96,6 +97,29 @@ TEST_F(SetCacheSets, KeysOfADroppedContentMiss) {
   EXPECT_EQ(share.Put(mai, first), first);
   EXPECT_EQ(share.Find(mai), first);
   EXPECT_FALSE(share.Find(oak));
+}
+
+// The cells of a place set serve that very set, in its tile, and count
+// against the bytes the cache holds; another set of the same places builds
+// its own.
+TEST_F(SetCacheSets, PlaceCellsServeTheirSetOnly) {
+  auto places = [&] {
+    tiles.Context().GetTokenizer().Set("berlin");
+    auto set = std::make_shared<search::addr::PlaceSet>(0, tiles.Context());
+    set->Load();
+    return SetPtr(set);
+  };
+  const SetPtr berlin = places();
+  const auto cells = std::make_shared<const search::addr::PlaceCells>(
+      dynamic_cast<search::FinalSet&>(*berlin), tiles.Context());
+  ASSERT_FALSE(cells->Cells().empty());
+  SetCache cache;
+  SetCache::Share a(cache), b(cache);
+  a.PutCells(berlin, cells, cells->Bytes());
+  EXPECT_EQ(a.FindCells(berlin), cells);
+  EXPECT_EQ(a.SetBytes(), cells->Bytes());
+  EXPECT_FALSE(b.FindCells(berlin));
+  EXPECT_FALSE(a.FindCells(places()));
 }
 
 }  // namespace
