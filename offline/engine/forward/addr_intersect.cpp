@@ -130,9 +130,15 @@ class JoinedCellsInPlaces : public CellRecords {
         m_context(context),
         m_cellsOf(cellsOf) {}
 
+  bool MayHold(uint32_t first) override {
+    m_cell = Cells().Find(first);
+    return m_cell != nullptr;
+  }
+  size_t CellsThatMayHold() override { return Cells().Cells().size(); }
+
   size_t operator()(uint32_t first, uint32_t, const Out& out) override {
-    if (!m_cells) m_cells = m_cellsOf(m_places);
-    const PlaceCells::Cell* cell = m_cells->Find(first);
+    const PlaceCells::Cell* cell =
+        m_cell != nullptr && m_cell->first == first ? m_cell : Cells().Find(first);
     if (cell == nullptr) return 1;
     return JoinInCell(
         m_join, *m_cells, *cell, m_context,
@@ -140,11 +146,17 @@ class JoinedCellsInPlaces : public CellRecords {
   }
 
  private:
+  const PlaceCells& Cells() {
+    if (!m_cells) m_cells = m_cellsOf(m_places);
+    return *m_cells;
+  }
+
   idset::RangeJoin m_join;
   SetPtr m_places;
   const SearchContextAddr& m_context;
   PlaceCellsOf m_cellsOf;
   std::shared_ptr<const PlaceCells> m_cells;
+  const PlaceCells::Cell* m_cell = nullptr;  // the last found
 };
 
 // The lists of address sets.

@@ -66,6 +66,9 @@ PlaceCells::PlaceCells(const FinalSet& places, const SearchContextAddr& context)
 }
 
 const PlaceCells::Cell* PlaceCells::Find(uint32_t first) const {
+  // A walk visits far more cells outside the boxes than in them.
+  if (m_cells.empty() || first < m_cells.front().first || first > m_cells.back().first)
+    return nullptr;
   const auto it = std::lower_bound(m_cells.begin(), m_cells.end(), first,
                                    [](const Cell& c, uint32_t id) { return c.first < id; });
   return it != m_cells.end() && it->first == first ? &*it : nullptr;

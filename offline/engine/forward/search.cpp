@@ -255,15 +255,24 @@ bool Search::PushNearestFirst(const std::vector<SetPtr>& sets, bool merged, uint
   size_t steps = 0;
   bool gaveUp = false;
   std::optional<uint8_t> fewestErrors;
+  // The cells that may hold records visited before the cut passed them:
+  // once they are all, the walk is done.
+  size_t visited = 0;
   auto moreRings = [&](uint32_t least) {
     if (!fewestErrors) fewestErrors = records.Errors(cells->FewestTypos());
-    if (!records.MayKeep(*fewestErrors, least)) return false;
+    if (!records.MayKeep(*fewestErrors, least) || visited == cells->CellsThatMayHold())
+      return false;
     gaveUp = steps > budget;
     return !gaveUp;
   };
   auto pushCell = [&](uint32_t first, uint32_t end, uint32_t distance) {
     // Past the cut, the cell's ids are not worth joining.
     if (!records.MayKeep(*fewestErrors, distance, first)) return;
+    if (!cells->MayHold(first)) {
+      ++steps;
+      return;
+    }
+    ++visited;
     steps += (*cells)(first, end, [&](idset::IdValue v, uint32_t place) {
       const uint8_t errors = records.Errors(v);
       if (records.MayKeep(errors, distance)) records.Push(v, errors, distance, place);
