@@ -49,9 +49,11 @@ AdmBoundariesContext::AdmBoundariesContext(int fd, const std::string& name,
     kvist::ThrowCorrupted("boundary section counts", m_container.GetName());
   }
   m_count = static_cast<uint32_t>(count);
-  const auto cacheSlots = static_cast<uint8_t>(std::clamp<int>(std::bit_width(count / 8), 4, 12));
-  m_centres = kvist::DirectCache<kvist::Point>(cacheSlots);
-  m_placeNames = kvist::DirectCache<std::string>(cacheSlots);
+  auto slots = [count](int logShare, int logMax) {
+    return static_cast<uint8_t>(std::clamp<int>(std::bit_width(count >> logShare), 4, logMax));
+  };
+  m_centres = kvist::DirectCache<kvist::Point>(slots(0, 16));
+  m_placeNames = kvist::DirectCache<std::string>(slots(3, 12));
   for (uint32_t i = 0; i < m_count; ++i) {
     if (m_placeMap.Get(i) > m_count) kvist::ThrowCorrupted("place map", m_container.GetName());
   }

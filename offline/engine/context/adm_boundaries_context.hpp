@@ -89,8 +89,11 @@ class AdmBoundariesContext : public SearchContextFile {
   PackedArray m_types;
   uint32_t m_count = 0;
   RegionCache::Share m_regions;
-  // Centres and names read again on every keystroke that meets their places:
-  // a slot for every eighth place, at most 4,096 each.
+  // Centres and names read again on every keystroke that meets their places.
+  // A one-letter prefix meets a thousand places, each measured from its
+  // centre in every sample: a slot for every place, at most 65,536 (1.5
+  // MiB); names, read only for the results shown, a slot for every eighth
+  // place, at most 4,096.
   mutable kvist::DirectCache<kvist::Point> m_centres GUARDED_BY(m_mutex){4};
   mutable kvist::DirectCache<std::string> m_placeNames GUARDED_BY(m_mutex){4};
   mutable lumora::common::RecursiveMutex m_mutex;
