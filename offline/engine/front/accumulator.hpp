@@ -1,11 +1,13 @@
 // The items of one offline query as its worker tasks hand them in: every POI
-// and street, and places unless an equal name lies nearer than the threshold;
-// of those, the first `keep` in result order.
+// and street, and of places sharing a name within the threshold the one first
+// in result order; of those, the first `keep` in result order. The answer
+// does not depend on the order in which the tasks finish.
 #pragma once
 
 #include <cstddef>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,26 +28,43 @@ class Accumulator {
     ResultItem item;
     size_t hit;  // the caller's index of the hit it came from
   };
-  // Thread-safe: drops, in order, the candidates that cannot be among the
-  // kept ones. A place that is no near namesake of an earlier one counts for
-  // the check of later places even when it ranks too low to be kept. Needs
-  // the items' ranking fields (score, identifier, name) and centres only.
+  // Thread-safe: notes every candidate place for the namesake rule, and
+  // drops, in order, the candidates that cannot be among the kept ones
+  // whatever comes later. Needs the items' ranking fields (score,
+  // identifier, name, centre) only.
   void Admit(std::vector<Candidate>& candidates);
-  // Thread-safe: keeps admitted candidates' items, unless `keep` better ones
-  // came meanwhile.
+  // Thread-safe: holds admitted candidates' items, unless `keep` better ones
+  // are sure to be kept by now.
   void Keep(std::vector<Candidate> admitted);
-  // Takes the kept items, in result order.
+  // Takes the kept items, in result order. Places are settled here, once
+  // every namesake is known: in result order, a place is kept unless a kept
+  // place of its name lies nearer than the threshold.
   std::vector<ResultItem> TakeSorted();
 
  private:
-  // Whether the item ranks after all `keep` items held.
-  bool Cut(const ResultItem& item) const REQUIRES(mutex_);
+  struct ByRank {
+    bool operator()(const ResultItem& a, const ResultItem& b) const { return RanksBefore(a, b); }
+  };
 
-  std::multimap<std::string, kvist::Point> places_ GUARDED_BY(mutex_);
+  // Whether `keep` items sure to be kept rank before the item.
+  bool Cut(const ResultItem& item) const REQUIRES(mutex_);
+  // Notes a place for the namesake rule and counts an item in the cut's
+  // bounds: POIs and streets are kept as they are; of each name's places,
+  // one is kept at or before its best so far.
+  void Bound(const ResultItem& item) REQUIRES(mutex_);
+  // The places that no kept namesake before them lies nearer than the
+  // threshold to, in result order.
+  std::vector<const ResultItem*> WinningPlaces() const REQUIRES(mutex_);
+
   double placeThreshold_;
   size_t keep_;
-  // A heap whose top ranks last, while fewer than `keep` are held.
-  std::vector<ResultItem> items_ GUARDED_BY(mutex_);
+  // Every place handed in, ranking fields only, by name; the first of each
+  // list is the best of its name so far.
+  std::map<std::string, std::vector<ResultItem>> places_ GUARDED_BY(mutex_);
+  // The best `keep` ranks each of which is met or beaten by a kept item of
+  // its own.
+  std::set<ResultItem, ByRank> bounds_ GUARDED_BY(mutex_);
+  std::vector<ResultItem> held_ GUARDED_BY(mutex_);
   lumora::common::Mutex mutex_;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <utility>
 
 #include "offline/engine/front/type_names.hpp"
 
@@ -28,19 +29,25 @@ std::string ResultItem::FormatAddress() const {
 
 namespace {
 
-// A score that is not a number ranks last, so the order stays strict and weak.
-double rankingScore(double score) {
-  return std::isnan(score) ? -std::numeric_limits<double>::infinity() : score;
+// A value that is not a number sorts as `instead`, so the order stays strict
+// and weak whatever a damaged tile holds.
+double orderable(double value, double instead) {
+  return std::isnan(value) ? instead : value;
 }
 
 }  // namespace
 
 bool RanksBefore(const ResultItem& a, const ResultItem& b) {
-  const double scoreA = rankingScore(a.score);
-  const double scoreB = rankingScore(b.score);
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const double scoreA = orderable(a.score, -kInfinity);
+  const double scoreB = orderable(b.score, -kInfinity);
   if (scoreA != scoreB) return scoreA > scoreB;
-  return std::tie(a.id.region, a.id.type, a.id.id, a.name) <
-         std::tie(b.id.region, b.id.type, b.id.id, b.name);
+  const auto keyA = std::tie(a.id.region, a.id.type, a.id.id, a.name);
+  const auto keyB = std::tie(b.id.region, b.id.type, b.id.id, b.name);
+  if (keyA != keyB) return keyA < keyB;
+  // Copies of one place from different tiles may differ in their centre only.
+  return std::pair(orderable(a.center.x, kInfinity), orderable(a.center.y, kInfinity)) <
+         std::pair(orderable(b.center.x, kInfinity), orderable(b.center.y, kInfinity));
 }
 
 }  // namespace api

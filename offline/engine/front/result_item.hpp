@@ -36,8 +36,9 @@ struct ResultItem {
   std::optional<kvist::Point> entrance;
 };
 
-// Result order: higher score first; equal scores by identifier, so the order
-// never depends on which worker finished first.
+// Result order, total: higher score first (a score that is not a number
+// last); equal scores by identifier, name and centre, so the order never
+// depends on which worker finished first.
 bool RanksBefore(const ResultItem& a, const ResultItem& b);
 
 }  // namespace api

@@ -24,6 +24,25 @@ inline testsupport::Bytes BoundaryTile(const std::string& countryCodes = "DE") {
   return testsupport::BoundaryTileBytes(spec);
 }
 
+// The division Vale (region) over the whole tile, with the centre this tile
+// gives it; with the city, also Vale (locality, ranked higher) at 10.86, 50.5
+// inside it.
+inline testsupport::Bytes ValeTile(double divisionCentreX, bool withCity) {
+  auto spec = enginetest::Boundaries();
+  auto box = [](double x0, double y0, double x1, double y1) {
+    return testsupport::Polygon{0, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+  };
+  spec.places = {{"Vale",
+                  testsupport::kNoParent,
+                  5,
+                  8,
+                  {divisionCentreX, 50.5},
+                  {box(10.0, 50.0, 11.0, 51.0)}}};
+  if (withCity)
+    spec.places.push_back({"Vale", 0, 30, 2, {10.86, 50.5}, {box(10.8, 50.4, 10.9, 50.6)}});
+  return testsupport::BoundaryTileBytes(spec);
+}
+
 // 12 Main Street in Mitte, with an entrance, and 5 Oak Road in Potsdam.
 inline testsupport::Bytes AddressTile() {
   return enginetest::Tiles::Build(enginetest::AddressTile({

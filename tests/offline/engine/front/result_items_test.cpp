@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <random>
 
 #include "model/geo_utils.hpp"
@@ -60,17 +62,20 @@ class ResultItemsTest : public ::testing::Test {
   api::WorkerPlaces first{std::make_shared<::search::AdmBoundariesContext>(file.Fd(), "5-0-0")};
   api::WorkerPlaces second{std::make_shared<::search::AdmBoundariesContext>(file.Fd(), "5-1-1")};
 
-  // The items kept of the workers' runs in this order, with their addresses
-  // when asked.
-  std::vector<std::string> kept(const std::vector<std::pair<const api::Worker*, Hits>>& runs,
-                                size_t keep = std::numeric_limits<size_t>::max(),
-                                bool withAddresses = false) {
+  using Runs = std::vector<std::pair<const api::Worker*, Hits>>;
+
+  // The items kept of the workers' runs in this order, with their centres'
+  // latitudes or their addresses when asked.
+  static std::vector<std::string> kept(const Runs& runs,
+                                       size_t keep = std::numeric_limits<size_t>::max(),
+                                       bool withAddresses = false, bool withLatitudes = false) {
     api::Accumulator accumulator(10000, keep);
     for (const auto& [worker, result] : runs)
       worker->AppendResults(result, accumulator);
     std::vector<std::string> names;
     for (const auto& item : accumulator.TakeSorted())
       names.push_back(item.id.Serialize() + " " + item.name +
+                      (withLatitudes ? " " + std::to_string(item.center.y) : "") +
                       (withAddresses ? " | " + item.FormatAddress() : ""));
     return names;
   }
@@ -118,7 +123,7 @@ TEST_F(ResultItemsTest, NearDuplicatesOfOneWorkerAreDropped) {
        false, 2},
   };
   for (const auto& c : cases) {
-    std::vector<std::pair<const api::Worker*, Hits>> runs = {{&first, c.result}};
+    Runs runs = {{&first, c.result}};
     if (c.twoWorkers) runs.push_back({&second, c.result});
     EXPECT_EQ(kept(runs).size(), c.items) << c.what;
   }
@@ -141,54 +146,174 @@ TEST_F(ResultItemsTest, ErrorsOutweighScoreAndOrderIsDeterministic) {
   EXPECT_EQ(kept({{&first, result}}), expected);
 }
 
-// Keeping only the first items in result order keeps exactly the first items
-// of keeping all, with their parents, whichever items the cut drops early.
-TEST_F(ResultItemsTest, KeepingTheFirstItemsKeepsTheFirstOfAll) {
+// The namesake rule written out: every POI and street; places in result
+// order, each unless a kept place of its name lies within 10 km; then the
+// first `keep`. Items as `kept` describes them with latitudes.
+std::vector<std::string> byTheRule(const std::vector<api::ResultItem>& items, size_t keep) {
+  std::vector<api::ResultItem> ordered = items;
+  std::sort(ordered.begin(), ordered.end(), api::RanksBefore);
+  std::vector<api::ResultItem> answer;
+  for (const auto& item : ordered) {
+    const bool beaten = item.id.type == Type::Place &&
+                        std::any_of(answer.begin(), answer.end(), [&](const api::ResultItem& kept) {
+                          return kept.id.type == Type::Place && kept.name == item.name &&
+                                 api::DistanceMetres(kept.center, item.center) < 10000;
+                        });
+    if (!beaten) answer.push_back(item);
+  }
+  std::vector<std::string> names;
+  for (size_t i = 0; i < std::min(keep, answer.size()); ++i)
+    names.push_back(answer[i].id.Serialize() + " " + answer[i].name + " " +
+                    std::to_string(answer[i].center.y));
+  return names;
+}
+
+// Random runs of two workers, in both orders: places of four names spread
+// over 40 km (chains of near namesakes abound), POIs and streets of names of
+// their own, scores with ties. Every answer follows the rule, and keeping
+// the first items keeps exactly the first of all, with their parents.
+TEST_F(ResultItemsTest, KeepingTheFirstItemsFollowsTheNamesakeRule) {
   std::mt19937 random(26);
   auto center = [&] { return north(std::uniform_real_distribution<double>(0, 40000)(random)); };
-  auto score = [&] { return std::uniform_real_distribution<double>(0, 100)(random); };
-  auto errors = [&] { return static_cast<uint8_t>(random() % 3); };
   const char* names[] = {"Landia", "Burgton", "Hill", "Main"};
   for (int round = 0; round < 20; ++round) {
-    std::vector<std::pair<const api::Worker*, Hits>> runs;
+    Runs runs;
+    std::vector<api::ResultItem> items;
     for (int run = 0; run < 4; ++run) {
+      const api::Worker* worker = run % 2 ? &second : &first;
       Hits hits;
       for (int n = 0; n < 30; ++n) {
         // Ids of the fixture tile's places, so that every hit has parents.
         const auto id = static_cast<uint32_t>(random() % 2);
-        const char* name = names[random() % 4];
-        switch (random() % 3) {
-          case 0: {
-            auto p = poi(id, name, std::to_string(n % 5), center());
-            p.score = score();
-            p.errors = errors();
-            hits.pois.push_back(p);
-            break;
-          }
-          case 1:
-            hits.streets.push_back(hit<Hits::Street>(id, name, center(), score(), errors()));
-            break;
-          default:
-            hits.places.push_back(hit<Hits::Place>(id, name, center(), score(), errors()));
+        const auto type = static_cast<Type>(random() % 3);
+        const std::string name = type == Type::Place
+                                     ? names[random() % 4]
+                                     : "Named " + std::to_string(run) + "/" + std::to_string(n);
+        const auto h = hit<Hits::Item>(id, name, center(), static_cast<double>(random() % 5),
+                                       static_cast<uint8_t>(random() % 2));
+        if (type == Type::Poi) {
+          hits.pois.push_back({h, "", ""});
+        } else if (type == Type::Street) {
+          hits.streets.push_back({h});
+        } else {
+          hits.places.push_back({h});
         }
+        api::ResultItem item;
+        item.id = {worker->Name(), type, id};
+        item.name = name;
+        item.score = h.score - 1e8 * h.errors;
+        item.center = h.center;
+        items.push_back(item);
       }
-      runs.push_back({run % 2 ? &second : &first, hits});
+      runs.push_back({worker, hits});
     }
-    const auto all = kept(runs, std::numeric_limits<size_t>::max(), true);
-    for (const size_t keep : {0, 1, 3, 10, 60}) {
-      const auto first = std::vector<std::string>(
-          all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(keep, all.size())));
-      EXPECT_EQ(kept(runs, keep, true), first) << "round " << round << ", keep " << keep;
+    for (const bool reversed : {false, true}) {
+      if (reversed) std::reverse(runs.begin(), runs.end());
+      const auto all = kept(runs, std::numeric_limits<size_t>::max(), true);
+      for (const size_t keep : {0, 1, 3, 10, 60, 200}) {
+        const auto what = "round " + std::to_string(round) + ", keep " + std::to_string(keep);
+        EXPECT_EQ(kept(runs, keep, false, true), byTheRule(items, keep)) << what;
+        const auto firstOfAll = std::vector<std::string>(
+            all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(keep, all.size())));
+        EXPECT_EQ(kept(runs, keep, true), firstOfAll) << what;
+      }
     }
   }
+}
 
-  // A place ranked too low to be kept still drops a later near namesake
-  // that would rank first.
-  const Hits street = hitsOf({}, {hit<Hits::Street>(0, "Main", north(0), 10)},
-                             {hit<Hits::Place>(0, "Landia", north(0), 0)});
-  const Hits namesake = hitsOf({}, {}, {hit<Hits::Place>(1, "Landia", north(9000), 50)});
-  EXPECT_EQ(kept({{&first, street}, {&second, namesake}}, 1),
-            std::vector<std::string>{"DE:street:0 Main"});
+api::ResultItem rankedItem(Type type, std::string region, uint32_t id, std::string name,
+                           kvist::Point center, double score) {
+  api::ResultItem item;
+  item.id = {std::move(region), type, id};
+  item.name = std::move(name);
+  item.center = center;
+  item.score = score;
+  return item;
+}
+
+api::ResultItem place(std::string region, uint32_t id, std::string name, kvist::Point center,
+                      double score) {
+  return rankedItem(Type::Place, std::move(region), id, std::move(name), center, score);
+}
+
+// The answer of an accumulator handed the workers' items in this order, each
+// worker's at once, as its task hands them in.
+std::vector<std::string> answerOf(const std::vector<std::vector<api::ResultItem>>& workers,
+                                  const std::vector<size_t>& order, size_t keep,
+                                  double threshold = 10000) {
+  api::Accumulator accumulator(threshold, keep);
+  for (const size_t worker : order) {
+    std::vector<api::Accumulator::Candidate> candidates;
+    for (const auto& item : workers[worker])
+      candidates.push_back({item.id.type, item, candidates.size()});
+    accumulator.Admit(candidates);
+    accumulator.Keep(std::move(candidates));
+  }
+  std::vector<std::string> ids;
+  for (const auto& item : accumulator.TakeSorted())
+    ids.push_back(item.id.Serialize());
+  return ids;
+}
+
+TEST(Accumulator, EveryOrderOfTheWorkersGivesOneAnswer) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const kvist::Point nowhere{kNaN, kNaN};
+  const struct {
+    const char* what;
+    std::vector<std::vector<api::ResultItem>> workers;
+    std::vector<std::string> answer;
+  } cases[] = {
+      {"a division scoring lower than its city, 6.5 km away",
+       {{place("ES", 4, "Madrid", north(0), -6.9956)},
+        {place("ES", 9, "Madrid", north(0), -6.9956)},
+        {place("ES", 2, "Madrid", north(6500), -1.7956)}},
+       {"ES:place:2"}},
+      {"copies of one place, the address tile's scoring 3.0 more",
+       {{place("ES", 7, "Spain", north(0), 1), rankedItem(Type::Poi, "ES", 1, "Spa", north(0), 2)},
+        {place("6-0-1", 7, "Spain", north(0), 4),
+         rankedItem(Type::Street, "6-0-1", 3, "Spain Road", north(0), 1)}},
+       {"6-0-1:place:7", "ES:poi:1", "6-0-1:street:3"}},
+      {"equal scores, by identifier",
+       {{place("DE", 1, "Landia", north(0), 2)},
+        {place("DE", 0, "Landia", north(9000), 2)},
+        {rankedItem(Type::Poi, "DE", 5, "Landia", north(0), 2)}},
+       {"DE:poi:5", "DE:place:0"}},
+      {"a chain: A near B, B near C, A far from C",
+       {{place("DE", 1, "Landia", north(9000), 2)},
+        {place("DE", 2, "Landia", north(18000), 1)},
+        {place("DE", 0, "Landia", north(0), 3)}},
+       {"DE:place:0", "DE:place:2"}},
+      {"9 km apart one, 11 km apart two",
+       {{place("DE", 0, "Landia", north(0), 1)},
+        {place("DE", 1, "Landia", north(9000), 3)},
+        {place("DE", 2, "Landia", north(20000), 2)}},
+       {"DE:place:1", "DE:place:2"}},
+      {"a score or centre that is not a number",
+       {{place("DE", 0, "Landia", north(0), kNaN),
+         rankedItem(Type::Poi, "DE", 3, "Cafe", north(0), kNaN)},
+        {place("DE", 1, "Landia", north(5000), 0)},
+        {place("DE", 2, "Landia", nowhere, 1)}},
+       {"DE:place:2", "DE:place:1", "DE:poi:3"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<size_t> order(c.workers.size());
+    std::iota(order.begin(), order.end(), 0);
+    do {
+      for (size_t keep = 0; keep <= c.answer.size() + 1; ++keep) {
+        const auto first = std::vector<std::string>(
+            c.answer.begin(),
+            c.answer.begin() + static_cast<std::ptrdiff_t>(std::min(keep, c.answer.size())));
+        EXPECT_EQ(answerOf(c.workers, order, keep), first) << c.what << ", keep " << keep;
+      }
+      EXPECT_EQ(answerOf(c.workers, order, std::numeric_limits<size_t>::max()), c.answer) << c.what;
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
+
+  // A namesake exactly the threshold away is kept.
+  const auto a = place("DE", 0, "Landia", north(0), 1);
+  const auto b = place("DE", 1, "Landia", north(10000), 2);
+  EXPECT_EQ(answerOf({{a}, {b}}, {0, 1}, 10, api::DistanceMetres(a.center, b.center)),
+            (std::vector<std::string>{"DE:place:1", "DE:place:0"}));
 }
 
 TEST(ResultItem, IdentifiersAndDescriptionAddresses) {

@@ -296,6 +296,20 @@ TEST_F(SearchOfflineTest, ForwardAndStreetAddressSearchesOverEveryKindOfTile) {
   EXPECT_TRUE(response.results && response.results->empty());
 }
 
+// The tile tasks of a query finish in any order; of namesakes within 10 km
+// the first in result order stays, so the city outranks the division that
+// shares its name, 2.8 km away in one tile and 6.4 km in the other.
+TEST_F(SearchOfflineTest, ANamesakeDivisionNeverDisplacesItsCity) {
+  front.addOrUpdateRegion("r", {{kBoundary, files.File(fixture::ValeTile(10.9, false))},
+                                {kOtherBoundary, files.File(fixture::ValeTile(10.95, true))}});
+  for (int round = 0; round < 50; ++round) {
+    auto response = requestOf("Vale");
+    ASSERT_EQ(front.doSearch(response), ResultT::Done);
+    ASSERT_EQ(idsAndNames(response), std::vector<std::string>{"DE:place:1 Vale"})
+        << "round " << round;
+  }
+}
+
 // Requests are numbered when asked for and may start in another order on the
 // request threads: the one asked for last wins whichever starts first.
 TEST_F(SearchOfflineTest, ARequestStartedLateIsOvertakenByTheNewerOne) {
