@@ -1,6 +1,8 @@
 #include "offline/engine/front/accumulator.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 
 #include "model/geo_utils.hpp"
 
