@@ -168,10 +168,10 @@ std::vector<std::string> byTheRule(const std::vector<api::ResultItem>& items, si
   return names;
 }
 
-// Random runs of two workers, in both orders: places of four names spread
-// over 40 km (chains of near namesakes abound), POIs and streets of names of
-// their own, scores with ties. Every answer follows the rule, and keeping
-// the first items keeps exactly the first of all, with their parents.
+// Random runs of four tasks over two workers, in two orders: places of four
+// names spread over 40 km (chains of near namesakes abound), POIs and streets
+// of names of their own, scores with ties. Every answer follows the rule, and
+// keeping the first items keeps exactly the first of all, with their parents.
 TEST_F(ResultItemsTest, KeepingTheFirstItemsFollowsTheNamesakeRule) {
   std::mt19937 random(26);
   auto center = [&] { return north(std::uniform_real_distribution<double>(0, 40000)(random)); };
