@@ -39,7 +39,7 @@ PlaceCells::PlaceCells(const FinalSet& places, const SearchContextAddr& context)
   uint64_t boxCells = 0;
   for (const idset::IdValue p : places.ids.values) {
     const kvist::Rect box = PlaceBox(*context.GetParent().GetRegion(IdOf(p)));
-    // A box that misses the grid holds no point.
+    // A box that misses the grid holds no point; clamped, it would land on edge cells.
     if (box.IsEmpty() || !grid.Meets(box)) continue;
     m_places.push_back({p, box});
     boxCells = std::min(boxCells + grid.CellsOverlapping(box), kMaxBoxCells + 1);

@@ -101,10 +101,8 @@ class PredictionIndex {
            r.minY <= m_originY + m_rows * m_cellHeight && m_originY <= r.maxY;
   }
 
-  // How many cells a rectangle overlaps, held ids or not; none when it
-  // misses the grid.
+  // How many cells a rectangle that meets the grid overlaps, held ids or not.
   uint64_t CellsOverlapping(const Rect& r) const {
-    if (!Meets(r)) return 0;
     const Block b = Overlapped(r);
     return (b.lastColumn - b.firstColumn + 1) * (uint64_t{b.lastRow} - b.firstRow + 1);
   }
@@ -113,10 +111,9 @@ class PredictionIndex {
   // in id order, with the cell's half-open id range and whether the cell lies
   // in the rectangle: a point is stored as its cell's corner plus at most the
   // cell's size, so then every point of the cell does too. A rectangle that
-  // misses the grid overlaps no cell.
+  // misses the grid is clamped onto its edge cells: ask Meets first.
   template <class Fn>
   void ForEachCell(const Rect& r, Fn&& fn) const {
-    if (!Meets(r)) return;
     const Block b = Overlapped(r);
     for (uint64_t k = b.firstColumn; k <= b.lastColumn; ++k) {
       // The corner as GetMinPoint computes it.
