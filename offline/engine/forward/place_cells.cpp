@@ -55,6 +55,7 @@ PlaceCells::PlaceCells(const FinalSet& places, const SearchContextAddr& context)
     return;
   }
   std::vector<BoxCell> byCell;
+  byCell.reserve(boxCells);
   for (uint32_t b = 0; b < m_places.size(); ++b) {
     grid.ForEachCell(m_places[b].box, [&](uint32_t first, uint32_t end, bool inside) {
       byCell.push_back({first, end, 2 * b + (inside ? 1 : 0)});

@@ -24,14 +24,15 @@ namespace search::addr {
 class PlaceCells {
  public:
   // The most (box, cell) pairs filed: the cells each box overlaps, clipped
-  // to the grid, added up. A short prefix in a real region files some tens
-  // of thousands (a thousand places, most of them a few cells wide); a
-  // damaged or hostile tile whose hundreds of places each cover the whole
-  // grid would cost places times cells in time and memory (about 30 bytes a
-  // pair while filing), keystroke after keystroke once the cells outgrow
-  // the set cache. Past the bound each point is tested against the boxes,
-  // best first, which costs no more than the first box holding it.
-  static constexpr uint64_t kMaxBoxCells = uint64_t{1} << 19;
+  // to the grid, added up. A short prefix in a generated region of 1.6
+  // million points files at most about 15,000 (810 places, most of them a
+  // few cells wide); a damaged or hostile tile whose hundreds of places each
+  // cover the whole grid would cost places times cells in time and memory,
+  // keystroke after keystroke once the cells outgrow the set cache. At the
+  // bound a first keystroke took about 30 ms and 6 MiB of heap on the
+  // benchmark machine. Past it each point is tested against the boxes, best
+  // first, up to the first that holds it: one box where they cover the grid.
+  static constexpr uint64_t kMaxBoxCells = uint64_t{1} << 18;
 
   // A place of the set with the box of its polygons.
   struct Place {
