@@ -33,6 +33,10 @@ inline testsupport::BoundaryTileSpec ParentChain(uint32_t count) {
   return spec;
 }
 
+// The address grid of GridPoints(): a square inside the tile with room
+// around it for boxes larger than the grid.
+inline constexpr double kGridWest = 10.1, kGridSouth = 50.1, kGridSize = 0.8;
+
 // `count` ranked places named "alpha" without parents, each a square that
 // covers the whole of GridPoints().
 inline testsupport::BoundaryTileSpec WholeGridBoxes(uint32_t count) {
@@ -40,28 +44,27 @@ inline testsupport::BoundaryTileSpec WholeGridBoxes(uint32_t count) {
   spec.meta = TileMeta();
   spec.nameWords = enginekeys::EnginePlaceNameWords();
   for (uint32_t i = 0; i < count; ++i) {
-    const double d = 1e-4 * (i % 10);
+    const double margin = 0.01 * (i % 10);
+    const double x0 = kGridWest - margin, x1 = kGridWest + kGridSize + margin;
+    const double y0 = kGridSouth - margin, y1 = kGridSouth + kGridSize + margin;
     spec.places.push_back({kHostileName,
                            testsupport::kNoParent,
                            10,
                            2,
                            {10.5, 50.5},
-                           {{0,
-                             {{10.0 - d, 50.0 - d},
-                              {11.0 + d, 50.0 - d},
-                              {11.0 + d, 51.0 + d},
-                              {10.0 - d, 51.0 + d}}}}});
+                           {{0, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}}});
   }
   return spec;
 }
 
-// A grid of 100 × 100 cells over the tile, one point of "Main Street" in each.
+// A grid of 100 × 100 cells, one point of "Main Street" in each.
 inline testsupport::AddressTileSpec GridPoints() {
   constexpr uint32_t kSide = 100;
+  constexpr double kCell = kGridSize / kSide;
   testsupport::AddressTileSpec spec = AddressTile({});
-  spec.grid = {kSide, kSide, 10.0, 50.0, 1.0 / kSide, 1.0 / kSide};
+  spec.grid = {kSide, kSide, kGridWest, kGridSouth, kCell, kCell};
   for (uint32_t i = 0; i < kSide * kSide; ++i) {
-    const XY at{10.0 + (i % kSide + 0.5) / kSide, 50.0 + (i / kSide + 0.5) / kSide};
+    const XY at{kGridWest + (i % kSide + 0.5) * kCell, kGridSouth + (i / kSide + 0.5) * kCell};
     spec.points.push_back({at, std::nullopt, "Main Street", std::to_string(i + 1), "10115"});
   }
   return spec;
