@@ -68,14 +68,10 @@ void BM_HostileTile(benchmark::State& state) {
     keystroke(laterMs, laterCpuMs);
     peakMiB = std::max(peakMiB, static_cast<double>(benchdata::PeakHeapGrowth()) / (1 << 20));
   }
-  auto median = [](std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
-  state.counters["first_ms"] = median(firstMs);
-  state.counters["later_ms"] = median(laterMs);
-  state.counters["first_cpu_ms"] = median(firstCpuMs);
-  state.counters["later_cpu_ms"] = median(laterCpuMs);
+  state.counters["first_ms"] = benchdata::Median(firstMs);
+  state.counters["later_ms"] = benchdata::Median(laterMs);
+  state.counters["first_cpu_ms"] = benchdata::Median(firstCpuMs);
+  state.counters["later_cpu_ms"] = benchdata::Median(laterCpuMs);
   state.counters["peak_heap_mib"] = peakMiB;
   state.counters["results"] = static_cast<double>(results);
 }
