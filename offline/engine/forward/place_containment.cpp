@@ -23,7 +23,8 @@ class ErrorsByPlace {
     if (lookups < placesCount) return;
     m_table.assign(placesCount, kAbsent);
     for (const idset::IdValue v : m_set) {
-      if (IdOf(v) < placesCount) m_table[IdOf(v)] = static_cast<uint8_t>(ErrorsOf(v));
+      if (IdOf(v) < placesCount)
+        m_table[IdOf(v)] = std::min(m_table[IdOf(v)], static_cast<uint8_t>(ErrorsOf(v)));
     }
   }
 

@@ -33,20 +33,31 @@ TEST(HostileSearch, ParentChainOf20000PlacesIsAnswered) {
 }
 
 // A place counts as inside another up to kMaxPlaceDepth levels up, one
-// correction more than its name's.
+// correction more than its name's: for a set of many places and of one.
 TEST(HostileSearch, AncestorsCountUpToTheDepthCap) {
   auto chain = enginetest::ParentChain(40);
   chain.places[0].name = "omega";
+  chain.places[5].name = "delta";
+  chain.places[30].name = "kappa";
   enginetest::Tiles tiles(enginetest::AddressTile(enginetest::CityPoints()), chain);
   search::SearchPlaces places(tiles.Parent());
-  std::set<uint32_t> inside;
-  for (const auto& place : places({kViewport, "alpha omega ", 100}).places) {
-    if (place.errors <= 1) inside.insert(place.id);
+  std::set<uint32_t> underTheCap;
+  for (uint32_t depth = 1; depth <= search::kMaxPlaceDepth; ++depth) {
+    if (depth != 5) underTheCap.insert(depth);
   }
-  std::set<uint32_t> want;
-  for (uint32_t depth = 1; depth <= search::kMaxPlaceDepth; ++depth)
-    want.insert(depth);
-  EXPECT_EQ(inside, want);
+  const struct {
+    const char* query;
+    std::set<uint32_t> inside;
+  } cases[] = {
+      {"alpha omega ", underTheCap}, {"delta omega ", {5}}, {"kappa omega ", {}},  // 30 levels down
+  };
+  for (const auto& c : cases) {
+    std::set<uint32_t> inside;
+    for (const auto& place : places({kViewport, c.query, 100}).places) {
+      if (place.errors <= 1) inside.insert(place.id);
+    }
+    EXPECT_EQ(inside, c.inside) << c.query;
+  }
 }
 
 TEST(HostileSearch, EightHundredBoxesOverTheWholeGridAreAnswered) {
