@@ -245,12 +245,8 @@ void BM_FirstKeystroke(benchmark::State& state) {
       times->push_back(keystroke("station r"));
     }
   }
-  auto median = [](std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
-  state.counters["first_ms"] = median(first);
-  state.counters["later_ms"] = median(later);
+  state.counters["first_ms"] = benchdata::Median(first);
+  state.counters["later_ms"] = benchdata::Median(later);
 }
 BENCHMARK(BM_FirstKeystroke)
     ->ArgNames({"warmed", "points"})

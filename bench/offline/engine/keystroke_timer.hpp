@@ -24,6 +24,13 @@ inline double ThreadCpuMicros() {
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
+// The middle of the times (the upper middle of an even count).
+inline double Median(std::vector<double> times) {
+  const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+  std::nth_element(times.begin(), middle, times.end());
+  return *middle;
+}
+
 template <class Answer>
 void RunTypingScript(benchmark::State& state, const std::vector<std::string>& script,
                      Answer&& answer) {

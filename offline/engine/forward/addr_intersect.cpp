@@ -59,7 +59,8 @@ size_t JoinInCell(idset::RangeJoin& join, const PlaceCells& places, const PlaceC
 
 // Every id that all the lists hold and that lies in the box of a place,
 // with its best place, in id order: only the cells of the boxes that hold
-// an id of the shortest list are joined.
+// an id of the shortest list are joined, or, where the boxes are not filed
+// by cell, every cell that holds one.
 std::vector<WithPlacesSet::CombinedValue> JoinedInPlaces(
     const std::vector<std::span<const IdValue>>& lists, const PlaceCells& places,
     const SearchContextAddr& context) {
@@ -67,6 +68,17 @@ std::vector<WithPlacesSet::CombinedValue> JoinedInPlaces(
   idset::RangeJoin join(lists);
   const auto shortest = *std::min_element(
       lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  auto push = [&](const WithPlacesSet::CombinedValue& best) { combined.push_back(best); };
+  if (!places.ByCell()) {
+    const auto& grid = context.GetPoints().GetPredictionIndex();
+    for (size_t i = 0; i < shortest.size();) {
+      const auto span = grid.CellSpan(IdOf(shortest[i]));
+      if (const auto cell = places.Find(span.first, span.end))
+        JoinInCell(join, places, *cell, context, push);
+      i = idset::Gallop(shortest, i, span.end, idset::IdBelow());
+    }
+    return combined;
+  }
   const auto cells = places.Cells();
   size_t i = 0;
   size_t c = 0;
@@ -79,8 +91,7 @@ std::vector<WithPlacesSet::CombinedValue> JoinedInPlaces(
       c = idset::Gallop(cells, c, id,
                         [](const PlaceCells::Cell& x, uint32_t y) { return x.end <= y; });
     } else {
-      JoinInCell(join, places, cell, context,
-                 [&](const WithPlacesSet::CombinedValue& best) { combined.push_back(best); });
+      JoinInCell(join, places, cell, context, push);
       i = idset::Gallop(shortest, i, cell.end, idset::IdBelow());
       ++c;
     }
@@ -130,16 +141,17 @@ class JoinedCellsInPlaces : public CellRecords {
         m_context(context),
         m_cellsOf(cellsOf) {}
 
-  bool MayHold(uint32_t first) override {
-    m_cell = Cells().Find(first);
-    return m_cell != nullptr;
+  bool MayHold(uint32_t first, uint32_t end) override {
+    m_cell = Cells().Find(first, end);
+    return m_cell.has_value();
   }
-  size_t CellsThatMayHold() override { return Cells().Cells().size(); }
+  size_t CellsThatMayHold() override {
+    return Cells().ByCell() ? Cells().Cells().size() : SIZE_MAX;
+  }
 
-  size_t operator()(uint32_t first, uint32_t, const Out& out) override {
-    const PlaceCells::Cell* cell =
-        m_cell != nullptr && m_cell->first == first ? m_cell : Cells().Find(first);
-    if (cell == nullptr) return 1;
+  size_t operator()(uint32_t first, uint32_t end, const Out& out) override {
+    const auto cell = m_cell && m_cell->first == first ? m_cell : Cells().Find(first, end);
+    if (!cell) return 1;
     return JoinInCell(
         m_join, *m_cells, *cell, m_context,
         [&](const WithPlacesSet::CombinedValue& best) { out(best.id, IdOf(best.place)); });
@@ -156,7 +168,7 @@ class JoinedCellsInPlaces : public CellRecords {
   const SearchContextAddr& m_context;
   PlaceCellsOf m_cellsOf;
   std::shared_ptr<const PlaceCells> m_cells;
-  const PlaceCells::Cell* m_cell = nullptr;  // the last found
+  std::optional<PlaceCells::Cell> m_cell;  // the last found
 };
 
 // The lists of address sets.
@@ -207,8 +219,10 @@ SetPtr JoinInPlaces(std::span<const SetPtr> sets, const SearchContextAddr& conte
   for (const auto list : lists)
     values += list.size();
   // Each cell of a box costs a binary search per list, where joining the
-  // whole lists first costs a step per value.
-  if (places->Cells().size() * idset::RangeJoin(lists).SearchSteps() > values / kCellJoinShare)
+  // whole lists first costs a step per value; boxes not filed by cell meet
+  // the joined points.
+  if (!places->ByCell() ||
+      places->Cells().size() * idset::RangeJoin(lists).SearchSteps() > values / kCellJoinShare)
     return nullptr;
   auto combined = JoinedInPlaces(lists, *places, context);
   return dynamic_cast<const WithPlacesSet&>(*joined.back()).MakeCopyEx(combined);

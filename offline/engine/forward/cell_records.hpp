@@ -32,9 +32,9 @@ class CellRecords {
   // the steps it took, in the unit of WholeSteps.
   virtual size_t operator()(uint32_t first, uint32_t end, const Out& out) = 0;
 
-  // Whether the cell whose ids begin at `first` may hold records, and how
-  // many cells may: a walk that has visited every one has all the records.
-  virtual bool MayHold(uint32_t /*first*/) { return true; }
+  // Whether the cell of the ids [first, end) may hold records, and how many
+  // cells may: a walk that has visited every one has all the records.
+  virtual bool MayHold(uint32_t /*first*/, uint32_t /*end*/) { return true; }
   virtual size_t CellsThatMayHold() { return SIZE_MAX; }
 
   Type GetType() const { return m_type; }

@@ -35,16 +35,27 @@ struct BoxCell {
 }  // namespace
 
 PlaceCells::PlaceCells(const FinalSet& places, const SearchContextAddr& context) {
+  const auto& grid = context.GetPoints().GetPredictionIndex();
+  uint64_t boxCells = 0;
   for (const idset::IdValue p : places.ids.values) {
     const kvist::Rect box = PlaceBox(*context.GetParent().GetRegion(IdOf(p)));
-    if (!box.IsEmpty()) m_places.push_back({p, box});
+    // A box that misses the grid holds no point; clamped, it would land on edge cells.
+    if (box.IsEmpty() || !grid.Meets(box)) continue;
+    m_places.push_back({p, box});
+    boxCells = std::min(boxCells + grid.CellsOverlapping(box), kMaxBoxCells + 1);
   }
   std::sort(m_places.begin(), m_places.end(), [](const Place& a, const Place& b) {
     return std::pair(ErrorsOf(a.place), IdOf(a.place)) <
            std::pair(ErrorsOf(b.place), IdOf(b.place));
   });
-  const auto& grid = context.GetPoints().GetPredictionIndex();
+  m_byCell = boxCells <= kMaxBoxCells;
+  if (!m_byCell) {
+    for (uint32_t b = 0; b < m_places.size(); ++b)
+      m_inBox.push_back(2 * b);
+    return;
+  }
   std::vector<BoxCell> byCell;
+  byCell.reserve(boxCells);
   for (uint32_t b = 0; b < m_places.size(); ++b) {
     grid.ForEachCell(m_places[b].box, [&](uint32_t first, uint32_t end, bool inside) {
       byCell.push_back({first, end, 2 * b + (inside ? 1 : 0)});
@@ -65,13 +76,18 @@ PlaceCells::PlaceCells(const FinalSet& places, const SearchContextAddr& context)
   }
 }
 
-const PlaceCells::Cell* PlaceCells::Find(uint32_t first) const {
+std::optional<PlaceCells::Cell> PlaceCells::Find(uint32_t first, uint32_t end) const {
+  if (!m_byCell) {
+    const auto boxes = static_cast<uint32_t>(m_inBox.size());
+    return boxes == 0 ? std::nullopt : std::optional<Cell>({first, end, 0, boxes});
+  }
   // A walk visits far more cells outside the boxes than in them.
   if (m_cells.empty() || first < m_cells.front().first || first > m_cells.back().first)
-    return nullptr;
+    return std::nullopt;
   const auto it = std::lower_bound(m_cells.begin(), m_cells.end(), first,
                                    [](const Cell& c, uint32_t id) { return c.first < id; });
-  return it != m_cells.end() && it->first == first ? &*it : nullptr;
+  if (it == m_cells.end() || it->first != first) return std::nullopt;
+  return *it;
 }
 
 size_t PlaceCells::Bytes() const {

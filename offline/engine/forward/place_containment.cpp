@@ -1,7 +1,7 @@
 #include "offline/engine/forward/place_containment.hpp"
 
 #include <algorithm>
-#include <tuple>
+#include <optional>
 #include <vector>
 
 #include "offline/storage/util/buffer_vector.hpp"
@@ -10,9 +10,38 @@ namespace search {
 
 namespace {
 
-struct MappedID {
-  uint32_t parent;
-  idset::IdValue child;
+using idset::ErrorsOf;
+using idset::IdOf;
+
+// The error count of each place of a set, by place id: a byte per place of
+// the tile where the walks look up more places than the tile has (filling
+// the table then costs less than they do), else a binary search of the set.
+class ErrorsByPlace {
+ public:
+  ErrorsByPlace(const idset::VectorWithErrors& set, uint32_t placesCount, size_t lookups)
+      : m_set(set.values) {
+    if (lookups < placesCount) return;
+    m_table.assign(placesCount, kAbsent);
+    for (const idset::IdValue v : m_set) {
+      if (IdOf(v) < placesCount)
+        m_table[IdOf(v)] = std::min(m_table[IdOf(v)], static_cast<uint8_t>(ErrorsOf(v)));
+    }
+  }
+
+  std::optional<uint32_t> operator()(uint32_t place) const {
+    if (!m_table.empty()) {
+      if (place >= m_table.size() || m_table[place] == kAbsent) return std::nullopt;
+      return m_table[place];
+    }
+    const auto it = std::lower_bound(m_set.begin(), m_set.end(), place, idset::IdBelow());
+    if (it == m_set.end() || IdOf(*it) != place) return std::nullopt;
+    return ErrorsOf(*it);
+  }
+
+ private:
+  static constexpr uint8_t kAbsent = 0xFF;
+  const std::vector<idset::IdValue>& m_set;  // one value per place, by id
+  std::vector<uint8_t> m_table;
 };
 
 }  // namespace
@@ -20,40 +49,20 @@ struct MappedID {
 void AppendContainedPlaces(const idset::VectorWithErrors& children,
                            const idset::VectorWithErrors& ancestors,
                            const AdmBoundariesContext& places, idset::VectorWithErrors& out) {
-  using idset::IdOf;
-  std::vector<MappedID> records;
+  if (ancestors.values.empty()) return;
+  const ErrorsByPlace errorsOf(ancestors, places.PlacesCount(), children.size() * kMaxPlaceDepth);
   for (const idset::IdValue c : children.values) {
-    kvist::util::buffer_vector<uint32_t, 8> seen;
-    for (uint32_t p = places.GetParentPlace(IdOf(c)); p != kNoId; p = places.GetParentPlace(p)) {
+    kvist::util::buffer_vector<uint32_t, kMaxPlaceDepth> seen;
+    std::optional<uint32_t> fewest;  // of the ancestors the set holds
+    for (uint32_t p = places.GetParentPlace(IdOf(c)); p != kNoId && seen.size() < kMaxPlaceDepth;
+         p = places.GetParentPlace(p)) {
       if (std::find(seen.begin(), seen.end(), p) != seen.end()) break;
       seen.push_back(p);
-      records.push_back({p, c});
+      if (const auto errors = errorsOf(p)) fewest = std::min(fewest.value_or(*errors), *errors);
     }
-  }
-  std::sort(records.begin(), records.end(), [](const MappedID& a, const MappedID& b) {
-    return std::tie(a.parent, a.child) < std::tie(b.parent, b.child);
-  });
-  const auto& ys = ancestors.values;
-  if (records.empty() || ys.empty()) return;
-  size_t i = 0;
-  size_t j = 0;
-  if (IdOf(ys[0]) <= records[0].parent) {
-    j = std::lower_bound(ys.begin(), ys.end(), records[0].parent, idset::IdBelow()) - ys.begin();
-  } else {
-    i = std::lower_bound(records.begin(), records.end(), IdOf(ys[0]),
-                         [](const MappedID& r, uint32_t id) { return r.parent < id; }) -
-        records.begin();
-  }
-  while (i < records.size() && j < ys.size()) {
-    const uint32_t yid = IdOf(ys[j]);
-    if (yid < records[i].parent) {
-      ++j;
-    } else if (yid > records[i].parent) {
-      ++i;
-    } else {
-      const idset::IdValue c = records[i++].child;
+    if (fewest) {
       idset::impl::Vectored<idset::IdValue>{out}(
-          idset::MakeIdValue(IdOf(c), idset::ErrorsOf(c) + idset::ErrorsOf(ys[j]) + 1));
+          idset::MakeIdValue(IdOf(c), ErrorsOf(c) + *fewest + 1));
     }
   }
 }

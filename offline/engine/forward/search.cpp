@@ -268,7 +268,7 @@ bool Search::PushNearestFirst(const std::vector<SetPtr>& sets, bool merged, uint
   auto pushCell = [&](uint32_t first, uint32_t end, uint32_t distance) {
     // Past the cut, the cell's ids are not worth joining.
     if (!records.MayKeep(*fewestErrors, distance, first)) return;
-    if (!cells->MayHold(first)) {
+    if (!cells->MayHold(first, end)) {
       ++steps;
       return;
     }

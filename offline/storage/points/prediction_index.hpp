@@ -94,7 +94,14 @@ class PredictionIndex {
     }
   }
 
-  // How many cells a rectangle overlaps, held ids or not.
+  // Whether the rectangle meets the grid: a point lies in its cell, so no
+  // point lies outside the cells.
+  bool Meets(const Rect& r) const {
+    return r.minX <= m_originX + m_columns * m_cellWidth && m_originX <= r.maxX &&
+           r.minY <= m_originY + m_rows * m_cellHeight && m_originY <= r.maxY;
+  }
+
+  // How many cells a rectangle that meets the grid overlaps, held ids or not.
   uint64_t CellsOverlapping(const Rect& r) const {
     const Block b = Overlapped(r);
     return (b.lastColumn - b.firstColumn + 1) * (uint64_t{b.lastRow} - b.firstRow + 1);
@@ -103,7 +110,8 @@ class PredictionIndex {
   // Calls fn(first, end, inside) once per overlapped cell that holds points,
   // in id order, with the cell's half-open id range and whether the cell lies
   // in the rectangle: a point is stored as its cell's corner plus at most the
-  // cell's size, so then every point of the cell does too.
+  // cell's size, so then every point of the cell does too. A rectangle that
+  // misses the grid is clamped onto its edge cells: ask Meets first.
   template <class Fn>
   void ForEachCell(const Rect& r, Fn&& fn) const {
     const Block b = Overlapped(r);

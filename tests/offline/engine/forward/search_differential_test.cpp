@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -429,13 +430,92 @@ TEST(SearchDifferential, WalkFromPlacesVisitsCellsNearestFirst) {
   EXPECT_GT(finished, 0);
 }
 
-// Streets and house numbers met with places in the places' cells only: every
-// id both lists hold whose point lies in the box of a place, with its fewest
-// errors and, among those, its first place, as meeting them in turn gives.
-TEST(SearchDifferential, JoinInPlacesMatchesPointsInBoxes) {
+// Streets and house numbers (sets 0 and 1) met with places (set 2) in each
+// way the search meets them: every id both lists hold whose point lies in the
+// box of a place, with its fewest errors and, among those, its first place,
+// as meeting them in turn gives. Counts in `joined` the times joining in the
+// places' cells took them.
+void ExpectPointsInBoxes(search::SearchContextAddr& context, const std::vector<SetPtr>& sets,
+                         size_t points, const std::string& what, int& joined) {
   using search::addr::HouseSet;
-  using search::addr::PlaceSet;
-  using search::addr::StreetSet;
+  std::map<uint32_t, std::pair<idset::IdValue, uint32_t>> want;
+  const auto& as = dynamic_cast<const search::FinalSet&>(*sets[0]).ids.values;
+  const auto& bs = dynamic_cast<const search::FinalSet&>(*sets[1]).ids.values;
+  const auto& ps = dynamic_cast<const search::FinalSet&>(*sets[2]).ids.values;
+  for (const idset::IdValue x : as) {
+    const auto y = std::lower_bound(bs.begin(), bs.end(), idset::IdOf(x), idset::IdBelow());
+    if (y == bs.end() || idset::IdOf(*y) != idset::IdOf(x)) continue;
+    const kvist::Point point = context.GetPoints().Get(idset::IdOf(x));
+    for (const idset::IdValue place : ps) {
+      const kvist::Rect box = context.GetParent().GetRegion(idset::IdOf(place))->back().GetRect();
+      if (point.x < box.minX || point.x > box.maxX || point.y < box.minY || point.y > box.maxY)
+        continue;
+      const idset::IdValue value = idset::MakeIdValue(
+          idset::IdOf(x), idset::ErrorsOf(x) + idset::ErrorsOf(*y) + idset::ErrorsOf(place));
+      const auto candidate = std::make_pair(value, place);
+      auto [at, fresh] = want.try_emplace(idset::IdOf(x), candidate);
+      if (!fresh) at->second = std::min(at->second, candidate);
+    }
+  }
+  auto expectWanted = [&](const SetPtr& got, const std::string& how) {
+    const auto& result = dynamic_cast<const search::WithPlacesSet&>(*got);
+    ASSERT_NE(dynamic_cast<const HouseSet*>(&result), nullptr) << how;
+    ASSERT_EQ(result.ids.size(), want.size()) << how;
+    ASSERT_EQ(result.places.size(), want.size()) << how;
+    size_t k = 0;
+    for (const auto& [id, best] : want) {
+      ASSERT_EQ(result.ids.values[k], best.first) << how << " id " << id;
+      ASSERT_EQ(result.places.values[k], best.second) << how << " id " << id;
+      ++k;
+    }
+  };
+  const auto cellsOf = enginetest::BuildPlaceCells(context);
+  auto meet = [&](const SetPtr& a, const SetPtr& b) {
+    return search::addr::Intersect(a, b, context, cellsOf);
+  };
+  expectWanted(meet(meet(sets[0], sets[1]), sets[2]), "in turn " + what);
+  // Cell by cell, each cell of the grid once.
+  const auto byCell = search::addr::RecordsByCell(sets, true, context, cellsOf);
+  ASSERT_NE(byCell, nullptr) << what;
+  std::map<uint32_t, std::pair<idset::IdValue, uint32_t>> found;
+  const auto& grid = context.GetPoints().GetPredictionIndex();
+  for (uint32_t id = 0; id < points; id = grid.CellSpan(id).end) {
+    (*byCell)(id, grid.CellSpan(id).end, [&](idset::IdValue v, uint32_t place) {
+      found[idset::IdOf(v)] = {v, place};
+    });
+  }
+  ASSERT_EQ(found.size(), want.size()) << what;
+  for (const auto& [id, best] : want)
+    ASSERT_EQ(found[id], std::make_pair(best.first, idset::IdOf(best.second))) << what;
+  if (const SetPtr got = search::addr::JoinInPlaces(sets, context, cellsOf)) {
+    ++joined;
+    expectWanted(got, "in the places' cells " + what);
+  }
+}
+
+// A street set and a house-number set of random ids of the points, up to
+// two errors each, and the place set `places` makes then, in a tokenizer of
+// three tokens.
+std::vector<SetPtr> RandomSets(std::mt19937& rng, search::SearchContextAddr& context, size_t points,
+                               const std::function<idset::VectorWithErrors()>& places) {
+  context.GetTokenizer().Set("a b c");
+  auto list = [&](uint32_t every) {
+    idset::VectorWithErrors values;
+    for (uint32_t id = rng() % every; id < points; id += 1 + rng() % every) {
+      const uint32_t errors = rng() % 3;
+      values.values.push_back(idset::MakeIdValue(id, errors));
+    }
+    return values;
+  };
+  idset::VectorWithErrors a = list(2), b = list(3), p = places();
+  p.sorted = false;
+  idset::Normalize(p);
+  return {search::addr::StreetSet(0, context).MakeCopy(a),
+          search::addr::HouseSet(1, context).MakeCopy(b),
+          search::addr::PlaceSet(2, context).MakeCopy(p)};
+}
+
+TEST(SearchDifferential, JoinInPlacesMatchesPointsInBoxes) {
   std::mt19937 rng(7);
   int joined = 0;
   // A region serves five rounds: building its tiles costs more than the rest.
@@ -448,89 +528,67 @@ TEST(SearchDifferential, JoinInPlacesMatchesPointsInBoxes) {
       points = region.addresses.points.size();
       placeCount = region.boundaries.places.size();
     }
-    search::SearchContextAddr& context = tiles->Context();
-    context.GetTokenizer().Set("a b c");
-    auto list = [&](uint32_t every) {
-      idset::VectorWithErrors values;
-      for (uint32_t id = rng() % every; id < points; id += 1 + rng() % every) {
-        const uint32_t errors = rng() % 3;
-        values.values.push_back(idset::MakeIdValue(id, errors));
-      }
-      return values;
-    };
-    idset::VectorWithErrors a = list(2), b = list(3), p;
     // Towns (small boxes) mostly, now and then a district. Every fourth
     // round, every district and enough typos that the sums reach their cap:
     // a town's point then has as few in its district, which comes first.
-    const bool capped = round % 4 == 3;
-    for (uint32_t place = 4 + rng() % 3; place < placeCount; place += 3 + rng() % 9) {
-      const uint32_t id = rng() % 6 == 0 ? rng() % 4 : place;
-      const uint32_t errors = capped ? 4 + rng() % 4 : rng() % 2;
-      p.values.push_back(idset::MakeIdValue(id, errors));
-    }
-    for (uint32_t district = 0; capped && district < 4; ++district)
-      p.values.push_back(idset::MakeIdValue(district, 5 + rng() % 3));
-    p.sorted = false;
-    idset::Normalize(p);
-    const std::vector<SetPtr> sets = {StreetSet(0, context).MakeCopy(a),
-                                      HouseSet(1, context).MakeCopy(b),
-                                      PlaceSet(2, context).MakeCopy(p)};
-    std::map<uint32_t, std::pair<idset::IdValue, uint32_t>> want;
-    const auto& as = dynamic_cast<const search::FinalSet&>(*sets[0]).ids.values;
-    const auto& bs = dynamic_cast<const search::FinalSet&>(*sets[1]).ids.values;
-    const auto& ps = dynamic_cast<const search::FinalSet&>(*sets[2]).ids.values;
-    for (const idset::IdValue x : as) {
-      const auto y = std::lower_bound(bs.begin(), bs.end(), idset::IdOf(x), idset::IdBelow());
-      if (y == bs.end() || idset::IdOf(*y) != idset::IdOf(x)) continue;
-      const kvist::Point point = context.GetPoints().Get(idset::IdOf(x));
-      for (const idset::IdValue place : ps) {
-        const kvist::Rect box = context.GetParent().GetRegion(idset::IdOf(place))->back().GetRect();
-        if (point.x < box.minX || point.x > box.maxX || point.y < box.minY || point.y > box.maxY)
-          continue;
-        const idset::IdValue value = idset::MakeIdValue(
-            idset::IdOf(x), idset::ErrorsOf(x) + idset::ErrorsOf(*y) + idset::ErrorsOf(place));
-        const auto candidate = std::make_pair(value, place);
-        auto [at, fresh] = want.try_emplace(idset::IdOf(x), candidate);
-        if (!fresh) at->second = std::min(at->second, candidate);
+    const auto sets = RandomSets(rng, tiles->Context(), points, [&] {
+      idset::VectorWithErrors p;
+      const bool capped = round % 4 == 3;
+      for (uint32_t place = 4 + rng() % 3; place < placeCount; place += 3 + rng() % 9) {
+        const uint32_t id = rng() % 6 == 0 ? rng() % 4 : place;
+        const uint32_t errors = capped ? 4 + rng() % 4 : rng() % 2;
+        p.values.push_back(idset::MakeIdValue(id, errors));
       }
-    }
-    auto expectWanted = [&](const SetPtr& got, const std::string& how) {
-      const auto& result = dynamic_cast<const search::WithPlacesSet&>(*got);
-      ASSERT_NE(dynamic_cast<const HouseSet*>(&result), nullptr) << how;
-      ASSERT_EQ(result.ids.size(), want.size()) << how << round;
-      ASSERT_EQ(result.places.size(), want.size()) << how << round;
-      size_t k = 0;
-      for (const auto& [id, best] : want) {
-        ASSERT_EQ(result.ids.values[k], best.first) << how << round << " id " << id;
-        ASSERT_EQ(result.places.values[k], best.second) << how << round << " id " << id;
-        ++k;
-      }
-    };
-    const auto cellsOf = enginetest::BuildPlaceCells(context);
-    auto meet = [&](const SetPtr& a, const SetPtr& b) {
-      return search::addr::Intersect(a, b, context, cellsOf);
-    };
-    expectWanted(meet(meet(sets[0], sets[1]), sets[2]), "in turn ");
-    // Cell by cell, each cell of the grid once.
-    const auto byCell = search::addr::RecordsByCell(sets, true, context, cellsOf);
-    ASSERT_NE(byCell, nullptr);
-    std::map<uint32_t, std::pair<idset::IdValue, uint32_t>> found;
-    const auto& grid = context.GetPoints().GetPredictionIndex();
-    for (uint32_t id = 0; id < points; id = grid.CellSpan(id).end) {
-      (*byCell)(id, grid.CellSpan(id).end, [&](idset::IdValue v, uint32_t place) {
-        found[idset::IdOf(v)] = {v, place};
-      });
-    }
-    ASSERT_EQ(found.size(), want.size()) << round;
-    for (const auto& [id, best] : want)
-      ASSERT_EQ(found[id], std::make_pair(best.first, idset::IdOf(best.second))) << round;
-    if (const SetPtr got = search::addr::JoinInPlaces(sets, context, cellsOf)) {
-      ++joined;
-      expectWanted(got, "in the places' cells ");
-    }
+      for (uint32_t district = 0; capped && district < 4; ++district)
+        p.values.push_back(idset::MakeIdValue(district, 5 + rng() % 3));
+      return p;
+    });
+    ExpectPointsInBoxes(tiles->Context(), sets, points, "round " + std::to_string(round), joined);
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(joined, 10);
+}
+
+// Places whose boxes would file more cells than the bound: each point meets
+// the boxes themselves, and every way of meeting the sets still gives the
+// points in boxes, typos capped or not.
+TEST(SearchDifferential, PointsMeetBoxesPastTheCellsBound) {
+  std::mt19937 rng(11);
+  RandomRegion region = MakeRegion(rng, 30000);
+  region.addresses.grid = {100, 100, 10.0, 50.0, 0.01, 0.01};
+  auto& places = region.boundaries.places;
+  const auto first = static_cast<uint32_t>(places.size());
+  // Each box covers at least half the grid's cells.
+  for (int k = 0; k < 120; ++k) {
+    const double x = 10.0 + 0.3 * (rng() % 1000) / 1000, y = 50.0 + 0.3 * (rng() % 1000) / 1000;
+    places.push_back({"wide",
+                      testsupport::kNoParent,
+                      1,
+                      8,
+                      {x + 0.35, y + 0.35},
+                      {{0, {{x, y}, {x + 0.71, y}, {x + 0.71, y + 0.71}, {x, y + 0.71}}}}});
+  }
+  enginetest::Tiles tiles(region.addresses, region.boundaries);
+  const size_t points = region.addresses.points.size();
+  int joined = 0;
+  for (int round = 0; round < 6; ++round) {
+    // Some towns and districts, and every wide box.
+    const auto sets = RandomSets(rng, tiles.Context(), points, [&] {
+      const bool capped = round % 2 == 1;
+      idset::VectorWithErrors p;
+      for (auto place = static_cast<uint32_t>(rng() % 4); place < places.size();
+           place += place < first ? 1 + rng() % 6 : 1) {
+        p.values.push_back(idset::MakeIdValue(place, capped ? 3 + rng() % 5 : rng() % 3));
+      }
+      return p;
+    });
+    const search::addr::PlaceCells cells(dynamic_cast<const search::FinalSet&>(*sets[2]),
+                                         tiles.Context());
+    ASSERT_FALSE(cells.ByCell());
+    ExpectPointsInBoxes(tiles.Context(), sets, points, "round " + std::to_string(round), joined);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(joined, 0);  // joining the whole lists first
 }
 
 TEST(SearchDifferential, CutSearchMatchesExhaustiveOracle) {
