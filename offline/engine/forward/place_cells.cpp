@@ -35,7 +35,7 @@ struct BoxCell {
 }  // namespace
 
 PlaceCells::PlaceCells(const FinalSet& places, const SearchContextAddr& context) {
-  for (const idset::IdValue p : places.ids.values) {
+  for (const idset::IdValue p : places.Ids().values) {
     const kvist::Rect box = PlaceBox(*context.GetParent().GetRegion(IdOf(p)));
     if (!box.IsEmpty()) m_places.push_back({p, box});
   }
