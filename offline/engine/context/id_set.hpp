@@ -13,6 +13,17 @@ namespace idset {
 using IdValue = uint32_t;
 
 inline constexpr uint32_t kMaxErrors = 7;
+// The largest id a value holds; ids read from a tile are checked against it
+// where they are read (`Representable`), so none wraps here.
+inline constexpr uint32_t kMaxId = UINT32_MAX >> 3;
+
+// Whether every id fits in an id value.
+inline bool Representable(std::span<const uint32_t> ids) {
+  uint32_t any = 0;
+  for (const uint32_t id : ids)
+    any |= id;
+  return any <= kMaxId;
+}
 
 inline IdValue MakeIdValue(uint32_t id, uint32_t errors) {
   return (id << 3) | std::min(errors, kMaxErrors);

@@ -104,7 +104,7 @@ bool JoinByIdImpl(std::span<const SetPtr> sets) {
   int houses = 0;
   for (const SetPtr& set : sets) {
     const auto* final = dynamic_cast<const WithPlacesSet*>(set.get());
-    if (final == nullptr || !final->places.empty() || dynamic_cast<const PlaceSet*>(final)) {
+    if (final == nullptr || !final->Places().empty() || dynamic_cast<const PlaceSet*>(final)) {
       return false;
     }
     houses += dynamic_cast<const HouseSet*>(final) != nullptr;
@@ -135,7 +135,7 @@ class JoinedCellsInPlaces : public CellRecords {
   JoinedCellsInPlaces(Type type, const std::vector<std::span<const IdValue>>& lists,
                       const SetPtr& places, const SearchContextAddr& context,
                       const PlaceCellsOf& cellsOf)
-      : CellRecords(type, lists, dynamic_cast<const FinalSet&>(*places).ids.values),
+      : CellRecords(type, lists, dynamic_cast<const FinalSet&>(*places).Ids().values),
         m_join(lists),
         m_places(places),
         m_context(context),
@@ -175,7 +175,7 @@ class JoinedCellsInPlaces : public CellRecords {
 std::vector<std::span<const IdValue>> ListsOf(std::span<const SetPtr> sets) {
   std::vector<std::span<const IdValue>> lists;
   for (const SetPtr& set : sets)
-    lists.emplace_back(dynamic_cast<const FinalSet&>(*set).ids.values);
+    lists.emplace_back(dynamic_cast<const FinalSet&>(*set).Ids().values);
   return lists;
 }
 
@@ -191,7 +191,7 @@ std::unique_ptr<CellRecords> RecordsByCell(std::span<const SetPtr> sets, bool wi
   auto large = [cells](std::span<const SetPtr> joined) {
     return std::all_of(joined.begin(), joined.end(), [cells](const SetPtr& set) {
       const auto* final = dynamic_cast<const FinalSet*>(set.get());
-      return final != nullptr && final->ids.size() >= cells;
+      return final != nullptr && final->Ids().size() >= cells;
     });
   };
   if (large(sets) && JoinByIdImpl(sets)) {
@@ -252,11 +252,11 @@ SetPtr Intersect(const SetPtr& a, const SetPtr& b, const SearchContextAddr& cont
   const bool placeB = dynamic_cast<PlaceSet*>(fb) != nullptr;
   if (placeA && placeB) {
     idset::VectorWithErrors r;
-    if (!fa->ids.empty() && !fb->ids.empty()) {
-      idset::ForEachIntersectionEx(fa->ids, fb->ids, r);
+    if (!fa->Ids().empty() && !fb->Ids().empty()) {
+      idset::ForEachIntersectionEx(fa->Ids(), fb->Ids(), r);
       const size_t joined = r.size();
-      AppendContainedPlaces(fa->ids, fb->ids, context.GetParent(), r);
-      AppendContainedPlaces(fb->ids, fa->ids, context.GetParent(), r);
+      AppendContainedPlaces(fa->Ids(), fb->Ids(), context.GetParent(), r);
+      AppendContainedPlaces(fb->Ids(), fa->Ids(), context.GetParent(), r);
       if (r.size() > joined) {
         r.sorted = false;
         idset::Normalize(r);
@@ -265,11 +265,11 @@ SetPtr Intersect(const SetPtr& a, const SetPtr& b, const SearchContextAddr& cont
     return fa->MakeCopy(r);
   }
   if (placeB) {
-    auto combined = JoinedInPlaces({fa->ids.values}, *cellsOf(b), context);
+    auto combined = JoinedInPlaces({fa->Ids().values}, *cellsOf(b), context);
     return fa->MakeCopyEx(combined);
   }
   idset::VectorWithErrors r;
-  idset::ForEachIntersectionEx(fa->ids, fb->ids, r);
+  idset::ForEachIntersectionEx(fa->Ids(), fb->Ids(), r);
   return fb->MakeCopy(r);
 }
 

@@ -5,13 +5,16 @@
 namespace search::addr {
 
 StreetSet::StreetSet(size_t tokenIndex, const SearchContextAddr& context)
-    : BaseSetT(tokenIndex, context), complete(IsToken()) {
+    : BaseSetT(tokenIndex, context) {
   predicate = PredicateT::Street;
-  street::StreetToken2Trie(context.GetSettings(), GetToken(), !complete, alternatives);
 }
 
 void StreetSet::Load() {
   if (loaded) return;
+  const bool complete = IsToken();
+  street::SynonymMatrix alternatives;
+  street::StreetToken2Trie(addrContext.GetSettings(), GetToken(), !complete, alternatives);
+  idset::VectorWithErrors found;
   for (const auto& alternative : alternatives) {
     idset::VectorWithErrors accumulated;
     for (const std::u32string& word : alternative) {
@@ -29,23 +32,15 @@ void StreetSet::Load() {
       if (accumulated.empty()) break;
     }
     if (accumulated.empty()) continue;
-    if (ids.empty()) {
-      ids = std::move(accumulated);
+    if (found.empty()) {
+      found = std::move(accumulated);
     } else {
-      ids.values.insert(ids.values.end(), accumulated.values.begin(), accumulated.values.end());
-      ids.sorted = false;
+      found.values.insert(found.values.end(), accumulated.values.begin(), accumulated.values.end());
+      found.sorted = false;
     }
   }
-  idset::Normalize(ids);
-  loaded = true;
-}
-
-size_t StreetSet::HeldBytes() const {
-  size_t bytes = BaseSetT::HeldBytes();
-  for (const auto& alternative : alternatives)
-    for (const std::u32string& word : alternative)
-      bytes += word.capacity() * sizeof(char32_t);
-  return bytes;
+  idset::Normalize(found);
+  Keep(std::move(found));
 }
 
 PlaceSet::PlaceSet(size_t tokenIndex, const SearchContextAddr& context)
@@ -55,9 +50,10 @@ PlaceSet::PlaceSet(size_t tokenIndex, const SearchContextAddr& context)
 
 void PlaceSet::Load() {
   if (loaded) return;
-  addrContext.GetParent().Search(GetToken(), IsToken(), LookupInto{ids});
-  idset::Normalize(ids);
-  loaded = true;
+  idset::VectorWithErrors found;
+  addrContext.GetParent().Search(GetToken(), IsToken(), LookupInto{found});
+  idset::Normalize(found);
+  Keep(std::move(found));
 }
 
 PostcodeSet::PostcodeSet(size_t tokenIndex, const SearchContextAddr& context)
@@ -67,10 +63,11 @@ PostcodeSet::PostcodeSet(size_t tokenIndex, const SearchContextAddr& context)
 
 void PostcodeSet::Load() {
   if (loaded) return;
+  idset::VectorWithErrors found;
   ind::CorrectionsSearch(addrContext.GetPostcodeTrie(), GetToken(), IsToken(), false,
-                         LookupInto{ids});
-  idset::Normalize(ids);
-  loaded = true;
+                         LookupInto{found});
+  idset::Normalize(found);
+  Keep(std::move(found));
 }
 
 HouseSet::HouseSet(size_t tokenIndex, const SearchContextAddr& context)
@@ -89,9 +86,10 @@ void HouseSet::Load() {
 
 void HouseSet::LoadImpl(const std::u32string& key) {
   if (loaded) return;
-  ind::CorrectionsSearch(addrContext.GetHouseNumberTrie(), key, false, false, LookupInto{ids});
-  idset::Normalize(ids);
-  loaded = true;
+  idset::VectorWithErrors found;
+  ind::CorrectionsSearch(addrContext.GetHouseNumberTrie(), key, false, false, LookupInto{found});
+  idset::Normalize(found);
+  Keep(std::move(found));
 }
 
 }  // namespace search::addr

@@ -30,9 +30,11 @@ class BaseSetT : public WithPlacesSet {
   BaseSetT(size_t tokenIndex, const SearchContextAddr& context)
       : WithPlacesSet(tokenIndex, context), addrContext(context) {}
 
-  std::string DebugPrint() const override { return "Size = " + std::to_string(ids.size()) + "\n"; }
-  std::shared_ptr<FinalSet> MakeCopy(idset::VectorWithErrors& values) const override {
-    return Loaded(std::make_shared<T>(tokenIndex, addrContext), values);
+  std::string DebugPrint() const override {
+    return "Size = " + std::to_string(Ids().size()) + "\n";
+  }
+  std::shared_ptr<FinalSet> MakeFor(size_t token) const override {
+    return std::make_shared<T>(token, addrContext);
   }
   const SearchContextAddr& Ctx() const { return addrContext; }
 
@@ -45,10 +47,6 @@ class StreetSet : public BaseSetT<StreetSet> {
   StreetSet(size_t tokenIndex, const SearchContextAddr& context);
   void Load() override;
   Type GetResultType() const override { return Type::Street; }
-  size_t HeldBytes() const override;
-
-  bool complete;
-  street::SynonymMatrix alternatives;
 };
 
 class PlaceSet : public BaseSetT<PlaceSet> {

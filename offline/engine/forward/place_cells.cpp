@@ -37,7 +37,7 @@ struct BoxCell {
 PlaceCells::PlaceCells(const FinalSet& places, const SearchContextAddr& context) {
   const auto& grid = context.GetPoints().GetPredictionIndex();
   uint64_t boxCells = 0;
-  for (const idset::IdValue p : places.ids.values) {
+  for (const idset::IdValue p : places.Ids().values) {
     const kvist::Rect box = PlaceBox(*context.GetParent().GetRegion(IdOf(p)));
     // A box that misses the grid holds no point; clamped, it would land on edge cells.
     if (box.IsEmpty() || !grid.Meets(box)) continue;

@@ -22,9 +22,8 @@ class PretenderSet : public T {
     key.pretender = true;
     return key;
   }
-  std::shared_ptr<FinalSet> MakeCopy(idset::VectorWithErrors& values) const override {
-    return this->Loaded(std::make_shared<PretenderSet>(this->tokenIndex, this->Ctx(), resultType),
-                        values);
+  std::shared_ptr<FinalSet> MakeFor(size_t token) const override {
+    return std::make_shared<PretenderSet>(token, this->Ctx(), resultType);
   }
 
   Type resultType;

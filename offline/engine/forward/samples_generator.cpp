@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "offline/engine/language/street_keys.hpp"
@@ -170,37 +171,30 @@ void SortRecords(Records& records) {
 
 }  // namespace
 
-void SamplesGenerator::GetOrUpdateCache(SetPtr& set) {
-  const SearchSet::Key key = set->GetCacheKey();
-  SetPtr shared = Shared(set, key);
-  // The cache keeps sets of equal content once, yet a token writes its
-  // position into its set: a token whose key differs from that of the token
-  // that took the set first in this query loads its own.
-  const auto [taken, first] = m_taken.emplace(shared, key);
-  if (!first && taken->second != key) {
-    set->Load();
-    return;
-  }
-  if (shared != set) AssignFromCache(set, shared);
+void SamplesGenerator::GetOrUpdateCache(const SetPtr& set) {
+  Share(set, set->GetCacheKey());
 }
 
 SetPtr SamplesGenerator::Shared(const SetPtr& set) {
-  return Shared(set, set->GetCacheKey());
+  Share(set, set->GetCacheKey());
+  return set;
 }
 
-SetPtr SamplesGenerator::Shared(const SetPtr& set, const SearchSet::Key& key) {
+void SamplesGenerator::Share(const SetPtr& set, const SearchSet::Key& key) {
   // A set found empty before loads to nothing again.
   if (m_cache.KnownEmpty(key)) {
     set->loaded = true;
-    return set;
+    return;
   }
-  if (auto cached = m_cache.Find(key)) return *cached;
-  set->Load();
-  if (!set->NeedToProcess()) {
-    m_cache.AddEmpty(key);
-    return set;
-  }
-  return m_cache.Put(key, set);
+  const auto final = std::dynamic_pointer_cast<FinalSet>(set);
+  if (!final) throw std::logic_error("only sets of candidates are cached");
+  if (auto kept = m_cache.Find(key)) return final->ShareFound(**kept);
+  final->Load();
+  if (!final->NeedToProcess()) return m_cache.AddEmpty(key);
+  // The set itself is kept unless the cache has its content already; either
+  // way nothing writes a loaded set again.
+  const SetCache::KeptSet kept = m_cache.Put(key, final);
+  if (kept != final) final->ShareFound(*kept);
 }
 
 namespace {
@@ -228,7 +222,12 @@ std::optional<SetPtr> SamplesGenerator::FindJoin(std::span<const SetPtr> run) co
   const auto key = JoinKey(run);
   if (!key) return std::nullopt;
   if (m_cache.KnownEmpty(*key)) return SetPtr{};
-  return m_cache.Find(*key);
+  const auto kept = m_cache.Find(*key);
+  if (!kept) return std::nullopt;
+  // The join serves this query through a set of its own at the run's start.
+  auto handle = (*kept)->MakeFor(run[0]->tokenIndex);
+  handle->ShareFound(**kept);
+  return handle;
 }
 
 SetPtr SamplesGenerator::KeepJoin(std::span<const SetPtr> run, const SetPtr& joined) {
@@ -238,14 +237,17 @@ SetPtr SamplesGenerator::KeepJoin(std::span<const SetPtr> run, const SetPtr& joi
     m_cache.AddEmpty(*key);
     return joined;
   }
-  return m_cache.Put(*key, joined);
+  const auto final = std::dynamic_pointer_cast<FinalSet>(joined);
+  if (!final) throw std::logic_error("a join of a run holds no candidates");
+  const SetCache::KeptSet kept = m_cache.Put(*key, final);
+  if (kept != final) final->ShareFound(*kept);
+  return joined;
 }
 
 void SamplesGenerator::ReleaseQuery() {
   m_candidates = {};
   m_samples = {};
   m_mergedRuns = {};
-  m_taken = {};
   m_next = 0;
 }
 
@@ -253,7 +255,6 @@ bool SamplesGenerator::PrepareSamples() {
   m_candidates.clear();
   m_samples.clear();
   m_mergedRuns.clear();
-  m_taken.clear();
   m_next = 0;
   const auto& tokenizer = m_context.GetTokenizer();
   const size_t n = std::min(tokenizer.Tokens().size(), kMaxTokens);

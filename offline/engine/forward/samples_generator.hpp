@@ -34,9 +34,10 @@ class SamplesGenerator {
   // False when a terminate request stopped it.
   bool PrepareSamples();
   bool GetSample(Sample& sample, Rank& rank);
-  // Replaces the set by the cached set of its key, or caches and loads it.
-  void GetOrUpdateCache(SetPtr& set);
-  // The cached set of the set's key as it is, or the set, cached and loaded.
+  // Loads the set with what the cache keeps under its key, or loads it and
+  // keeps it there. The set stays the token's own.
+  void GetOrUpdateCache(const SetPtr& set);
+  // The set, loaded as GetOrUpdateCache loads it.
   SetPtr Shared(const SetPtr& set);
   // The join of a run of one kind's sets, as an earlier query kept it: null
   // when it was found empty, nothing when not kept. Keystrokes that go on
@@ -66,14 +67,12 @@ class SamplesGenerator {
   size_t SamplesCount() const { return m_samples.size(); }
 
  private:
-  SetPtr Shared(const SetPtr& set, const SearchSet::Key& key);
+  void Share(const SetPtr& set, const SearchSet::Key& key);
 
   std::vector<std::vector<SetPtr>> m_candidates;
   std::vector<std::pair<uint64_t, uint32_t>> m_samples;
   std::map<std::vector<SetPtr>, SetPtr> m_mergedRuns;
   uint64_t m_next = 0;
-  // The cached sets this query took, each with the key that took it first.
-  std::map<SetPtr, SearchSet::Key> m_taken;
   SetCache::Share m_cache;
   PredicateGen& m_predicates;
   const SearchContext& m_context;

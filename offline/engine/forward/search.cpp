@@ -122,7 +122,7 @@ SetPtr Search::MergeRun(std::span<const SetPtr> run) {
     next->Load();
     running = Intersect(running, next);
     const auto* final = dynamic_cast<const FinalSet*>(running.get());
-    if (final == nullptr || final->ids.empty()) {
+    if (final == nullptr || final->Ids().empty()) {
       running = nullptr;
       break;
     }
@@ -184,11 +184,11 @@ void Search::PushResults(const SetPtr& set, uint32_t rank, int32_t houseNumberTo
   // Every record of the sample has at least the unmatched text as errors.
   if (!records.MayKeep(records.Errors(0))) return;
   const auto* withPlaces = dynamic_cast<const WithPlacesSet*>(final);
-  const std::span<const idset::IdValue> ids(final->ids.values);
+  const std::span<const idset::IdValue> ids(final->Ids().values);
   auto push = [&](size_t n, uint8_t errors, uint32_t distance) {
     records.Push(ids[n], errors, distance,
-                 withPlaces && n < withPlaces->places.size()
-                     ? idset::IdOf(withPlaces->places.values[n])
+                 withPlaces && n < withPlaces->Places().size()
+                     ? idset::IdOf(withPlaces->Places().values[n])
                      : kNoId);
   };
   // Nearest cells first, until no record of the cells left can be kept: the
@@ -408,7 +408,7 @@ void Search::Addresses(const Parameters& params) {
       inView.values.erase(std::unique(inView.values.begin(), inView.values.end()),
                           inView.values.end());
     }
-    idset::VectorWithErrors kept = KeepInView(final->ids, inView.values);
+    idset::VectorWithErrors kept = KeepInView(final->Ids(), inView.values);
     step = final->MakeCopy(kept);
     m_calculator->SetAfterIsect(step);
     return true;

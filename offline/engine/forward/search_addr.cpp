@@ -39,7 +39,7 @@ void ApproxDistanceCalculator::SetBeforeIsect(const SetPtr& set) {
   m_referenceCells.clear();
   ForgetLastCell();
   const auto& grid = m_context.GetPoints().GetPredictionIndex();
-  for (const idset::IdValue v : places->ids.values) {
+  for (const idset::IdValue v : places->Ids().values) {
     const Cell cell = grid.CellByPointForDistance(m_context.GetCenter(Type::Place, idset::IdOf(v)));
     m_placeCells[idset::IdOf(v)] = cell;
     m_referenceCells.push_back(cell);
@@ -166,12 +166,12 @@ bool ApproxDistanceCalculator::WalkFromMany(size_t ids, const MoreRings& more,
 SearchAddr::SearchAddr(SearchContextAddr& context, const SetCache& sets)
     : Search(context, sets), m_addr(context), m_sets(GetSamplesGenerator()) {
   m_calculator = std::make_unique<ApproxDistanceCalculator>(context);
-  m_cellsOf = [this](const SetPtr& places) {
+  m_cellsOf = [this](const SetPtr& set) {
     const SetCache::Share& cache = m_sets.Cache();
+    const auto& places = dynamic_cast<const FinalSet&>(*set);
     std::shared_ptr<const addr::PlaceCells> cells = cache.FindCells(places);
     if (cells) return cells;
-    cells =
-        std::make_shared<const addr::PlaceCells>(dynamic_cast<const FinalSet&>(*places), m_addr);
+    cells = std::make_shared<const addr::PlaceCells>(places, m_addr);
     cache.PutCells(places, cells, cells->Bytes());
     return cells;
   };

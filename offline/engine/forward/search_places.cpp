@@ -23,12 +23,13 @@ class PlaceSet : public FinalSet {
 
   void Load() override {
     if (loaded) return;
-    m_places.Search(GetToken(), IsToken(), addr::LookupInto{ids});
-    idset::Normalize(ids);
-    loaded = true;
+    idset::VectorWithErrors found;
+    m_places.Search(GetToken(), IsToken(), addr::LookupInto{found});
+    idset::Normalize(found);
+    Keep(std::move(found));
   }
-  std::shared_ptr<FinalSet> MakeCopy(idset::VectorWithErrors& values) const override {
-    return Loaded(std::make_shared<PlaceSet>(tokenIndex, m_places), values);
+  std::shared_ptr<FinalSet> MakeFor(size_t token) const override {
+    return std::make_shared<PlaceSet>(token, m_places);
   }
   Type GetResultType() const override { return Type::Place; }
   const AdmBoundariesContext& Ctx() const { return m_places; }
@@ -72,11 +73,11 @@ SetPtr SearchPlaces::IntersectImpl(const SetPtr& a, const SetPtr& b) const {
   const auto* fb = dynamic_cast<const PlaceSet*>(b.get());
   if (fa == nullptr || fb == nullptr) throw std::logic_error("a boundary tile met a foreign set");
   idset::VectorWithErrors out;
-  if (!fa->ids.empty() && !fb->ids.empty()) {
-    idset::ForEachIntersectionEx(fa->ids, fb->ids, out);
+  if (!fa->Ids().empty() && !fb->Ids().empty()) {
+    idset::ForEachIntersectionEx(fa->Ids(), fb->Ids(), out);
     const size_t same = out.size();
-    AppendContainedPlaces(fa->ids, fb->ids, m_places, out);
-    AppendContainedPlaces(fb->ids, fa->ids, m_places, out);
+    AppendContainedPlaces(fa->Ids(), fb->Ids(), m_places, out);
+    AppendContainedPlaces(fb->Ids(), fa->Ids(), m_places, out);
     if (out.size() > same) {
       out.sorted = false;
       idset::Normalize(out);

@@ -1,6 +1,8 @@
 #include "offline/engine/forward/search_set.hpp"
 
 #include <stdexcept>
+#include <typeinfo>
+#include <utility>
 
 namespace search {
 
@@ -15,10 +17,27 @@ bool SearchSet::IsToken() const {
   return tokenIndex + 1 != t.Tokens().size() || t.Prefix().empty();
 }
 
-void AssignFromCache(SetPtr& destination, SetPtr& source) {
-  const size_t index = destination->tokenIndex;
-  destination = std::move(source);
-  destination->tokenIndex = index;
+const FinalSet::Found FinalSet::kNothing;
+
+std::shared_ptr<FinalSet> FinalSet::MakeCopy(idset::VectorWithErrors& values,
+                                             idset::VectorWithErrors places) const {
+  auto copy = MakeFor(tokenIndex);
+  // The values come in id order, from a join or a filter of sorted sets.
+  values.sorted = true;
+  copy->Keep(std::exchange(values, {}), std::move(places));
+  return copy;
+}
+
+void FinalSet::ShareFound(const FinalSet& kept) {
+  if (typeid(*this) != typeid(kept)) throw std::logic_error("a set shares another kind's ids");
+  m_found = kept.m_found;
+  loaded = true;
+}
+
+void FinalSet::Keep(idset::VectorWithErrors ids, idset::VectorWithErrors places) {
+  if (!ids.sorted) throw std::logic_error("a set keeps unsorted ids");
+  m_found = std::make_shared<const Found>(Found{std::move(ids), std::move(places)});
+  loaded = true;
 }
 
 std::shared_ptr<FinalSet> WithPlacesSet::MakeCopyEx(std::vector<CombinedValue>& combined) const {
@@ -29,11 +48,7 @@ std::shared_ptr<FinalSet> WithPlacesSet::MakeCopyEx(std::vector<CombinedValue>& 
     places.values.push_back(v.place);
   }
   ids.sorted = places.sorted = combined.empty();
-  auto copy = MakeCopy(ids);
-  auto* withPlaces = dynamic_cast<WithPlacesSet*>(copy.get());
-  if (withPlaces == nullptr) throw std::logic_error("a copy of a set with places has none");
-  withPlaces->places = std::move(places);
-  return copy;
+  return MakeCopy(ids, std::move(places));
 }
 
 }  // namespace search

@@ -54,43 +54,63 @@ class SearchSet {
   // False for the unfinished last token of a query.
   bool IsToken() const;
 
-  size_t tokenIndex;
+  // The query position the set serves: each token of a query has a set of its
+  // own, which may share what it found with other tokens' sets (see FinalSet).
+  const size_t tokenIndex;
   const SearchContext& context;
   bool loaded = false;
   PredicateT predicate = PredicateT::Other;
 };
 
-// The cached set takes the place of the destination and serves its token position.
-void AssignFromCache(SetPtr& destination, SetPtr& source);
-
+// A set that holds candidates. What it found is kept apart from the set, read
+// only: a set of the cache lends it to the sets of later tokens with the same
+// key, each of which stays a handle of its own query and token.
 class FinalSet : public SearchSet {
  public:
+  // What a set found: its candidates and, for a set from intersecting with
+  // places, the places they lie in, in parallel (else empty).
+  struct Found {
+    idset::VectorWithErrors ids;
+    idset::VectorWithErrors places;
+  };
+
   using SearchSet::SearchSet;
 
-  bool NeedToProcess() const override { return !ids.empty(); }
+  bool NeedToProcess() const override { return !Ids().empty(); }
   uint64_t EstimateComplexity() override {
     Load();
-    return ids.size();
+    return Ids().size();
   }
-  // A new, loaded set of this kind for the same token holding the values (taken over).
-  virtual std::shared_ptr<FinalSet> MakeCopy(idset::VectorWithErrors& values) const = 0;
   virtual Type GetResultType() const = 0;
-  size_t HeldBytes() const override { return ids.values.capacity() * sizeof(idset::IdValue); }
+  size_t HeldBytes() const override {
+    return m_found ? (m_found->ids.values.capacity() + m_found->places.values.capacity()) *
+                         sizeof(idset::IdValue)
+                   : 0;
+  }
 
-  idset::VectorWithErrors ids;
+  const idset::VectorWithErrors& Ids() const { return m_found ? m_found->ids : kNothing.ids; }
+  const idset::VectorWithErrors& Places() const {
+    return m_found ? m_found->places : kNothing.places;
+  }
+  // What the set found, shared: its identity names the content in caches.
+  const std::shared_ptr<const Found>& SharedFound() const { return m_found; }
+
+  // A new, unloaded set of this kind for the token.
+  virtual std::shared_ptr<FinalSet> MakeFor(size_t token) const = 0;
+  // A new, loaded set of this kind for the same token holding the values
+  // (taken over, leaving them empty) and, in parallel, their places.
+  std::shared_ptr<FinalSet> MakeCopy(idset::VectorWithErrors& values,
+                                     idset::VectorWithErrors places = {}) const;
+  // This set loaded with what `kept`, a set of the same kind, found.
+  void ShareFound(const FinalSet& kept);
 
  protected:
-  // Gives `copy` the values (taken over, leaving them empty) as its loaded ids.
-  template <typename Set>
-  static std::shared_ptr<FinalSet> Loaded(std::shared_ptr<Set> copy,
-                                          idset::VectorWithErrors& values) {
-    copy->ids.values = std::move(values.values);
-    copy->ids.sorted = true;
-    copy->loaded = true;
-    values.values.clear();
-    values.sorted = true;
-    return copy;
-  }
+  // Loaded with the normalized values (taken over).
+  void Keep(idset::VectorWithErrors ids, idset::VectorWithErrors places = {});
+
+ private:
+  static const Found kNothing;
+  std::shared_ptr<const Found> m_found;
 };
 
 class WithPlacesSet : public FinalSet {
@@ -104,12 +124,6 @@ class WithPlacesSet : public FinalSet {
 
   // A copy holding the candidates with, in parallel, the places they lie in.
   std::shared_ptr<FinalSet> MakeCopyEx(std::vector<CombinedValue>& combined) const;
-  size_t HeldBytes() const override {
-    return FinalSet::HeldBytes() + places.values.capacity() * sizeof(idset::IdValue);
-  }
-
-  // Parallel to ids when the set came from intersecting with places; else empty.
-  idset::VectorWithErrors places;
 };
 
 }  // namespace search

@@ -48,28 +48,21 @@ uint64_t ValuesHash(std::span<const idset::IdValue> values) {
 // Which content the set holds. House numbers are ordered by the position of
 // their token in the query, which a set shared by two keys would lose, so
 // theirs is their key's own.
-uint64_t Content(const SearchSet::Key& key, const SearchSet& set) {
-  const auto* final = dynamic_cast<const FinalSet*>(&set);
-  const auto* withPlaces = dynamic_cast<const WithPlacesSet*>(&set);
-  if (final == nullptr || set.predicate == PredicateT::House ||
-      (withPlaces != nullptr && !withPlaces->places.empty()))
-    return KeyHash(key);
+uint64_t Content(const SearchSet::Key& key, const FinalSet& set) {
+  if (set.predicate == PredicateT::House || !set.Places().empty()) return KeyHash(key);
   SearchSet::Key kind = key;
   kind.token.clear();
   kind.complete = false;
-  return Mix(KeyHash(kind) ^ ValuesHash(final->ids.values));
+  return Mix(KeyHash(kind) ^ ValuesHash(set.Ids().values));
 }
 
-bool SameContent(const SearchSet& a, const SearchSet& b) {
-  if (typeid(a) != typeid(b)) return false;
-  const auto* x = dynamic_cast<const FinalSet*>(&a);
-  const auto* y = dynamic_cast<const FinalSet*>(&b);
-  return x != nullptr && y != nullptr && x->ids.values == y->ids.values;
+bool SameContent(const FinalSet& a, const FinalSet& b) {
+  return typeid(a) == typeid(b) && a.Ids().values == b.Ids().values;
 }
 
 }  // namespace
 
-std::optional<SetPtr> SetCache::Share::Find(const SearchSet::Key& key) const {
+std::optional<SetCache::KeptSet> SetCache::Share::Find(const SearchSet::Key& key) const {
   const auto found = m_keys.Find(key);
   if (!found) return std::nullopt;
   // The content's entry may since hold another set of the same hash.
@@ -78,7 +71,7 @@ std::optional<SetPtr> SetCache::Share::Find(const SearchSet::Key& key) const {
   return kept;
 }
 
-SetPtr SetCache::Share::Put(const SearchSet::Key& key, SetPtr set) const {
+SetCache::KeptSet SetCache::Share::Put(const SearchSet::Key& key, KeptSet set) const {
   const uint64_t content = Content(key, *set);
   if (auto kept = m_sets.Find(content); kept && *kept && SameContent(**kept, *set)) {
     set = std::move(*kept);
@@ -91,15 +84,18 @@ SetPtr SetCache::Share::Put(const SearchSet::Key& key, SetPtr set) const {
   return set;
 }
 
-std::shared_ptr<const addr::PlaceCells> SetCache::Share::FindCells(const SetPtr& places) const {
-  // A set at the address of a dropped one is not it.
-  const auto kept = m_cells.Find(places.get());
-  return kept && kept->set.lock() == places ? kept->cells : nullptr;
+std::shared_ptr<const addr::PlaceCells> SetCache::Share::FindCells(const FinalSet& places) const {
+  const auto& found = places.SharedFound();
+  if (!found) return nullptr;
+  // Ids at the address of dropped ones are not them.
+  const auto kept = m_cells.Find(found.get());
+  return kept && kept->found.lock() == found ? kept->cells : nullptr;
 }
 
-void SetCache::Share::PutCells(const SetPtr& places, std::shared_ptr<const addr::PlaceCells> cells,
-                               size_t bytes) const {
-  m_cells.Put(places.get(), {places, std::move(cells)}, bytes);
+void SetCache::Share::PutCells(const FinalSet& places,
+                               std::shared_ptr<const addr::PlaceCells> cells, size_t bytes) const {
+  const auto& found = places.SharedFound();
+  if (found) m_cells.Put(found.get(), {found, std::move(cells)}, bytes);
 }
 
 uint64_t SetCache::Share::Fingerprint(const SearchSet::Key& key) const {

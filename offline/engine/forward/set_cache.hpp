@@ -27,18 +27,22 @@ class SetCache {
   // one word alone begins with them), which are kept once.
   struct Found {
     uint64_t content;
-    std::weak_ptr<SearchSet> set;
+    std::weak_ptr<const FinalSet> set;
   };
   using Keys = kvist::SharedLRUCache<SearchSet::Key, Found>;
-  using Sets = kvist::SharedLRUCache<uint64_t, SetPtr>;
-  // The cells of a place set's boxes, by the set they were built for.
+  using Sets = kvist::SharedLRUCache<uint64_t, std::shared_ptr<const FinalSet>>;
+  // The cells of a place set's boxes, by the ids they were built for.
   struct KeptCells {
-    std::weak_ptr<SearchSet> set;
+    std::weak_ptr<const FinalSet::Found> found;
     std::shared_ptr<const addr::PlaceCells> cells;
   };
-  using Cells = kvist::SharedLRUCache<const SearchSet*, KeptCells>;
+  using Cells = kvist::SharedLRUCache<const FinalSet::Found*, KeptCells>;
 
  public:
+  // A kept set is read only: a query's token takes what it found into a set
+  // of its own (FinalSet::ShareFound).
+  using KeptSet = std::shared_ptr<const FinalSet>;
+
   // A keystroke asks for four sets per token in every tile, most of them
   // empty, which take no entry; the count leaves room for the large sets of
   // short prefixes and common words, which cost the most to load again, to
@@ -74,15 +78,15 @@ class SetCache {
           m_cells(cache.m_cells),
           m_empty(cache.m_empty) {}
 
-    std::optional<SetPtr> Find(const SearchSet::Key& key) const;
+    std::optional<KeptSet> Find(const SearchSet::Key& key) const;
     // Keeps the loaded set under the key, or the kept set of the same
     // content, which it returns.
-    SetPtr Put(const SearchSet::Key& key, SetPtr set) const;
+    KeptSet Put(const SearchSet::Key& key, KeptSet set) const;
     bool KnownEmpty(const SearchSet::Key& key) const { return m_empty->Contains(Fingerprint(key)); }
     void AddEmpty(const SearchSet::Key& key) const { m_empty->Add(Fingerprint(key)); }
-    // The cells kept for this very place set, null for none.
-    std::shared_ptr<const addr::PlaceCells> FindCells(const SetPtr& places) const;
-    void PutCells(const SetPtr& places, std::shared_ptr<const addr::PlaceCells> cells,
+    // The cells kept for the ids this place set found, null for none.
+    std::shared_ptr<const addr::PlaceCells> FindCells(const FinalSet& places) const;
+    void PutCells(const FinalSet& places, std::shared_ptr<const addr::PlaceCells> cells,
                   size_t bytes) const;
     // The bytes the sets, keys and place cells of all tiles hold.
     size_t SetBytes() const { return m_sets.Weight() + m_keys.Weight() + m_cells.Weight(); }

@@ -23,6 +23,8 @@ class WorkerPlaces final : public Worker {
 
   const search::SearchContext* GetContext() const override { return context_.get(); }
   kvist::Rect TileRect() const override { return TileRectOf(context_->GetMeta()); }
+  const std::string& FileName() const override { return context_->GetContainer().GetName(); }
+  void CheckFiles() const override { context_->GetContainer().CheckUnchanged(); }
   const search::SearchResult& RunForward(const search::Search::Parameters& params) override {
     return search_(params);
   }
@@ -45,6 +47,12 @@ class WorkerAddr final : public Worker {
 
   const search::SearchContext* GetContext() const override { return &context_; }
   kvist::Rect TileRect() const override { return TileRectOf(context_.GetMeta()); }
+  const std::string& FileName() const override { return context_.GetContainer().GetName(); }
+  // The boundary tile above is read by every search of the address tile.
+  void CheckFiles() const override {
+    context_.GetContainer().CheckUnchanged();
+    context_.GetParent().GetContainer().CheckUnchanged();
+  }
   const search::SearchResult& RunForward(const search::Search::Parameters& params) override {
     return search_(params);
   }

@@ -28,6 +28,11 @@ class Worker {
   virtual const search::SearchContext* GetContext() const = 0;
   // The bounding box of the tile's index file.
   virtual kvist::Rect TileRect() const = 0;
+  // The name of the tile's index file, as the log names it.
+  virtual const std::string& FileName() const = 0;
+  // Throws the tile's error when a file the worker reads changed size since
+  // it was opened; called before each search batch.
+  virtual void CheckFiles() const = 0;
   // The tile's forward search and street-address search; each returns the
   // driver's result, valid until the driver's next search.
   virtual const search::SearchResult& RunForward(const search::Search::Parameters& params) = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "offline/storage/io/exception.hpp"
+#include "platform/common/log.hpp"
 #include "platform/common/mutex.hpp"
 #include "platform/common/scheduler.hpp"
 
@@ -49,6 +51,22 @@ bool Meets(const kvist::Rect& tile, const kvist::Rect& viewport) {
 }
 
 }  // namespace
+
+void Search::RunOnWorker(Held& held, const Query& query, Accumulator& accumulator) {
+  MutexLock lock(held.running);
+  if (held.damaged) return;
+  try {
+    held.worker->CheckFiles();
+    query(*held.worker, accumulator);
+  } catch (const kvist::IOException& e) {
+    held.damaged = true;
+    lumora::common::Log::error("Offline tile " + held.worker->FileName() +
+                               " is damaged and answers nothing: " + e.what());
+  } catch (...) {
+    // Any other failure (memory, say) passes: the tile contributes what it
+    // appended before it.
+  }
+}
 
 const Worker* Search::AddRegion(std::unique_ptr<Worker> worker) {
   MutexLock lock(mutex_);
@@ -100,14 +118,7 @@ Search::Result Search::DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> wor
   for (auto& worker : workers) {
     auto completion = std::make_shared<TaskCompletion>(fanout);
     auto task = [worker = std::move(worker), completion, &query, &accumulator]() mutable {
-      {
-        MutexLock lock(worker->running);
-        try {
-          query(*worker->worker, accumulator);
-        } catch (...) {
-          // A failing tile contributes what it appended before the failure.
-        }
-      }
+      RunOnWorker(*worker, query, accumulator);
       worker.reset();
       completion.reset();
     };

@@ -65,10 +65,18 @@ class Search {
     explicit Held(std::unique_ptr<Worker> held) : worker(std::move(held)) {}
     const std::unique_ptr<Worker> worker;
     lumora::common::Mutex running;
+    // Set by the first search that found the tile damaged or changed
+    // underneath: its bytes no longer hold what was read, so it answers
+    // nothing until its region delivers the tile again (a new worker).
+    bool damaged GUARDED_BY(running) = false;
   };
   using WorkerPtr = std::shared_ptr<Held>;
   // Runs the query on one worker and hands its hits to the accumulator.
   using Query = std::function<void(Worker&, Accumulator&)>;
+
+  // Runs the query on the worker under its lock, unless the tile was found
+  // damaged; the first failure of the tile's files marks it and is logged.
+  static void RunOnWorker(Held& held, const Query& query, Accumulator& accumulator);
 
   template <typename Selects>
   std::pair<uint32_t, std::vector<WorkerPtr>> Select(Selects&& selects,

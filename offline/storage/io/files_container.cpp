@@ -1,5 +1,7 @@
 #include "offline/storage/io/files_container.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "offline/storage/io/reader_source.hpp"
@@ -19,6 +21,14 @@ FilesContainerR::FilesContainerR(int fd, const std::string& name)
     : m_source(std::make_unique<FileReader>(fd, name)),
       m_mapped(std::make_unique<MappedFile>(m_source->Descriptor(), name)) {
   ReadInfo();
+}
+
+void FilesContainerR::CheckUnchanged() const {
+  struct stat st;
+  if (::fstat(m_source->Descriptor(), &st) != 0 ||
+      static_cast<uint64_t>(st.st_size) != m_source->Size()) {
+    throw IOException("File changed since it was opened", GetName());
+  }
 }
 
 void FilesContainerR::ReadInfo() {

@@ -46,6 +46,9 @@ class FilesContainerR : public FilesContainerBase {
   SubReader<FileReader> GetFileReader(std::string_view tag) const;
   MappedFileReader GetMemReader(std::string_view tag) const;
   const std::string& GetName() const { return m_source->GetName(); }
+  // Throws when the file's size is no longer the size it had when opened: a
+  // tile truncated or grown in place is no longer the tile that was read.
+  void CheckUnchanged() const;
 
  private:
   void ReadInfo();

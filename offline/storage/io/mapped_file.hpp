@@ -1,7 +1,12 @@
-// Read-only memory mappings of sections of an index file.
+// Sections of an index file held in memory, read whole when the tile opens.
+// They are copies, not memory mappings: a tile file truncated in place by
+// another process, a full disk or a bad sync would make a read of a mapping
+// fault (SIGBUS) in whichever thread touched it, and a library has no sound
+// way to recover from that inside its host's process.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "offline/storage/io/exception.hpp"
@@ -15,46 +20,44 @@ class MappedFile {
     MapException(uint64_t offset, uint64_t size, std::string_view fileName);
   };
 
-  // One mapped section; moved, never copied; unmapped when destroyed.
+  // The sections of one tile held in memory at most: the largest real tiles
+  // hold a few megabytes of them; a damaged table that names more is an error
+  // instead of an allocation of its size.
+  static constexpr uint64_t kMaxHeldBytes = uint64_t{256} << 20;
+
+  // One section's bytes, 8-byte aligned; moved, never copied.
   class Handle {
    public:
     Handle() = default;
-    Handle(const uint8_t* data, void* base, uint64_t size, uint64_t length, std::string name);
-    Handle(Handle&& other) noexcept { Assign(std::move(other)); }
-    Handle& operator=(Handle&& other) noexcept {
-      Assign(std::move(other));
-      return *this;
-    }
-    ~Handle() { Unmap(); }
+    Handle(std::unique_ptr<uint64_t[]> words, uint64_t size, std::string name);
 
-    void Assign(Handle&& other) noexcept;
-    void Unmap() noexcept;
-
-    const uint8_t* Data() const { return data_; }
+    const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(words_.get()); }
     uint64_t Size() const { return size_; }
-    bool IsNull() const { return data_ == nullptr; }
+    bool IsNull() const { return words_ == nullptr; }
     const std::string& GetName() const { return name_; }
 
    private:
-    const uint8_t* data_ = nullptr;
-    void* base_ = nullptr;
+    std::unique_ptr<uint64_t[]> words_;
     uint64_t size_ = 0;
-    uint64_t length_ = 0;
     std::string name_;
   };
 
   // The descriptor stays owned by the caller.
   MappedFile(int fd, std::string name);
 
+  // Reads the section; its offset must be 8-byte aligned, as the readers of
+  // its structures read whole words.
   Handle Map(uint64_t offset, uint64_t size) const;
 
  private:
   std::string name_;
   int fd_;
   uint64_t size_ = 0;
+  // What the sections read so far hold; opening a tile is one thread's work.
+  mutable uint64_t held_ = 0;
 };
 
-// The reader of one mapped section.
+// The reader of one section held in memory.
 class MappedFileReader {
  public:
   MappedFileReader() = default;

@@ -52,6 +52,8 @@ class SuccinctTrieReader {
     return static_cast<uint32_t>(m_sizes[node]);
   }
   uint64_t NodeCount() const { return m_charsHandle.Size(); }
+  // The tile's name, for its errors.
+  const std::string& GetName() const { return m_leafs.GetName(); }
   uint64_t LeafCount() const { return m_leafOffsets.size() == 0 ? 0 : m_leafOffsets.size() - 1; }
 
   // Loads leaf k, following links; returns the byte length of the last leaf read.

@@ -219,4 +219,45 @@ TEST(NamesLookup, LinkCycleIsAnErrorNotAHang) {
                kvist::IOException);
 }
 
+// An id an id value cannot hold, in a leaf of any coding, is damage of the
+// tile named in the error, never an id that wraps into another.
+TEST(NamesLookup, IdsBeyondWhatAnIdValueHoldsAreDamage) {
+  constexpr uint32_t kMax = idset::kMaxId;
+  const struct {
+    const char* what;
+    Bytes leaf;
+    bool damaged;
+  } cases[] = {
+      {"largest id", testsupport::DeltaSet({3, kMax}), false},
+      {"one more", testsupport::DeltaSet({3, kMax + 1}), true},
+      {"largest id, Rice", testsupport::RiceSet({kMax - 1, kMax}, 27), false},
+      {"one more, Rice", testsupport::RiceSet({5, kMax + 1}, 27), true},
+      {"top of 32 bits", testsupport::DeltaSet({UINT32_MAX}), true},
+  };
+  for (const auto& c : cases) {
+    ContainerWriter w;
+    testsupport::AddTrie(w, "n_search", {{"main", c.leaf}});
+    TempFile file(w.Build());
+    kvist::io::FilesContainerR container(file.Fd(), "tile-7");
+    const ind::NamesSearchIndex index(container, "n");
+    Ids got;
+    auto lookup = [&] {
+      ind::CorrectionsSearch(index, U"main", true, false,
+                             [&](const Ids& ids, uint8_t) { got = ids; });
+    };
+    if (!c.damaged) {
+      lookup();
+      EXPECT_EQ(got.back(), kMax) << c.what;
+      continue;
+    }
+    try {
+      lookup();
+      ADD_FAILURE() << c.what;
+    } catch (const kvist::CorruptedDataException& e) {
+      EXPECT_NE(std::string(e.what()).find("tile-7"), std::string::npos) << c.what;
+    }
+    EXPECT_TRUE(got.empty()) << c.what;
+  }
+}
+
 }  // namespace

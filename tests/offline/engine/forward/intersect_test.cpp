@@ -34,9 +34,9 @@ class Intersection : public ::testing::Test {
                                   const search::SearchContextAddr& in) {
     return search::addr::Intersect(a, b, in, enginetest::BuildPlaceCells(in));
   }
-  Values IdsOf(const search::SetPtr& s) { return dynamic_cast<search::FinalSet&>(*s).ids.values; }
+  Values IdsOf(const search::SetPtr& s) { return dynamic_cast<search::FinalSet&>(*s).Ids().values; }
   Values PlacesOf(const search::SetPtr& s) {
-    return dynamic_cast<search::WithPlacesSet&>(*s).places.values;
+    return dynamic_cast<search::FinalSet&>(*s).Places().values;
   }
 
   enginetest::Tiles tiles;

@@ -131,6 +131,10 @@ class Samples : public ::testing::Test {
       list.values.push_back(MakeIdValue(id, 0));
     return set.MakeCopy(list);
   }
+  // What the set found, shared with the sets of equal content.
+  static const search::FinalSet::Found* Found(const SetPtr& set) {
+    return dynamic_cast<const search::FinalSet&>(*set).SharedFound().get();
+  }
   std::vector<Sample> AllSamples(search::SamplesGenerator& g) {
     std::vector<Sample> out;
     for (auto& [sample, rank] : Drain(g))
@@ -333,17 +337,16 @@ TEST_F(Samples, CacheKeepsTheMostRecentSets) {
     first.push_back(cached(street(typed)));
     ASSERT_TRUE(first.back()->loaded && first.back()->NeedToProcess()) << typed;
   }
-  EXPECT_EQ(cached(street("m")), first[0]);  // moved to the front
+  EXPECT_EQ(Found(cached(street("m"))), Found(first[0]));  // moved to the front
   // One key more evicts the least recent set, that of "oak".
   cached(street("mainz"));
-  const SetPtr made = street("oak");
-  EXPECT_EQ(cached(made), made);
-  EXPECT_EQ(cached(street("m")), first[0]);
+  EXPECT_NE(Found(cached(street("oak"))), Found(first[1]));
+  EXPECT_EQ(Found(cached(street("m"))), Found(first[0]));
   // The address-by-street set of a token never shares the street set's entry.
   tiles.Context().GetTokenizer().Set("m");
   SetPtr pretender = strategy.AddressByStreet(0);
   g.GetOrUpdateCache(pretender);
-  EXPECT_NE(pretender, first[0]);
+  EXPECT_NE(Found(pretender), Found(first[0]));
   EXPECT_EQ(dynamic_cast<search::FinalSet&>(*pretender).GetResultType(), search::Type::Poi);
 }
 
@@ -370,18 +373,32 @@ TEST_F(Samples, EmptySetsAreKnownWithoutAnEntry) {
   tiles.Context().GetTokenizer().Set("main ");
   SetPtr again = std::make_shared<search::addr::StreetSet>(0, tiles.Context());
   g.GetOrUpdateCache(again);
-  EXPECT_EQ(again, kept);
+  EXPECT_EQ(Found(again), Found(kept));
 }
 
-TEST_F(Samples, RepeatedTokensShareCachedSets) {
-  tiles.Context().GetTokenizer().Set("main main ");
+// A token repeated in a query, and the same token in the next query at
+// another position, share what the first found; each keeps its own position.
+TEST_F(Samples, RepeatedTokensShareWhatTheyFound) {
   search::SamplesGenerator g(strategy, tiles.Context());
+  tiles.Context().GetTokenizer().Set("main main ");
   ASSERT_TRUE(g.PrepareSamples());
-  const auto& c = g.Candidates();
-  ASSERT_FALSE(c[0].empty());
-  ASSERT_FALSE(c[1].empty());
-  EXPECT_EQ(c[0][0], c[1][0]);
-  EXPECT_EQ(c[1][0]->tokenIndex, 1u);
+  const auto first = g.Candidates();
+  ASSERT_FALSE(first[0].empty());
+  ASSERT_FALSE(first[1].empty());
+  EXPECT_NE(first[0][0], first[1][0]);
+  EXPECT_EQ(Found(first[0][0]), Found(first[1][0]));
+  EXPECT_EQ(first[0][0]->tokenIndex, 0u);
+  EXPECT_EQ(first[1][0]->tokenIndex, 1u);
+  g.ReleaseQuery();
+  tiles.Context().GetTokenizer().Set("berlin main ");
+  ASSERT_TRUE(g.PrepareSamples());
+  const auto& next = g.Candidates();
+  ASSERT_EQ(next.size(), 2u);
+  const auto street = std::find_if(next[1].begin(), next[1].end(),
+                                   [&](const SetPtr& s) { return Found(s) == Found(first[0][0]); });
+  ASSERT_NE(street, next[1].end());
+  EXPECT_EQ((*street)->tokenIndex, 1u);
+  EXPECT_EQ(first[0][0]->tokenIndex, 0u);
 }
 
 // The join of a run of one kind's sets outlives its query under a key of its
@@ -399,7 +416,10 @@ TEST_F(Samples, JoinsOfRunsOutliveTheirQuery) {
   const SetPtr joined = Make<search::addr::StreetSet>(0, 1);
   EXPECT_FALSE(g.FindJoin(run("main street ", streets)));
   EXPECT_EQ(g.KeepJoin(run("main street ", streets), joined), joined);
-  EXPECT_EQ(g.FindJoin(run("main street 12", streets)), joined);
+  const auto found = g.FindJoin(run("main street 12", streets));
+  ASSERT_TRUE(found && *found);
+  EXPECT_EQ(Found(*found), Found(joined));
+  EXPECT_EQ((*found)->tokenIndex, 0u);
   EXPECT_FALSE(g.FindJoin(run("street main ", streets)));
   EXPECT_FALSE(g.FindJoin(run("main stree", streets)));
   EXPECT_FALSE(g.FindJoin(run("main street", streets)));  // unfinished
@@ -411,7 +431,7 @@ TEST_F(Samples, JoinsOfRunsOutliveTheirQuery) {
   tiles.Context().GetTokenizer().Set("main ");
   SetPtr main = std::make_shared<search::addr::StreetSet>(0, tiles.Context());
   g.GetOrUpdateCache(main);
-  EXPECT_NE(main, joined);
+  EXPECT_NE(Found(main), Found(joined));
 }
 
 // "oak" and "road" find the same street, whose set the cache keeps once; in
@@ -426,7 +446,7 @@ TEST_F(Samples, TokensOfEqualSetsKeepTheirOwn) {
     ASSERT_EQ(c.size(), 2u);
     const auto& a = dynamic_cast<const search::FinalSet&>(*c[0][0]);
     const auto& b = dynamic_cast<const search::FinalSet&>(*c[1][0]);
-    ASSERT_EQ(a.ids.values, b.ids.values) << query;
+    EXPECT_EQ(a.SharedFound(), b.SharedFound()) << query;
     EXPECT_NE(&a, &b) << query;
     EXPECT_EQ(a.tokenIndex, 0u);
     EXPECT_EQ(b.tokenIndex, 1u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "offline/engine/forward/search_addr.hpp"
@@ -140,6 +141,27 @@ TEST(AddressSearchCorrupt, IdsBeyondThePointsAreErrors) {
   enginetest::Tiles tiles(w.Build(), enginetest::Boundaries());
   search::SearchAddr s(tiles.Context());
   EXPECT_THROW(s({kvist::Rect{0, 0, 20, 60}, "main", 100}), kvist::IOException);
+}
+
+// Tile files cut short in place after they were opened (by another process, a
+// full disk): every search either answers or throws the tile's error, and no
+// read faults, wherever the cut falls.
+TEST(AddressSearchCorrupt, FilesTruncatedAfterOpeningNeverFault) {
+  for (const double kept : {0.0, 0.2, 0.5, 0.9}) {
+    enginetest::Tiles tiles(enginetest::AddressTile(enginetest::CityPoints()));
+    search::SearchAddr s(tiles.Context());
+    for (const std::string& path : {tiles.AddressPath(), tiles.BoundaryPath()}) {
+      const auto size = static_cast<double>(std::filesystem::file_size(path));
+      std::filesystem::resize_file(path, static_cast<uintmax_t>(size * kept));
+    }
+    for (const char* query : {"main street 12", "berlin", "m", "oak road 5 potsdam", "10115"}) {
+      try {
+        s({kvist::Rect{0, 0, 20, 60}, query, 100});
+        s.FindAddresses({kvist::Rect{10, 50, 11, 51}, query, 100});
+      } catch (const kvist::IOException&) {
+      }
+    }
+  }
 }
 
 }  // namespace

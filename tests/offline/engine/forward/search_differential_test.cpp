@@ -51,7 +51,7 @@ class PlainGridDistance {
     if (places == nullptr) return;
     m_places.clear();
     m_references.clear();
-    for (const idset::IdValue v : places->ids.values) {
+    for (const idset::IdValue v : places->Ids().values) {
       const auto cell =
           Grid().CellByPointForDistance(m_context.GetCenter(Type::Place, idset::IdOf(v)));
       m_places[idset::IdOf(v)] = cell;
@@ -158,14 +158,14 @@ SearchResult Oracle(search::Search& engine, search::SearchContextFile& context, 
     if (final == nullptr) continue;
     const auto* withPlaces = dynamic_cast<const search::WithPlacesSet*>(final);
     const Type type = final->GetResultType();
-    for (size_t n = 0; n < final->ids.size(); ++n) {
-      const idset::IdValue v = final->ids.values[n];
+    for (size_t n = 0; n < final->Ids().size(); ++n) {
+      const idset::IdValue v = final->Ids().values[n];
       PreResult r;
       r.id = idset::IdOf(v);
       r.rank = rank.first;
       r.distance = distance.Get(type, v);
-      r.place = withPlaces && n < withPlaces->places.size()
-                    ? idset::IdOf(withPlaces->places.values[n])
+      r.place = withPlaces && n < withPlaces->Places().size()
+                    ? idset::IdOf(withPlaces->Places().values[n])
                     : search::kNoId;
       r.errors = static_cast<uint8_t>(
           std::min<uint32_t>(idset::ErrorsOf(v) + queryLength - sampleLength, 255));
@@ -360,10 +360,10 @@ TEST(SearchDifferential, GridDistanceMatchesPerIdLookup) {
       plain.SetViewport(viewport);
     }
     if (rng() % 3 == 0) {
-      auto places = std::make_shared<search::addr::PlaceSet>(0, tiles.Context());
+      idset::VectorWithErrors ids;
       for (uint32_t id = rng() % 3; id < placeCount; id += 1 + rng() % 8)
-        places->ids.values.push_back(idset::MakeIdValue(id, 0));
-      places->loaded = true;
+        ids.values.push_back(idset::MakeIdValue(id, 0));
+      const auto places = search::addr::PlaceSet(0, tiles.Context()).MakeCopy(ids);
       calculator.SetBeforeIsect(places);
       plain.SetBeforeIsect(places);
     }
@@ -390,11 +390,11 @@ TEST(SearchDifferential, WalkFromPlacesVisitsCellsNearestFirst) {
     // A walk from a few places may go to the end; from many it runs out of
     // steps first.
     const uint32_t rings = rng() % 3 == 0 ? 1000 : rng() % 4;
-    auto places = std::make_shared<search::addr::PlaceSet>(0, tiles.Context());
     const uint32_t apart = round % 4 == 0 ? 1000 : rings == 1000 ? 8 : 1 + rng() % 6;
+    idset::VectorWithErrors placeIds;
     for (uint32_t id = rng() % 3; id < region.boundaries.places.size(); id += apart)
-      places->ids.values.push_back(idset::MakeIdValue(id, 0));
-    places->loaded = true;
+      placeIds.values.push_back(idset::MakeIdValue(id, 0));
+    const auto places = search::addr::PlaceSet(0, tiles.Context()).MakeCopy(placeIds);
     calculator.SetBeforeIsect(places);
     std::vector<idset::IdValue> ids;
     for (uint32_t id = 0; id < region.addresses.points.size(); ++id)
@@ -439,9 +439,9 @@ void ExpectPointsInBoxes(search::SearchContextAddr& context, const std::vector<S
                          size_t points, const std::string& what, int& joined) {
   using search::addr::HouseSet;
   std::map<uint32_t, std::pair<idset::IdValue, uint32_t>> want;
-  const auto& as = dynamic_cast<const search::FinalSet&>(*sets[0]).ids.values;
-  const auto& bs = dynamic_cast<const search::FinalSet&>(*sets[1]).ids.values;
-  const auto& ps = dynamic_cast<const search::FinalSet&>(*sets[2]).ids.values;
+  const auto& as = dynamic_cast<const search::FinalSet&>(*sets[0]).Ids().values;
+  const auto& bs = dynamic_cast<const search::FinalSet&>(*sets[1]).Ids().values;
+  const auto& ps = dynamic_cast<const search::FinalSet&>(*sets[2]).Ids().values;
   for (const idset::IdValue x : as) {
     const auto y = std::lower_bound(bs.begin(), bs.end(), idset::IdOf(x), idset::IdBelow());
     if (y == bs.end() || idset::IdOf(*y) != idset::IdOf(x)) continue;
@@ -460,12 +460,12 @@ void ExpectPointsInBoxes(search::SearchContextAddr& context, const std::vector<S
   auto expectWanted = [&](const SetPtr& got, const std::string& how) {
     const auto& result = dynamic_cast<const search::WithPlacesSet&>(*got);
     ASSERT_NE(dynamic_cast<const HouseSet*>(&result), nullptr) << how;
-    ASSERT_EQ(result.ids.size(), want.size()) << how;
-    ASSERT_EQ(result.places.size(), want.size()) << how;
+    ASSERT_EQ(result.Ids().size(), want.size()) << how;
+    ASSERT_EQ(result.Places().size(), want.size()) << how;
     size_t k = 0;
     for (const auto& [id, best] : want) {
-      ASSERT_EQ(result.ids.values[k], best.first) << how << " id " << id;
-      ASSERT_EQ(result.places.values[k], best.second) << how << " id " << id;
+      ASSERT_EQ(result.Ids().values[k], best.first) << how << " id " << id;
+      ASSERT_EQ(result.Places().values[k], best.second) << how << " id " << id;
       ++k;
     }
   };

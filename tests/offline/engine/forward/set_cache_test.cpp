@@ -40,7 +40,7 @@ class SetCacheSets : public ::testing::Test {
   SetCacheSets() : tiles(enginetest::AddressTile(enginetest::CityPoints())) {}
 
   // The loaded street set of what was typed, with its key.
-  std::pair<SearchSet::Key, SetPtr> Street(const std::string& typed) {
+  std::pair<SearchSet::Key, SetCache::KeptSet> Street(const std::string& typed) {
     tiles.Context().GetTokenizer().Set(typed);
     auto set = std::make_shared<search::addr::StreetSet>(0, tiles.Context());
     set->Load();
@@ -71,8 +71,7 @@ TEST_F(SetCacheSets, EqualContentsAreKeptOnce) {
   const auto [mai, first] = Street("mai");
   const auto [main, same] = Street("main");
   ASSERT_NE(mai, main);
-  ASSERT_EQ(dynamic_cast<search::FinalSet&>(*first).ids.values,
-            dynamic_cast<search::FinalSet&>(*same).ids.values);
+  ASSERT_EQ(first->Ids().values, same->Ids().values);
   const size_t weight = sizeof(search::addr::StreetSet) + first->HeldBytes();
   SetCache cache(SetCache::kSets, weight + weight / 2);
   SetCache::Share share(cache);
@@ -99,27 +98,29 @@ TEST_F(SetCacheSets, KeysOfADroppedContentMiss) {
   EXPECT_FALSE(share.Find(oak));
 }
 
-// The cells of a place set serve that very set, in its tile, and count
-// against the bytes the cache holds; another set of the same places builds
-// its own.
-TEST_F(SetCacheSets, PlaceCellsServeTheirSetOnly) {
+// The cells of a place set serve the ids it found, in its tile, and count
+// against the bytes the cache holds: a set of a later token that shares those
+// ids finds them; a set that loaded the same places anew builds its own.
+TEST_F(SetCacheSets, PlaceCellsServeTheIdsTheyWereBuiltFor) {
   auto places = [&] {
     tiles.Context().GetTokenizer().Set("berlin");
     auto set = std::make_shared<search::addr::PlaceSet>(0, tiles.Context());
     set->Load();
-    return SetPtr(set);
+    return set;
   };
-  const SetPtr berlin = places();
-  const auto cells = std::make_shared<const search::addr::PlaceCells>(
-      dynamic_cast<search::FinalSet&>(*berlin), tiles.Context());
+  const auto berlin = places();
+  const auto cells = std::make_shared<const search::addr::PlaceCells>(*berlin, tiles.Context());
   ASSERT_FALSE(cells->Cells().empty());
   SetCache cache;
   SetCache::Share a(cache), b(cache);
-  a.PutCells(berlin, cells, cells->Bytes());
-  EXPECT_EQ(a.FindCells(berlin), cells);
+  a.PutCells(*berlin, cells, cells->Bytes());
+  EXPECT_EQ(a.FindCells(*berlin), cells);
   EXPECT_EQ(a.SetBytes(), cells->Bytes());
-  EXPECT_FALSE(b.FindCells(berlin));
-  EXPECT_FALSE(a.FindCells(places()));
+  const auto sharing = berlin->MakeFor(1);
+  sharing->ShareFound(*berlin);
+  EXPECT_EQ(a.FindCells(*sharing), cells);
+  EXPECT_FALSE(b.FindCells(*berlin));
+  EXPECT_FALSE(a.FindCells(*places()));
 }
 
 }  // namespace

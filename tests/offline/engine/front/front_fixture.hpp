@@ -65,9 +65,12 @@ class TileFiles {
 
   const std::filesystem::path& folder() const { return folder_; }
 
+  // Where the n-th file made lies.
+  std::filesystem::path PathOf(int n) const { return folder_ / std::to_string(n); }
+
   // A new file (a new data object) holding the bytes.
   common::SharedTileData File(const testsupport::Bytes& bytes) {
-    const auto path = folder_ / std::to_string(++count_);
+    const auto path = PathOf(++count_);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));

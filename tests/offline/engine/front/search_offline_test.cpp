@@ -5,11 +5,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <mutex>
 #include <thread>
 
+#include "offline/engine/context/id_set.hpp"
 #include "offline/engine/front/tile_coverage.hpp"
+#include "platform/common/log.hpp"
 #include "tests/offline/engine/front/front_fixture.hpp"
 #include "tests/support/telemetry_test_support.hpp"
+#include "tools/index_writer/id_set_writer.hpp"
+#include "tools/index_writer/trie_writer.hpp"
 
 namespace lumora::search {
 namespace {
@@ -307,6 +313,96 @@ TEST_F(SearchOfflineTest, ANamesakeDivisionNeverDisplacesItsCity) {
     ASSERT_EQ(front.doSearch(response), ResultT::Done);
     ASSERT_EQ(idsAndNames(response), std::vector<std::string>{"DE:place:1 Vale"})
         << "round " << round;
+  }
+}
+
+// The lines the library logs while it lives.
+class CapturedLog {
+ public:
+  CapturedLog() {
+    common::Log::setSink([this](common::LoggingLevel, const std::string&, const std::string& line) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(line);
+    });
+  }
+  ~CapturedLog() { common::Log::setSink({}); }
+  CapturedLog(const CapturedLog&) = delete;
+  CapturedLog& operator=(const CapturedLog&) = delete;
+
+  size_t Count(const std::string& part, const std::string& other) {
+    std::lock_guard lock(mutex_);
+    return static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const auto& line) {
+      return line.find(part) != std::string::npos && line.find(other) != std::string::npos;
+    }));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// A boundary tile whose names file "potsdam" under an id that no id value holds.
+testsupport::Bytes BoundaryTileWithIdBeyondIdValues() {
+  testsupport::ContainerWriter out;
+  testsupport::AddBoundaryTile(out, enginetest::Boundaries());
+  testsupport::AddTrie(out, ".c_adm_polygons_search",
+                       {{"potsdam", testsupport::DeltaSet({idset::kMaxId + 1})}});
+  return out.Build();
+}
+
+// A boundary tile whose fourth place is "Potsdamer Platz", filed for France.
+testsupport::Bytes BoundaryTileBeside() {
+  auto spec = enginetest::Boundaries();
+  spec.meta.countryCodes = "FR";
+  spec.places[3].name = "Potsdamer Platz";
+  return testsupport::BoundaryTileBytes(spec);
+}
+
+// A tile damaged from the start or changed in place under a loaded region
+// (truncated by another process, a full disk): the search that meets it
+// answers nothing from it, later searches skip it, the tile beside it still
+// answers, and the failure is logged once with the tile's name.
+TEST(DamagedTiles, AnswerNothingAndAreLoggedOnce) {
+  const struct {
+    const char* what;
+    bool badIds;
+    int cutFile;  // 1: the boundary tile's file, 2: the address tile's, 0: none
+    double kept;
+    const char* logged;
+  } cases[] = {
+      {"address tile cut in half", false, 2, 0.5, "6-0-1"},
+      {"address tile emptied", false, 2, 0, "6-0-1"},
+      {"boundary tile above it cut", false, 1, 0.9, "5-0-0"},
+      {"id beyond id values", true, 0, 1, "5-0-0"},
+  };
+  for (const auto& c : cases) {
+    fixture::TileFiles files;
+    SearchOffline front("places", "1", nullptr);
+    const auto boundary =
+        files.File(c.badIds ? BoundaryTileWithIdBeyondIdValues() : fixture::BoundaryTile());
+    const auto address = files.File(fixture::AddressTile());
+    const auto beside = files.File(BoundaryTileBeside());
+    ASSERT_TRUE(front
+                    .addOrUpdateRegion(
+                        "r", {{kBoundary, boundary}, {kAddress, address}, {kOtherBoundary, beside}})
+                    .empty())
+        << c.what;
+    auto response = requestOf("Potsdam");
+    if (c.cutFile != 0) {
+      ASSERT_EQ(front.doSearch(response), ResultT::Done);
+      ASSERT_EQ(idsAndNames(response).size(), 2u) << c.what;
+      const auto path = files.PathOf(c.cutFile);
+      const auto size = static_cast<double>(std::filesystem::file_size(path));
+      std::filesystem::resize_file(path, static_cast<uintmax_t>(size * c.kept));
+    }
+    CapturedLog log;
+    for (int search = 0; search < 3; ++search) {
+      response = requestOf("Potsdam");
+      EXPECT_EQ(front.doSearch(response), ResultT::Done) << c.what;
+      EXPECT_EQ(idsAndNames(response), std::vector<std::string>{"FR:place:3 Potsdamer Platz"})
+          << c.what;
+    }
+    EXPECT_EQ(log.Count("is damaged", c.logged), 1u) << c.what;
   }
 }
 

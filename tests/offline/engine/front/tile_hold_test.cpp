@@ -13,6 +13,8 @@ class IdleWorker final : public api::Worker {
   IdleWorker() : Worker("idle") {}
   const ::search::SearchContext* GetContext() const override { return nullptr; }
   kvist::Rect TileRect() const override { return {0, 0, 1, 1}; }
+  const std::string& FileName() const override { return Name(); }
+  void CheckFiles() const override {}
   const ::search::SearchResult& RunForward(const ::search::Search::Parameters&) override {
     return hits_;
   }

@@ -48,6 +48,8 @@ class ScriptedWorker final : public Worker {
 
   const search::SearchContext* GetContext() const override { return nullptr; }
   kvist::Rect TileRect() const override { return rect_; }
+  const std::string& FileName() const override { return Name(); }
+  void CheckFiles() const override {}
   const Hits& RunForward(const search::Search::Parameters&) override {
     const int now = ++inside;
     int most = mostInside.load();

@@ -87,6 +87,8 @@ class Tiles {
   }
 
   search::SearchContextAddr& Context() { return *m_context; }
+  const std::string& AddressPath() const { return m_addressFile.Path(); }
+  const std::string& BoundaryPath() const { return m_boundaryFile.Path(); }
   const search::AdmBoundariesContext& Parent() const { return *m_parent; }
   search::AdmBoundariesContext& Parent() { return *m_parent; }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "offline/storage/io/files_container.hpp"
@@ -138,6 +139,19 @@ TEST(MappedFile, RangeBeyondTheFileIsRefusedWithItsRange) {
   } catch (const kvist::io::MappedFile::MapException& e) {
     EXPECT_STREQ(e.what(), "Can't map range [offset, size]: 10, 20 for file: short");
   }
+}
+
+// What a damaged tag table names is refused before it is allocated: the
+// sections of one file held in memory stay within the bound, all together.
+TEST(MappedFile, SectionsBeyondTheHeldBoundAreRefused) {
+  constexpr uint64_t kBound = kvist::io::MappedFile::kMaxHeldBytes;
+  TempFile f(Bytes(64));
+  std::filesystem::resize_file(f.Path(), kBound + 64);  // sparse
+  kvist::io::MappedFile mapped(f.Fd(), "big");
+  EXPECT_THROW(mapped.Map(0, kBound + 8), kvist::io::MappedFile::MapException);
+  EXPECT_EQ(mapped.Map(0, 8).Size(), 8u);
+  EXPECT_THROW(mapped.Map(8, kBound), kvist::io::MappedFile::MapException);
+  EXPECT_EQ(mapped.Map(8, 8).Size(), 8u);
 }
 
 TEST(MappedFile, MemReaderOutlivesContainer) {
