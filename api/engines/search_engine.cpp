@@ -59,8 +59,8 @@ void SearchEngine::search(std::string query, std::optional<SearchOptions> option
 }
 
 void SearchEngine::startSearch(const std::optional<SearchOptions>& options) {
-  auto callback = [weak = weak_from_this()](auto response) {
-    if (const auto self = weak.lock()) self->processResponse(response, nullptr);
+  auto callback = [weak = weak_from_this(), request = ++latestRequest_](auto response) {
+    if (const auto self = weak.lock()) self->processResponse(response, nullptr, request);
   };
   if (offlineMode_ == OfflineMode::enabled) {
     engine_->searchOffline(queryValue_, {}, coreOptions(options), std::move(callback));
@@ -88,7 +88,10 @@ void SearchEngine::setOfflineMode(OfflineMode mode, std::function<void()> comple
 }
 
 std::optional<SearchResponse> SearchEngine::acceptResponse(
-    const std::shared_ptr<const CoreSearchResponseProtocol>& response) {
+    const std::shared_ptr<const CoreSearchResponseProtocol>& response, uint64_t request) {
+  // A superseded request is answered too, often with a cancellation; the
+  // application asked for something newer and hears only about that.
+  if (request != latestRequest_) return std::nullopt;
   if (!response) {
     notifyError(SearchError::ResponseProcessingFailed{});
     return std::nullopt;
@@ -99,8 +102,8 @@ std::optional<SearchResponse> SearchEngine::acceptResponse(
 
 void SearchEngine::processResponse(
     const std::shared_ptr<const CoreSearchResponseProtocol>& response,
-    std::shared_ptr<const SearchSuggestion> suggestion) {
-  const auto accepted = acceptResponse(response);
+    std::shared_ptr<const SearchSuggestion> suggestion, uint64_t request) {
+  const auto accepted = acceptResponse(response, request);
   if (!accepted) return;
   const auto coreResults = response->results();
   if (!coreResults) {
@@ -142,12 +145,11 @@ void SearchEngine::select(const std::shared_ptr<SearchSuggestion>& suggestion) {
 void SearchEngine::retrieve(const std::shared_ptr<SearchSuggestion>& suggestion) {
   const auto* provider = dynamic_cast<const CoreResponseProvider*>(suggestion.get());
   if (!provider) return;
-  engine_->retrieve(provider->originalResponse().coreResponse->request(),
-                    provider->originalResponse().coreResult,
-                    [weak = weak_from_this(), suggestion](auto response) {
-                      if (const auto self = weak.lock())
-                        self->processResponse(response, suggestion);
-                    });
+  engine_->retrieve(
+      provider->originalResponse().coreResponse->request(), provider->originalResponse().coreResult,
+      [weak = weak_from_this(), suggestion, request = ++latestRequest_](auto response) {
+        if (const auto self = weak.lock()) self->processResponse(response, suggestion, request);
+      });
 }
 
 void SearchEngine::resolveResult(const std::shared_ptr<SearchResultSuggestion>& suggestion) {

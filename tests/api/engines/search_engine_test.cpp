@@ -71,6 +71,12 @@ TEST_F(SearchEngineTest, TypingDeliversOnlyTheCurrentQueryOnceOnTheMainQueue) {
             (std::vector<std::string>{"suggestions:caf", "suggestions:blue", "suggestions:cafe"}));
 }
 
+TEST_F(SearchEngineTest, RetypingDeliversOnlyTheAnswerToTheLatestRequest) {
+  expectOnlyLatestAnswers(*engine_, delegate_->calls, 50,
+                          [](const std::string& query) { return "suggestions:" + query; });
+  EXPECT_TRUE(delegate_->allOnMainQueue);
+}
+
 TEST_F(SearchEngineTest, SelectingResolvesResultsAndRetrievesCategories) {
   engine_->search("cafe");
   ASSERT_TRUE(pumpUntil([&] { return delegate_->calls.size() == 1; }));
