@@ -41,12 +41,21 @@ lumora::common::Expected<std::shared_ptr<SearchEngine>, AccessTokenNotFound> Sea
   return std::shared_ptr<SearchEngine>(new SearchEngine(*token, std::move(setup)));
 }
 
+void SearchEngine::setDelegate(std::weak_ptr<SearchEngineDelegate> delegate) {
+  if (movedToMainQueue(&SearchEngine::setDelegate, "setDelegate", std::move(delegate))) return;
+  delegate_ = std::move(delegate);
+}
+
 void SearchEngine::setQuery(std::string query) {
+  if (movedToMainQueue(&SearchEngine::setQuery, "setQuery", std::move(query))) return;
   queryValue_ = std::move(query);
   startSearch(std::nullopt);
 }
 
 void SearchEngine::search(std::string query, std::optional<SearchOptions> options) {
+  if (movedToMainQueue(&SearchEngine::search, "search(query:options:)", std::move(query),
+                       std::move(options)))
+    return;
   if (!delegate()) {
     Logger::questra().warning("Search not started: the search engine has no delegate");
     return;
@@ -70,6 +79,9 @@ void SearchEngine::startSearch(const std::optional<SearchOptions>& options) {
 }
 
 void SearchEngine::setOfflineMode(OfflineMode mode, std::function<void()> completion) {
+  if (movedToMainQueue(&SearchEngine::setOfflineMode, "setOfflineMode", mode,
+                       std::move(completion)))
+    return;
   const uint64_t switchNumber = ++offlineModeSwitches_;
   if (mode == OfflineMode::disabled) {
     offlineMode_ = OfflineMode::disabled;
@@ -128,6 +140,8 @@ void SearchEngine::notifyError(const SearchError& error) {
 }
 
 void SearchEngine::select(const std::shared_ptr<SearchSuggestion>& suggestion) {
+  using One = void (SearchEngine::*)(const std::shared_ptr<SearchSuggestion>&);
+  if (movedToMainQueue(static_cast<One>(&SearchEngine::select), "select", suggestion)) return;
   reportActivity("search-engine-forward-geocoding-selection");
   const auto* provider = dynamic_cast<const CoreResponseProvider*>(suggestion.get());
   const bool isCategory = dynamic_cast<const SearchCategorySuggestion*>(suggestion.get());
@@ -211,6 +225,8 @@ std::shared_ptr<SearchResult> SearchEngine::firstResult(
 }
 
 void SearchEngine::select(const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions) {
+  using Batch = void (SearchEngine::*)(const std::vector<std::shared_ptr<SearchSuggestion>>&);
+  if (movedToMainQueue(static_cast<Batch>(&SearchEngine::select), "select", suggestions)) return;
   std::optional<lumora::search::RequestOptions> request;
   CoreResults kept;
   for (const auto& suggestion : suggestions) {
@@ -249,6 +265,9 @@ void SearchEngine::processBatchResponse(
 
 void SearchEngine::reverseGeocoding(const ReverseGeocodingOptions& options,
                                     ReverseCompletion completion) {
+  if (movedToMainQueue(&SearchEngine::reverseGeocoding, "reverseGeocoding", options,
+                       std::move(completion)))
+    return;
   const bool offline = offlineMode_ == OfflineMode::enabled;
   reportActivity(offline ? "offline-search-engine-reverse-geocoding"
                          : "search-engine-reverse-geocoding");

@@ -2,8 +2,8 @@
 // suggestion lists through its delegate, selects suggestions and resolves
 // them into results, online or over the regions of its offline manager's
 // tile store. State lives on the main queue; every core answer reaches it
-// there. Only the answer to the latest search or retrieval reaches the
-// delegate.
+// there, and a call made on another thread is moved there too. Only the
+// answer to the latest search or retrieval reaches the delegate.
 #pragma once
 
 #include <cstdint>
@@ -51,9 +51,7 @@ class SearchEngine final : public AbstractSearchEngine,
       EngineSetup setup = {});
 
   std::shared_ptr<SearchEngineDelegate> delegate() const { return delegate_.lock(); }
-  void setDelegate(std::weak_ptr<SearchEngineDelegate> delegate) {
-    delegate_ = std::move(delegate);
-  }
+  void setDelegate(std::weak_ptr<SearchEngineDelegate> delegate);
   const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions() const { return suggestions_; }
   const std::optional<SearchResponseInfo>& responseInfo() const { return responseInfo_; }
   const std::string& query() const { return queryValue_; }
@@ -85,6 +83,8 @@ class SearchEngine final : public AbstractSearchEngine,
  private:
   SearchEngine(const std::string& accessToken, EngineSetup setup)
       : AbstractSearchEngine(accessToken, std::move(setup), "LumoraSearch.SearchEngine") {}
+
+  std::weak_ptr<AbstractSearchEngine> weakEngine() override { return weak_from_this(); }
 
   void startSearch(const std::optional<SearchOptions>& options);
   // `request` is the number its search or retrieval took; an answer to any
