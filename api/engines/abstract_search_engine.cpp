@@ -107,16 +107,42 @@ std::shared_ptr<RecordsProviderInteractor> AbstractSearchEngine::linkProvider(
 lumora::common::Expected<std::shared_ptr<RecordsProviderInteractor>, SearchError>
 AbstractSearchEngine::registerDataProvider(std::shared_ptr<IndexableDataProvider> dataProvider,
                                            int64_t priority) {
-  if (priority < std::numeric_limits<int32_t>::min() ||
-      priority > std::numeric_limits<int32_t>::max()) {
+  const auto refused = [&](const char* why) {
     lumora::host::PlatformError reason{
         SearchError::errorDomain(),
         0,
-        {{lumora::host::PlatformError::kLocalizedDescriptionKey, "priority out of range"}}};
+        {{lumora::host::PlatformError::kLocalizedDescriptionKey, why}}};
     return lumora::common::makeUnexpected(
         SearchError(SearchError::FailedToRegisterDataProvider{reason, std::move(dataProvider)}));
+  };
+  if (!callerOnMainQueue()) {
+    // The caller waits for the interactor, so the call cannot be moved.
+    Logger::questra().error("registerDataProvider refused: called off the main queue");
+    return refused("called off the main queue");
   }
+  if (priority < std::numeric_limits<int32_t>::min() ||
+      priority > std::numeric_limits<int32_t>::max())
+    return refused("priority out of range");
   return linkProvider(std::move(dataProvider), static_cast<int32_t>(priority));
+}
+
+void AbstractSearchEngine::setDefaultSearchOptions(SearchOptions options) {
+  if (movedToMainQueue(&AbstractSearchEngine::setDefaultSearchOptions, "setDefaultSearchOptions",
+                       std::move(options)))
+    return;
+  defaultSearchOptions_ = std::move(options);
+}
+
+bool AbstractSearchEngine::callerOnMainQueue() {
+  return lumora::host::MainQueue::get()->ownsCallingThread();
+}
+
+void AbstractSearchEngine::postToMainQueue(const char* callName, std::function<void()> call) {
+  if (!movedCallLogged_.exchange(true)) {
+    Logger::questra().warning(std::string(callName) +
+                              " called off the main queue: moved onto it, as every such call");
+  }
+  lumora::host::MainQueue::get()->async(std::move(call));
 }
 
 std::vector<std::shared_ptr<IndexableDataResolver>> AbstractSearchEngine::dataResolvers() {

@@ -7,10 +7,13 @@
 // in a batch.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "api/engines/location_provider.hpp"
@@ -65,9 +68,7 @@ class AbstractSearchEngine {
   // mode switch.
   const std::shared_ptr<SearchOfflineManager>& offlineManager() const { return offlineManager_; }
   const SearchOptions& defaultSearchOptions() const { return defaultSearchOptions_; }
-  void setDefaultSearchOptions(SearchOptions options) {
-    defaultSearchOptions_ = std::move(options);
-  }
+  void setDefaultSearchOptions(SearchOptions options);
   lumora::search::ApiType engineApi() const { return engineApi_; }
   // Shared by all engines; the most recently created live engine serves it.
   const std::shared_ptr<FeedbackManager>& feedbackManager() const { return feedbackManager_; }
@@ -81,7 +82,8 @@ class AbstractSearchEngine {
   // A core layer named by the provider's identifier, at the priority, and
   // the interactor over it. The provider is not told: the caller hands it
   // the interactor. A priority outside 32 bits changes nothing and fails
-  // with "priority out of range".
+  // with "priority out of range"; a call off the main queue, which cannot
+  // wait for it, with "called off the main queue".
   lumora::common::Expected<std::shared_ptr<RecordsProviderInteractor>, SearchError>
   registerDataProvider(std::shared_ptr<IndexableDataProvider> dataProvider, int64_t priority);
 
@@ -109,6 +111,24 @@ class AbstractSearchEngine {
 
   AbstractSearchEngine(const std::string& accessToken, EngineSetup setup, const char* typeName);
 
+  // The engine as its owners hold it, for calls moved to the main queue.
+  virtual std::weak_ptr<AbstractSearchEngine> weakEngine() = 0;
+
+  // Engine state lives on the main queue without locks. A call made on
+  // another thread is moved there instead of racing with the answers:
+  // queued with copies of its arguments behind what waits there, keeping
+  // the engine until it ran; true tells the caller to return at once.
+  template <typename Engine, typename... Params, typename... Args>
+  bool movedToMainQueue(void (Engine::*method)(Params...), const char* callName, Args&&... args) {
+    if (callerOnMainQueue()) return false;
+    postToMainQueue(callName, [self = std::static_pointer_cast<Engine>(weakEngine().lock()), method,
+                               ... kept = std::decay_t<Args>(std::forward<Args>(args))]() mutable {
+      ((*self).*method)(std::move(kept)...);
+    });
+    return true;
+  }
+  static bool callerOnMainQueue();
+
   // The first resolver whose identifier is the suggestion's data layer.
   std::shared_ptr<IndexableDataResolver> resolverFor(const SearchResultSuggestion& suggestion);
 
@@ -129,6 +149,8 @@ class AbstractSearchEngine {
   // provider joins the list.
   std::shared_ptr<RecordsProviderInteractor> linkProvider(
       std::shared_ptr<IndexableDataProvider> dataProvider, int32_t priority);
+  // Queues `call` on the main queue; the first one of an engine is logged.
+  void postToMainQueue(const char* callName, std::function<void()> call);
 
   lumora::search::ApiType engineApi_;
   bool supportOmni_;
@@ -142,6 +164,7 @@ class AbstractSearchEngine {
   std::shared_ptr<FeedbackManagerDelegate> feedbackDelegate_;
   SearchOptions defaultSearchOptions_;
   std::vector<std::shared_ptr<IndexableDataProvider>> dataLayerProviders_;
+  std::atomic<bool> movedCallLogged_ = false;
 };
 
 }  // namespace LumoraSearch

@@ -14,6 +14,11 @@ CategorySearchEngine::create(EngineSetup setup) {
 void CategorySearchEngine::search(std::string categoryName, std::optional<SearchOptions> options,
                                   std::shared_ptr<lumora::host::DispatchQueue> completionQueue,
                                   Completion completion) {
+  if (movedToMainQueue(&CategorySearchEngine::search,
+                       "search(categoryName:options:completionQueue:completion:)",
+                       std::move(categoryName), std::move(options), std::move(completionQueue),
+                       std::move(completion)))
+    return;
   reportActivity("search-engine-category-search");
   engine_->search(
       "", {std::move(categoryName)}, coreOptions(options),

@@ -31,6 +31,8 @@ class CategorySearchEngine final : public AbstractSearchEngine,
   CategorySearchEngine(const std::string& accessToken, EngineSetup setup)
       : AbstractSearchEngine(accessToken, std::move(setup), "LumoraSearch.CategorySearchEngine") {}
 
+  std::weak_ptr<AbstractSearchEngine> weakEngine() override { return weak_from_this(); }
+
   void processResponse(const std::shared_ptr<const CoreSearchResponseProtocol>& response,
                        std::shared_ptr<lumora::host::DispatchQueue> completionQueue,
                        Completion completion);

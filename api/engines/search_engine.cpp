@@ -41,12 +41,21 @@ lumora::common::Expected<std::shared_ptr<SearchEngine>, AccessTokenNotFound> Sea
   return std::shared_ptr<SearchEngine>(new SearchEngine(*token, std::move(setup)));
 }
 
+void SearchEngine::setDelegate(std::weak_ptr<SearchEngineDelegate> delegate) {
+  if (movedToMainQueue(&SearchEngine::setDelegate, "setDelegate", std::move(delegate))) return;
+  delegate_ = std::move(delegate);
+}
+
 void SearchEngine::setQuery(std::string query) {
+  if (movedToMainQueue(&SearchEngine::setQuery, "setQuery", std::move(query))) return;
   queryValue_ = std::move(query);
   startSearch(std::nullopt);
 }
 
 void SearchEngine::search(std::string query, std::optional<SearchOptions> options) {
+  if (movedToMainQueue(&SearchEngine::search, "search(query:options:)", std::move(query),
+                       std::move(options)))
+    return;
   if (!delegate()) {
     Logger::questra().warning("Search not started: the search engine has no delegate");
     return;
@@ -59,8 +68,8 @@ void SearchEngine::search(std::string query, std::optional<SearchOptions> option
 }
 
 void SearchEngine::startSearch(const std::optional<SearchOptions>& options) {
-  auto callback = [weak = weak_from_this()](auto response) {
-    if (const auto self = weak.lock()) self->processResponse(response, nullptr);
+  auto callback = [weak = weak_from_this(), request = ++latestRequest_](auto response) {
+    if (const auto self = weak.lock()) self->processResponse(response, nullptr, request);
   };
   if (offlineMode_ == OfflineMode::enabled) {
     engine_->searchOffline(queryValue_, {}, coreOptions(options), std::move(callback));
@@ -70,6 +79,9 @@ void SearchEngine::startSearch(const std::optional<SearchOptions>& options) {
 }
 
 void SearchEngine::setOfflineMode(OfflineMode mode, std::function<void()> completion) {
+  if (movedToMainQueue(&SearchEngine::setOfflineMode, "setOfflineMode", mode,
+                       std::move(completion)))
+    return;
   const uint64_t switchNumber = ++offlineModeSwitches_;
   if (mode == OfflineMode::disabled) {
     offlineMode_ = OfflineMode::disabled;
@@ -88,7 +100,10 @@ void SearchEngine::setOfflineMode(OfflineMode mode, std::function<void()> comple
 }
 
 std::optional<SearchResponse> SearchEngine::acceptResponse(
-    const std::shared_ptr<const CoreSearchResponseProtocol>& response) {
+    const std::shared_ptr<const CoreSearchResponseProtocol>& response, uint64_t request) {
+  // A superseded request is answered too, often with a cancellation; the
+  // application asked for something newer and hears only about that.
+  if (request != latestRequest_) return std::nullopt;
   if (!response) {
     notifyError(SearchError::ResponseProcessingFailed{});
     return std::nullopt;
@@ -99,8 +114,8 @@ std::optional<SearchResponse> SearchEngine::acceptResponse(
 
 void SearchEngine::processResponse(
     const std::shared_ptr<const CoreSearchResponseProtocol>& response,
-    std::shared_ptr<const SearchSuggestion> suggestion) {
-  const auto accepted = acceptResponse(response);
+    std::shared_ptr<const SearchSuggestion> suggestion, uint64_t request) {
+  const auto accepted = acceptResponse(response, request);
   if (!accepted) return;
   const auto coreResults = response->results();
   if (!coreResults) {
@@ -125,6 +140,8 @@ void SearchEngine::notifyError(const SearchError& error) {
 }
 
 void SearchEngine::select(const std::shared_ptr<SearchSuggestion>& suggestion) {
+  using One = void (SearchEngine::*)(const std::shared_ptr<SearchSuggestion>&);
+  if (movedToMainQueue(static_cast<One>(&SearchEngine::select), "select", suggestion)) return;
   reportActivity("search-engine-forward-geocoding-selection");
   const auto* provider = dynamic_cast<const CoreResponseProvider*>(suggestion.get());
   const bool isCategory = dynamic_cast<const SearchCategorySuggestion*>(suggestion.get());
@@ -142,12 +159,11 @@ void SearchEngine::select(const std::shared_ptr<SearchSuggestion>& suggestion) {
 void SearchEngine::retrieve(const std::shared_ptr<SearchSuggestion>& suggestion) {
   const auto* provider = dynamic_cast<const CoreResponseProvider*>(suggestion.get());
   if (!provider) return;
-  engine_->retrieve(provider->originalResponse().coreResponse->request(),
-                    provider->originalResponse().coreResult,
-                    [weak = weak_from_this(), suggestion](auto response) {
-                      if (const auto self = weak.lock())
-                        self->processResponse(response, suggestion);
-                    });
+  engine_->retrieve(
+      provider->originalResponse().coreResponse->request(), provider->originalResponse().coreResult,
+      [weak = weak_from_this(), suggestion, request = ++latestRequest_](auto response) {
+        if (const auto self = weak.lock()) self->processResponse(response, suggestion, request);
+      });
 }
 
 void SearchEngine::resolveResult(const std::shared_ptr<SearchResultSuggestion>& suggestion) {
@@ -209,6 +225,8 @@ std::shared_ptr<SearchResult> SearchEngine::firstResult(
 }
 
 void SearchEngine::select(const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions) {
+  using Batch = void (SearchEngine::*)(const std::vector<std::shared_ptr<SearchSuggestion>>&);
+  if (movedToMainQueue(static_cast<Batch>(&SearchEngine::select), "select", suggestions)) return;
   std::optional<lumora::search::RequestOptions> request;
   CoreResults kept;
   for (const auto& suggestion : suggestions) {
@@ -247,6 +265,9 @@ void SearchEngine::processBatchResponse(
 
 void SearchEngine::reverseGeocoding(const ReverseGeocodingOptions& options,
                                     ReverseCompletion completion) {
+  if (movedToMainQueue(&SearchEngine::reverseGeocoding, "reverseGeocoding", options,
+                       std::move(completion)))
+    return;
   const bool offline = offlineMode_ == OfflineMode::enabled;
   reportActivity(offline ? "offline-search-engine-reverse-geocoding"
                          : "search-engine-reverse-geocoding");

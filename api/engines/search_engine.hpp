@@ -2,7 +2,8 @@
 // suggestion lists through its delegate, selects suggestions and resolves
 // them into results, online or over the regions of its offline manager's
 // tile store. State lives on the main queue; every core answer reaches it
-// there.
+// there, and a call made on another thread is moved there too. Only the
+// answer to the latest search or retrieval reaches the delegate.
 #pragma once
 
 #include <cstdint>
@@ -50,9 +51,7 @@ class SearchEngine final : public AbstractSearchEngine,
       EngineSetup setup = {});
 
   std::shared_ptr<SearchEngineDelegate> delegate() const { return delegate_.lock(); }
-  void setDelegate(std::weak_ptr<SearchEngineDelegate> delegate) {
-    delegate_ = std::move(delegate);
-  }
+  void setDelegate(std::weak_ptr<SearchEngineDelegate> delegate);
   const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions() const { return suggestions_; }
   const std::optional<SearchResponseInfo>& responseInfo() const { return responseInfo_; }
   const std::string& query() const { return queryValue_; }
@@ -85,11 +84,15 @@ class SearchEngine final : public AbstractSearchEngine,
   SearchEngine(const std::string& accessToken, EngineSetup setup)
       : AbstractSearchEngine(accessToken, std::move(setup), "LumoraSearch.SearchEngine") {}
 
+  std::weak_ptr<AbstractSearchEngine> weakEngine() override { return weak_from_this(); }
+
   void startSearch(const std::optional<SearchOptions>& options);
+  // `request` is the number its search or retrieval took; an answer to any
+  // but the latest is dropped without a word.
   std::optional<SearchResponse> acceptResponse(
-      const std::shared_ptr<const CoreSearchResponseProtocol>& response);
+      const std::shared_ptr<const CoreSearchResponseProtocol>& response, uint64_t request);
   void processResponse(const std::shared_ptr<const CoreSearchResponseProtocol>& response,
-                       std::shared_ptr<const SearchSuggestion> suggestion);
+                       std::shared_ptr<const SearchSuggestion> suggestion, uint64_t request);
   void processBatchResponse(const std::shared_ptr<const CoreSearchResponseProtocol>& response);
   std::shared_ptr<SearchResult> firstResult(
       const std::shared_ptr<const CoreSearchResponseProtocol>& response);
@@ -104,6 +107,8 @@ class SearchEngine final : public AbstractSearchEngine,
   std::string queryValue_;
   OfflineMode offlineMode_ = OfflineMode::disabled;
   uint64_t offlineModeSwitches_ = 0;
+  // Numbers the searches and retrievals whose answers feed the suggestions.
+  uint64_t latestRequest_ = 0;
 };
 
 }  // namespace LumoraSearch

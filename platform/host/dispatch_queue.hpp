@@ -21,6 +21,10 @@ class DispatchQueue {
 
   // True when called from a task that this queue is running.
   bool isCurrent() const;
+  // True when the calling thread may touch what lives on this queue: inside
+  // one of its tasks, or, for a queue that its owner pumps, on the owner's
+  // thread between tasks.
+  virtual bool ownsCallingThread() const { return isCurrent(); }
 
   // A queue with a worker thread of its own; tasks queued before the last
   // reference goes still run.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <deque>
+#include <thread>
 
 #include "platform/common/mutex.hpp"
 #include "platform/host/dispatch_queue.hpp"
@@ -12,10 +13,14 @@ namespace lumora::host {
 
 class PumpedQueue final : public DispatchQueue {
  public:
+  // The thread that makes the queue is its owner, the one that pumps it.
   explicit PumpedQueue(std::string label) : label_(std::move(label)) {}
 
   void async(Task task) override;
   const std::string& label() const override { return label_; }
+  bool ownsCallingThread() const override {
+    return isCurrent() || std::this_thread::get_id() == owner_;
+  }
 
   // Runs the oldest task on the calling thread; false when none was run
   // (empty, or the queue is already running a task on some thread).
@@ -36,6 +41,7 @@ class PumpedQueue final : public DispatchQueue {
   std::deque<Task> tasks_ GUARDED_BY(mutex_);
   bool running_ GUARDED_BY(mutex_) = false;
   std::string label_;
+  const std::thread::id owner_ = std::this_thread::get_id();
 };
 
 }  // namespace lumora::host

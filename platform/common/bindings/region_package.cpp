@@ -12,6 +12,7 @@
 #include "platform/common/bindings/tile_store_layout.hpp"
 #include "platform/common/guarded_call.hpp"
 #include "platform/common/http_service.hpp"
+#include "platform/common/message_excerpt.hpp"
 #include "platform/common/mutex.hpp"
 #include "platform/common/scheduler.hpp"
 #include "platform/common/unique_fd.hpp"
@@ -369,7 +370,7 @@ Expected<std::vector<PackagedTile>, std::string> parseRegionPackageList(std::str
     if (name.empty()) continue;
     const auto tile = tileFromFileName(name);
     if (!tile || tileFileName(tile->first, tile->second) != name)
-      return makeUnexpected("not a tile file name: " + std::string(name.substr(0, 80)));
+      return makeUnexpected("not a tile file name: " + messageExcerpt(name, 80));
     if (!seen.insert(name).second) return makeUnexpected("tile listed twice: " + std::string(name));
     if (tiles.size() == kMaxTiles) return makeUnexpected(std::string("too many tiles"));
     tiles.push_back({std::string(name), tile->first, tile->second});

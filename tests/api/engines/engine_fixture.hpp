@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -97,6 +98,42 @@ class EngineTest : public MainQueueTest {
     auto created = SearchEngine::create({kToken, nullptr, defaults, true});
     EXPECT_TRUE(created);
     return created ? *created : nullptr;
+  }
+
+  // Types each sequence of the table below `rounds` times, faster than a
+  // person could, and waits each time for the answer to its last query,
+  // which the delegate hears as a call starting with `answerTo(query)`. Any
+  // other call came from a superseded request and fails the test.
+  void expectOnlyLatestAnswers(SearchEngine& engine, const std::vector<std::string>& calls,
+                               int rounds,
+                               const std::function<std::string(const std::string&)>& answerTo) {
+    const std::vector<std::vector<std::string>> sequences = {
+        {"par", "pari", "par"}, {"pari", "par"}, {"par", "par"}};
+    std::vector<std::vector<std::string>> stray(sequences.size());
+    for (int round = 0; round < rounds; ++round) {
+      for (size_t s = 0; s < sequences.size(); ++s) {
+        const auto seen = static_cast<std::ptrdiff_t>(calls.size());
+        for (const auto& query : sequences[s])
+          engine.search(query);
+        const auto isAnswer = [answer = answerTo(sequences[s].back())](const std::string& call) {
+          return call.starts_with(answer);
+        };
+        EXPECT_TRUE(pumpUntil([&] {
+          return std::any_of(calls.begin() + seen, calls.end(), isAnswer);
+        })) << "no answer to the last query";
+        // Late answers of the last round arrive before the count.
+        if (round + 1 == rounds && s + 1 == sequences.size()) pumpFor(300ms);
+        auto answer = std::find_if(calls.begin() + seen, calls.end(), isAnswer);
+        for (auto call = calls.begin() + seen; call != calls.end(); ++call)
+          if (call != answer) stray[s].push_back(*call);
+      }
+    }
+    for (size_t s = 0; s < sequences.size(); ++s) {
+      EXPECT_TRUE(stray[s].empty())
+          << testing::PrintToString(sequences[s]) << ": " << stray[s].size() << " calls in "
+          << rounds << " rounds from superseded requests, the first "
+          << (stray[s].empty() ? "" : stray[s].front());
+    }
   }
 
   std::vector<std::string> lines() {

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/host/main_queue.hpp"
 #include "platform/host/pumped_queue.hpp"
@@ -32,6 +34,26 @@ class MainQueueTest : public ::testing::Test {
     const auto end = std::chrono::steady_clock::now() + duration;
     while (std::chrono::steady_clock::now() < end)
       pumpOnce();
+  }
+
+  // Runs `calls(t)` on `threads` threads at once while this thread pumps
+  // the main queue.
+  void onOtherThreads(int threads, const std::function<void(int)>& calls) {
+    std::atomic<int> finished = 0;
+    std::atomic<bool> go = false;
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t) {
+      running.emplace_back([&, t] {
+        while (!go)
+          std::this_thread::yield();
+        calls(t);
+        ++finished;
+      });
+    }
+    go = true;
+    EXPECT_TRUE(pumpUntil([&] { return finished == threads; }));
+    for (auto& thread : running)
+      thread.join();
   }
 
   std::shared_ptr<lumora::host::PumpedQueue> mainQueue_ =

@@ -213,6 +213,13 @@ TEST_F(OfflineModeTest, TypedQueriesAreAnsweredFromTheRegionAndSelectedOffline) 
   }
 }
 
+TEST_F(OfflineModeTest, RetypingDeliversOnlyTheAnswerToTheLatestRequest) {
+  loadRegion();
+  enableOfflineMode();
+  expectOnlyLatestAnswers(*engine_, delegate_->calls, 50,
+                          [](const std::string& query) { return "offline " + query + ":"; });
+}
+
 TEST_F(OfflineModeTest, ReverseGeocodingFollowsTheModeAndAnswersOnceOnTheMainQueue) {
   loadRegion();
   enableOfflineMode();

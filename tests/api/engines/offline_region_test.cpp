@@ -152,6 +152,17 @@ TEST_F(OfflineRegionTest, BrokenPackagesFailWithTheirErrorAndStoreNothing) {
   Package twice = Package::fixtureRegion();
   twice.list += twice.list;
   twice.writeTo(root / "twice");
+  // A terminal title escape, then more than a message holds of two-byte
+  // characters.
+  std::string title = "\x1b]0;owned\x07";
+  for (int k = 0; k < 40; ++k)
+    title += "é";
+  Package hostile;
+  hostile.list = title + "\n";
+  hostile.writeTo(root / "hostile");
+  std::string shownTitle = "\\x1b]0;owned\\x07";
+  for (int k = 0; k < 30; ++k)
+    shownTitle += "é";
 
   const struct {
     std::string package;
@@ -162,6 +173,7 @@ TEST_F(OfflineRegionTest, BrokenPackagesFailWithTheirErrorAndStoreNothing) {
       {"missing-tile", Case::other, "Region package is missing tile 2.places.1.6.0.1.tile"},
       {"outside", Case::other, "Bad region package: not a tile file name: ../escape"},
       {"twice", Case::other, "Bad region package: tile listed twice: 2.places.1.5.0.0.tile"},
+      {"hostile", Case::other, "Bad region package: not a tile file name: " + shownTitle + "…"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.package);

@@ -1,9 +1,13 @@
 // The public search engine through the real core against a loopback service:
 // typing, selecting and resolving, batch selection, and the rule that every
-// answer reaches the delegate on the main queue, in order, once.
+// answer reaches the delegate on the main queue, in order, once, even when
+// the calls came from other threads.
 #include "api/engines/search_engine.hpp"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include "api/engines/service_provider.hpp"
 #include "api/values/core_backed_suggestion.hpp"
@@ -69,6 +73,12 @@ TEST_F(SearchEngineTest, TypingDeliversOnlyTheCurrentQueryOnceOnTheMainQueue) {
   pumpFor(100ms);
   EXPECT_EQ(delegate_->calls,
             (std::vector<std::string>{"suggestions:caf", "suggestions:blue", "suggestions:cafe"}));
+}
+
+TEST_F(SearchEngineTest, RetypingDeliversOnlyTheAnswerToTheLatestRequest) {
+  expectOnlyLatestAnswers(*engine_, delegate_->calls, 50,
+                          [](const std::string& query) { return "suggestions:" + query; });
+  EXPECT_TRUE(delegate_->allOnMainQueue);
 }
 
 TEST_F(SearchEngineTest, SelectingResolvesResultsAndRetrievesCategories) {
@@ -156,6 +166,53 @@ TEST_F(SearchEngineTest, ErrorAnswersKeepTheLastSuggestionsAndAnswersAfterTheEng
   engine_.reset();
   pumpFor(300ms);
   EXPECT_EQ(delegate_->calls.size(), 2u);
+}
+
+TEST_F(SearchEngineTest, SearchesFromFourThreadsAtOnceEndInOneAnswerToTheLastQuery) {
+  // Engine calls made on other threads wait for the main queue.
+  const std::string queries[] = {"par", "pari", "paris", "pa"};
+  onOtherThreads(4, [&](int t) {
+    for (int k = 0; k < 25; ++k)
+      engine_->search(queries[(t + k) % 4]);
+  });
+  ASSERT_TRUE(pumpUntil([&] { return !delegate_->calls.empty(); }));
+  pumpFor(300ms);
+  EXPECT_EQ(delegate_->calls, std::vector<std::string>{"suggestions:" + engine_->query()});
+  EXPECT_TRUE(delegate_->allOnMainQueue);
+  // Said once, not for every call.
+  size_t warnings = 0;
+  for (const auto& line : lines())
+    warnings += line.find("off the main queue") != std::string::npos;
+  EXPECT_EQ(warnings, 1u);
+}
+
+TEST_F(SearchEngineTest, EveryCallFromAnotherThreadRunsOnTheMainQueueInItsOrder) {
+  std::vector<std::string> completions;
+  const auto completed = [&](std::string what) {
+    completions.push_back(what + (mainQueue_->isCurrent() ? " on main" : " elsewhere"));
+  };
+  onOtherThreads(1, [&](int) {
+    engine_->setDelegate({});
+    engine_->setQuery("cafe");
+    engine_->setOfflineMode(SearchEngine::OfflineMode::disabled, [&] { completed("switch"); });
+    engine_->reverseGeocoding(ReverseGeocodingOptions(Coordinate{52.5, 13.4}),
+                              [&](const auto&) { completed("reverse"); });
+    engine_->setDelegate(delegate_);
+    engine_->search("blue");
+    // Gives a value back, so it cannot wait for the main queue: refused.
+    const auto registered = engine_->registerDataProvider(nullptr, 0);
+    ASSERT_FALSE(registered);
+    const auto* failure =
+        std::get_if<SearchError::FailedToRegisterDataProvider>(&registered.error().value());
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->reason.localizedDescription(), "called off the main queue");
+  });
+  ASSERT_TRUE(pumpUntil([&] { return completions.size() == 2 && !delegate_->calls.empty(); }));
+  pumpFor(200ms);
+  EXPECT_EQ(completions, (std::vector<std::string>{"switch on main", "reverse on main"}));
+  // The query written with no delegate set was answered to nobody.
+  EXPECT_EQ(delegate_->calls, std::vector<std::string>{"suggestions:blue"});
+  EXPECT_EQ(engine_->dataLayerProviders().size(), 2u);
 }
 
 }  // namespace
