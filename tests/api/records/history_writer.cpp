@@ -4,9 +4,9 @@
 //   history_writer <folder> - 0 hold-lock
 // "each" waits for every add to be saved before the next; "exit" adds them
 // all to the shared provider and returns from main at once; "thread-exit"
-// adds while another thread calls exit() a few milliseconds in. A count of
-// 0 adds for ever (until the test kills the process). "hold-lock" takes the
-// history file's lock and keeps it until killed.
+// adds while another thread calls exit() a few milliseconds after the
+// first add. A count of 0 adds for ever (until the test kills the process).
+// "hold-lock" takes the history file's lock and keeps it until killed.
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -35,17 +35,18 @@ int main(int argc, char** argv) {
       ::pause();
   }
   const bool waitEach = mode == "each";
-  if (mode == "thread-exit") {
-    std::thread([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      std::exit(0);
-    }).detach();
-  }
   auto& provider = *LumoraSearch::ServiceProvider::shared().localHistoryProvider();
   if (argc > 5) provider.deleteRecord(argv[5]);
   for (size_t i = 0; count == 0 || i < count; ++i) {
     provider.add(LumoraSearch::test::historyRecord(i, prefix + std::to_string(i)));
     if (waitEach) provider.flush();
+    // Once saves and notifications are under way.
+    if (i == 0 && mode == "thread-exit") {
+      std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::exit(0);
+      }).detach();
+    }
   }
   return 0;
 }
