@@ -40,9 +40,10 @@ Logger::Logger(std::string subsystem, LoggerLevel level)
     categoryLevel.store(kUnset);
 }
 
+// Never destroyed: a thread still running when the process exits may log.
 Logger& Logger::questra() {
-  static Logger shared("questra", LoggerLevel::warning);
-  return shared;
+  static auto* shared = new Logger("questra", LoggerLevel::warning);
+  return *shared;
 }
 
 LoggerLevel Logger::level(LogCategory category) const {

@@ -20,11 +20,18 @@ Watched& watched() {
   return *watched;
 }
 
+// Every store's saves run on its own queue: one deadline bounds them all.
 void flushWatched() {
+  const auto deadline = SavedAtExit::Clock::now() + RecordFile::kLockWait;
   auto& watching = watched();
   lumora::common::MutexLock lock(watching.mutex);
+  bool allSaved = true;
   for (auto* store : watching.stores)
-    store->flush();
+    allSaved = store->flushBy(deadline) && allSaved;
+  if (!allSaved) {
+    Logger::questra().error("Exiting with record changes that could not be saved",
+                            LogCategory::userRecords);
+  }
 }
 
 }  // namespace
@@ -36,13 +43,7 @@ std::string describeNewRecord(const std::string& id, const std::string& provider
 
 void SavedAtExit::watchExit() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    // What a save uses must outlive the exit handler: made before it is
-    // registered, so destroyed after it ran.
-    Logger::questra();
-    lumora::host::NotificationQueue::defaultQueue();
-    std::atexit(flushWatched);
-  });
+  std::call_once(once, [] { std::atexit(flushWatched); });
   auto& watching = watched();
   lumora::common::MutexLock lock(watching.mutex);
   watching.stores.insert(this);

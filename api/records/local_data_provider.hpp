@@ -9,13 +9,17 @@
 // the disk; `flush` waits for them, and so do the provider's destruction and
 // the process's exit. Processes sharing the file save under its lock, each
 // one taking in what the others saved since it last looked: records another
-// process added or changed are kept, the ones it deleted stay deleted.
+// process added or changed are kept, the ones it deleted stay deleted. A
+// save waits for the lock `RecordFile::kLockWait` at most, so a stopped
+// process never hangs the others: without it, changes stay in memory.
 //
 // A mutex guards the map and the interactors, so the provider may be used
 // from several threads; interactors and completions are called in change
 // order, completions outside the lock.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -39,12 +43,16 @@ std::string describeNewRecord(const std::string& id, const std::string& provider
                               const std::string& recordDump);
 
 // Stores whose saves run on a queue of their own: those alive when the
-// process exits finish their saves first.
+// process exits finish their saves first, all of them by one deadline.
 class SavedAtExit {
  public:
+  using Clock = std::chrono::steady_clock;
+
   virtual ~SavedAtExit() = default;
-  // Returns once every change made before the call is saved (or failed to).
-  virtual void flush() = 0;
+  // Returns once every change made before the call is saved or failed to,
+  // a wait for the file's lock ending by `deadline`: true when all of them
+  // are in the file.
+  virtual bool flushBy(Clock::time_point deadline) = 0;
 
  protected:
   void watchExit();
@@ -122,13 +130,26 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
     return didLoadInitialData_;
   }
 
-  // Waits until every change made so far is saved (or failed to be); for
-  // an application about to be suspended, say.
-  void flush() override {
-    if (!saves_ || saves_->isCurrent()) return;
-    std::promise<void> done;
-    saves_->async([&done] { done.set_value(); });
-    done.get_future().wait();
+  // Waits until every change made so far is saved, or failed to be (the
+  // file's lock not free within `RecordFile::kLockWait`, say); for an
+  // application about to be suspended. False when changes are still only
+  // in memory: the next change or flush tries to save them again.
+  bool flush() { return flushBy(Clock::now() + RecordFile::kLockWait); }
+
+  bool flushBy(Clock::time_point deadline) override {
+    if (!saves_ || saves_->isCurrent()) return false;
+    {
+      lumora::common::MutexLock lock(mutex_);
+      // A failed save is tried again; a map set without saving stays so.
+      if (!lastSaveSucceeded_ && !unsaved_.empty()) queueSave();
+      queuedSaveDeadline_ = std::min(queuedSaveDeadline_, deadline);
+    }
+    auto saved = std::make_shared<std::promise<bool>>();
+    saves_->async([this, saved] {
+      lumora::common::MutexLock lock(mutex_);
+      saved->set_value(lastSaveSucceeded_);
+    });
+    return saved->get_future().get();
   }
 
   void registerProviderInteractor(std::shared_ptr<RecordsProviderInteractor> interactor) override {
@@ -223,9 +244,7 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
     didLoadInitialData_ = true;
     if (!persistentService_) return;
     auto& file = persistentService_->file();
-    if (const auto locked = file.lock(lumora::host::FileLock::Wait::no)) {
-      file.removeStaleTemporaries();
-    }
+    if (const auto locked = file.tryLock()) file.removeStaleTemporaries();
     auto records = persistentService_->readData();
     if (!records || !*records) return;
     // Nothing used the map before: the first record of each id wins.
@@ -243,8 +262,13 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
 
   void notifyAndSave() REQUIRES(mutex_) {
     enqueueNotification();
+    queueSave();
+  }
+
+  void queueSave() REQUIRES(mutex_) {
     if (!saves_ || saveQueued_) return;
     saveQueued_ = true;
+    queuedSaveDeadline_ = Clock::time_point::max();
     saves_->async([this] { save(); });
   }
 
@@ -289,12 +313,25 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
   }
 
   // On the saves queue: under the file's lock, takes in what another
-  // process saved, then writes the records (or removes the file when none
-  // are left). The map's lock is held only to merge and to take a snapshot.
+  // process saved, then writes the records (or removes the file and its
+  // lock file when none are left). Without the lock, nothing is written:
+  // the changes wait for the next save. The map's lock is held only to
+  // merge and to take a snapshot.
   void save() {
     auto& file = persistentService_->file();
-    const auto locked = file.lock(lumora::host::FileLock::Wait::untilFree);
-    if (locked) file.removeStaleTemporaries();
+    Clock::time_point deadline;
+    {
+      lumora::common::MutexLock lock(mutex_);
+      deadline = std::min(Clock::now() + RecordFile::kLockWait, queuedSaveDeadline_);
+    }
+    auto locked = file.lockForSaving(deadline);
+    if (!locked) {
+      lumora::common::MutexLock lock(mutex_);
+      saveQueued_ = false;
+      lastSaveSucceeded_ = false;
+      return;
+    }
+    file.removeStaleTemporaries();
     std::optional<std::vector<Record>> stored;
     if (file.changedSinceSeen()) {
       // Unreadable content is set aside: this provider's records replace it.
@@ -315,6 +352,7 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
     bool saved = false;
     if (snapshot.empty()) {
       saved = persistentService_->clear();
+      if (saved) locked->removeFile();
     } else {
       std::vector<std::reference_wrapper<const Record>> records;
       records.reserve(snapshot.size());
@@ -322,9 +360,10 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
         records.push_back(std::cref(*record));
       saved = persistentService_->saveData(records);
     }
+    lumora::common::MutexLock lock(mutex_);
+    lastSaveSucceeded_ = saved;
     if (saved) return;
     // Still to be saved; changes made since are newer.
-    lumora::common::MutexLock lock(mutex_);
     for (auto& [id, deleted] : saving)
       unsaved_.try_emplace(id, deleted);
   }
@@ -333,6 +372,9 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
   SharedMap records_ GUARDED_BY(mutex_);
   Changes unsaved_ GUARDED_BY(mutex_);
   bool saveQueued_ GUARDED_BY(mutex_) = false;
+  // The latest a queued save waits for the lock: a flush's deadline.
+  Clock::time_point queuedSaveDeadline_ GUARDED_BY(mutex_) = Clock::time_point::max();
+  bool lastSaveSucceeded_ GUARDED_BY(mutex_) = true;
   // Touched by the first use, under the lock, then only by the saves queue.
   std::optional<PersistentService> persistentService_;
   bool didLoadInitialData_ GUARDED_BY(mutex_) = false;

@@ -87,6 +87,13 @@ bool RecordFile::write(std::span<const uint8_t> bytes) {
              " is still in place");
     return false;
   }
+  // Written only when the next start reads it back: else what is saved
+  // would be set aside there as unreadable.
+  if (const auto why = lumora::host::property_list::whyNotReadBack(bytes)) {
+    logError("Not saving " + storedTypeName_ + ": the file would not be read back (" + *why +
+             "); it keeps what it held");
+    return false;
+  }
   auto written = lumora::host::writeFileAtomically(path(), bytes, kRecordFileMode);
   if (!written) {
     logError("Failed to save " + storedTypeName_ + ": " + written.error().description());
@@ -106,16 +113,39 @@ bool RecordFile::remove() {
   return true;
 }
 
-std::optional<lumora::host::FileLock> RecordFile::lock(lumora::host::FileLock::Wait wait) const {
+lumora::common::Expected<lumora::host::FileLock, lumora::host::PlatformError> RecordFile::lock(
+    lumora::host::FileLock::Clock::time_point deadline) {
   auto lockPath = path();
   lockPath += ".lock";
-  auto locked = lumora::host::FileLock::acquire(lockPath, wait);
-  if (locked) return std::move(*locked);
-  if (locked.error().code != EWOULDBLOCK) {
-    logError("Failed to lock " + storedTypeName_ +
-             " for saving, going on without: " + locked.error().description());
+  auto locked = lumora::host::FileLock::acquire(lockPath, deadline);
+  if (locked && locked->setAside()) {
+    logError("Moved the unusable lock file of " + storedTypeName_ + " aside to " +
+             locked->setAside()->string());
+  }
+  return locked;
+}
+
+std::optional<lumora::host::FileLock> RecordFile::lockForSaving(
+    lumora::host::FileLock::Clock::time_point deadline) {
+  auto locked = lock(deadline);
+  if (locked) {
+    lockFailureLogged_ = false;
+    return std::move(*locked);
+  }
+  if (!lockFailureLogged_) {
+    lockFailureLogged_ = true;
+    const std::string why = locked.error().code == ETIMEDOUT ? "another process holds it"
+                                                             : locked.error().description();
+    logError("Not saving " + storedTypeName_ + " now, its lock is not to be had (" + why +
+             "): the changes are kept and saved with the next change");
   }
   return std::nullopt;
+}
+
+std::optional<lumora::host::FileLock> RecordFile::tryLock() {
+  auto locked = lock(lumora::host::FileLock::Clock::now());
+  if (!locked) return std::nullopt;
+  return std::move(*locked);
 }
 
 void RecordFile::removeStaleTemporaries() const {

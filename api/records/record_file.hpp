@@ -2,10 +2,12 @@
 // more than `kMaxBytes`, nor through a link, nor from a FIFO or device;
 // written atomically (temporary file, fsync, rename; mode 0600 in a 0700
 // folder); set aside under a new name when it cannot be read, so that the
-// next write never replaces records that were only unreadable. Processes
-// sharing the file take its lock around reading and replacing it.
+// next write never replaces records that were only unreadable, and never
+// written when the reader would refuse it. Processes sharing the file take
+// its lock around reading and replacing it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -47,10 +49,18 @@ class RecordFile {
   // False when a file stays.
   bool remove();
 
+  // How long a save waits for another process to let go of the lock.
+  static constexpr std::chrono::seconds kLockWait{2};
+
   // The lock that every writer of the file holds while it reads, replaces or
-  // removes the file. Nothing when another holds it and `wait` is `no`, or
-  // when the lock file cannot be used (logged: the caller goes on without).
-  std::optional<lumora::host::FileLock> lock(lumora::host::FileLock::Wait wait) const;
+  // removes the file, taken by `deadline`. Nothing when it was not free by
+  // then or cannot be had (logged once until a lock is taken again): the
+  // caller does not write. An unusable lock file is set aside (logged) and
+  // a new one made.
+  std::optional<lumora::host::FileLock> lockForSaving(
+      lumora::host::FileLock::Clock::time_point deadline);
+  // The lock when it is free now; a failure is not logged.
+  std::optional<lumora::host::FileLock> tryLock();
   // Removes the temporary files of saves that were killed midway. Only under
   // the lock: every live writer holds it while its temporary file exists.
   void removeStaleTemporaries() const;
@@ -59,11 +69,16 @@ class RecordFile {
   std::filesystem::path asidePath() const;
 
  private:
+  lumora::common::Expected<lumora::host::FileLock, lumora::host::PlatformError> lock(
+      lumora::host::FileLock::Clock::time_point deadline);
+
   lumora::host::Url url_;
   std::string storedTypeName_;
   // False while an unreadable file could not be moved aside: writing would
   // destroy it.
   bool writable_ = true;
+  // Whether the last failure to lock was logged: once until a lock is taken.
+  bool lockFailureLogged_ = false;
   std::optional<lumora::host::FileIdentity> seen_;
 };
 

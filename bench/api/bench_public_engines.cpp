@@ -5,6 +5,7 @@
 // (/dev/shm) leaves out the disk's flush latency, so what remains is the
 // encoding and the system calls. The caller's part alone: the add returns
 // before its save, which runs on the provider's queue.
+// History open: a provider's first use reads the whole history file.
 // Engine start with history: at the application's launch, the shared holder
 // is made and the first engine created, until the engine's core history
 // layer holds every one of the N records of the history file.
@@ -138,20 +139,42 @@ bool historyLayerIsWhole(LumoraSearch::SearchEngine& engine, size_t count) {
   return true;
 }
 
-void BM_EngineStartWithHistory(benchmark::State& state) {
+// The history file of an earlier run, of `count` records, in a new folder
+// that the file manager serves.
+std::filesystem::path writeHistory(size_t count) {
   char pattern[] = "/tmp/lumora-bench-XXXXXX";
   const std::filesystem::path folder = ::mkdtemp(pattern);
   lumora::host::FileManager::replaceDefault(std::make_shared<lumora::host::FileManager>(folder));
+  LumoraSearch::HistoryProvider earlier;
+  LumoraSearch::HistoryProvider::RecordsMap records;
+  for (size_t i = 0; i + 1 < count; ++i)
+    records.emplace("poi." + std::to_string(i), historyRecord(i));
+  earlier.setRecordsMap(std::move(records));
+  earlier.add(historyRecord(count - 1));
+  return folder;
+}
+
+// History open: a provider's first use, until it holds the N records of
+// the history file.
+void BM_HistoryOpen(benchmark::State& state) {
   const auto count = static_cast<size_t>(state.range(0));
-  {
-    // The history file of an earlier run.
-    LumoraSearch::HistoryProvider earlier;
-    LumoraSearch::HistoryProvider::RecordsMap records;
-    for (size_t i = 0; i + 1 < count; ++i)
-      records.emplace("poi." + std::to_string(i), historyRecord(i));
-    earlier.setRecordsMap(std::move(records));
-    earlier.add(historyRecord(count - 1));
+  const auto folder = writeHistory(count);
+  size_t kept = 0;
+  for (auto _ : state) {
+    LumoraSearch::HistoryProvider provider;
+    kept = provider.recordsMap().size();
   }
+  state.counters["records_kept"] = static_cast<double>(kept);
+  state.counters["file_bytes"] =
+      static_cast<double>(std::filesystem::file_size(folder / "historyrecords.bplist"));
+  lumora::host::FileManager::replaceDefault(nullptr);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_HistoryOpen)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_EngineStartWithHistory(benchmark::State& state) {
+  const auto count = static_cast<size_t>(state.range(0));
+  const auto folder = writeHistory(count);
   // The service answers no suggestions: what a search finds is the layer's.
   lumora::test::LoopbackServer server(
       [](const httplib::Request&, httplib::Response& response) {
@@ -194,6 +217,8 @@ void BM_EngineStartWithHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineStartWithHistory)
     ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(50000)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -24,8 +24,8 @@ uint64_t readBigEndian(std::span<const uint8_t> bytes, size_t at, size_t width) 
 
 class ShapeWalker {
  public:
-  ShapeWalker(std::span<const uint8_t> bytes, size_t maxDepth, size_t maxValues)
-      : bytes_(bytes), maxDepth_(maxDepth), maxValues_(maxValues) {}
+  ShapeWalker(std::span<const uint8_t> bytes, size_t maxDepth, ReadBudget budget)
+      : bytes_(bytes), maxDepth_(maxDepth), budget_(budget) {}
 
   void walk() {
     if (bytes_.size() < kHeaderSize + kTrailerSize) throw Failure{"too short"};
@@ -49,11 +49,16 @@ class ShapeWalker {
   }
 
  private:
+  struct Expanded {
+    uint64_t values = 0;
+    uint64_t textBytes = 0;
+  };
+
   struct State {
     bool done = false;
     bool onPath = false;
     size_t height = 0;
-    size_t values = 0;
+    Expanded size;
   };
 
   size_t offsetOf(uint64_t object) const {
@@ -81,16 +86,20 @@ class ShapeWalker {
     if (state.onPath) throw Failure{"cycle"};
     if (state.done) {
       if (depth + state.height > maxDepth_) throw Failure{"nested too deeply"};
-      add(state.values);
+      add(state.size);
       return;
     }
     size_t at = offsetOf(object);
     const uint8_t kind = bytes_[at] >> 4;
     size_t height = 0;
-    const size_t before = total_;
-    add(1);
+    const Expanded before = total_;
+    add({1, 0});
     if (kind == 0x5 || kind == 0x6) {
       checkText(at, kind == 0x6);
+    } else if (kind == 0x4) {
+      const uint64_t count = countAt(at);
+      if (count > tableAt_ - at) throw Failure{"data runs past the objects"};
+      add({0, count});
     } else if (kind == 0xA || kind == 0xC || kind == 0xD) {
       const uint64_t count = countAt(at);
       const uint64_t refs = kind == 0xD ? count * 2 : count;
@@ -109,7 +118,7 @@ class ShapeWalker {
     State& finished = states_[object];
     finished.done = true;
     finished.height = height;
-    finished.values = total_ - before;
+    finished.size = {total_.values - before.values, total_.textBytes - before.textBytes};
   }
 
   // libplist asserts on text that holds U+0000 and passes other bytes of
@@ -129,30 +138,34 @@ class ShapeWalker {
       expectLow = high;
     }
     if (expectLow) throw Failure{"malformed text"};
+    // As UTF-8, a UTF-16 unit takes up to three bytes.
+    add({0, utf16 ? count * 3 : count});
   }
 
-  void add(size_t values) {
-    total_ += values;
-    if (total_ > maxValues_) throw Failure{"too many values"};
+  void add(Expanded size) {
+    total_.values += size.values;
+    total_.textBytes += size.textBytes;
+    if (total_.values > budget_.values) throw Failure{"too many values"};
+    if (total_.textBytes > budget_.textBytes) throw Failure{"too much text"};
   }
 
   std::span<const uint8_t> bytes_;
   size_t maxDepth_;
-  size_t maxValues_;
+  ReadBudget budget_;
   size_t offsetWidth_ = 0;
   size_t refWidth_ = 0;
   uint64_t objectCount_ = 0;
   size_t tableAt_ = 0;
   std::vector<State> states_;
-  size_t total_ = 0;
+  Expanded total_;
 };
 
 }  // namespace
 
 std::optional<std::string> checkBinaryShape(std::span<const uint8_t> bytes, size_t maxDepth,
-                                            size_t maxValues) {
+                                            ReadBudget budget) {
   try {
-    ShapeWalker(bytes, maxDepth, maxValues).walk();
+    ShapeWalker(bytes, maxDepth, budget).walk();
     return std::nullopt;
   } catch (const Failure& failure) {
     return failure.what();

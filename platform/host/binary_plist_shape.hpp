@@ -3,8 +3,8 @@
 // object again, so deep nesting overflows its stack and a few shared arrays
 // multiply into billions of values; it also aborts on text holding U+0000.
 // The check walks the graph once, with bounded depth, and refuses cycles,
-// references out of range, malformed text and graphs whose expanded size or
-// depth passes the limits.
+// references out of range, malformed text and graphs whose expanded values,
+// texts or depth pass the limits.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,15 @@
 
 namespace lumora::host::property_list {
 
+// What a graph may expand to once shared objects are copied out.
+struct ReadBudget {
+  size_t values;
+  // Of texts and data.
+  size_t textBytes;
+};
+
 // Nothing when the graph is within the limits; else why not.
 std::optional<std::string> checkBinaryShape(std::span<const uint8_t> bytes, size_t maxDepth,
-                                            size_t maxValues);
+                                            ReadBudget budget);
 
 }  // namespace lumora::host::property_list

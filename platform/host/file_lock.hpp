@@ -1,10 +1,14 @@
 // An advisory lock that processes sharing a file take around their reads and
 // writes of it: an exclusive flock on a lock file beside it, held while the
-// object lives. The lock file stays (removing it would let two processes lock
-// two different files of the same name).
+// object lives. Waits are bounded, so a stopped holder never hangs the
+// others. A holder may remove the lock file before it lets go: whoever takes
+// a lock checks that the name still leads to the file it locked, and starts
+// again on the new file otherwise, so one name never means two locks.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "platform/common/expected.hpp"
 #include "platform/common/unique_fd.hpp"
@@ -14,18 +18,31 @@ namespace lumora::host {
 
 class FileLock {
  public:
-  enum class Wait { untilFree, no };
+  using Clock = std::chrono::steady_clock;
 
-  // Creates the lock file (0600) when missing. With `Wait::no`, a lock that
-  // another holder has gives an EWOULDBLOCK error at once.
+  // Tries until `deadline` (once when it has passed): an ETIMEDOUT error
+  // when another holder keeps the lock that long. Creates the lock file
+  // (0600) when missing. An entry of that name that cannot serve (a folder,
+  // a FIFO, a link, a file of another user) is renamed aside first, to
+  // "<lock file>.unusable-<time>", under a lock of the folder so that two
+  // processes never both replace it.
   static common::Expected<FileLock, PlatformError> acquire(const std::filesystem::path& lockFile,
-                                                           Wait wait);
+                                                           Clock::time_point deadline);
+
+  // Where an unusable entry was moved on the way, if one was.
+  const std::optional<std::filesystem::path>& setAside() const { return setAside_; }
+  // Removes the lock file; the lock holds until the object goes.
+  void removeFile();
 
  private:
-  explicit FileLock(common::UniqueFd fd) : fd_(std::move(fd)) {}
+  FileLock(common::UniqueFd fd, std::filesystem::path path,
+           std::optional<std::filesystem::path> setAside)
+      : fd_(std::move(fd)), path_(std::move(path)), setAside_(std::move(setAside)) {}
 
   // Closing the descriptor releases the lock.
   common::UniqueFd fd_;
+  std::filesystem::path path_;
+  std::optional<std::filesystem::path> setAside_;
 };
 
 }  // namespace lumora::host

@@ -6,7 +6,9 @@ namespace lumora::host {
 namespace {
 
 common::Mutex mainMutex;
-std::shared_ptr<DispatchQueue> mainQueue GUARDED_BY(mainMutex);
+// Never destroyed: a thread still running when the process exits may post.
+std::shared_ptr<DispatchQueue>& mainQueue GUARDED_BY(mainMutex) =
+    *new std::shared_ptr<DispatchQueue>;
 
 }  // namespace
 

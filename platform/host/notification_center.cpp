@@ -6,9 +6,11 @@
 
 namespace lumora::host {
 
+// Never destroyed: a thread still running when the process exits may post.
 std::shared_ptr<NotificationCenter> NotificationCenter::defaultCenter() {
-  static const auto center = std::make_shared<NotificationCenter>();
-  return center;
+  static const auto* center =
+      new std::shared_ptr<NotificationCenter>(std::make_shared<NotificationCenter>());
+  return *center;
 }
 
 NotificationCenter::Token NotificationCenter::addObserver(std::string name, Observer observer) {

@@ -20,9 +20,12 @@ std::shared_ptr<NotificationQueue> NotificationQueue::create(
       new NotificationQueue(std::move(center), std::move(flushQueue)));
 }
 
+// Never destroyed: a thread still running when the process exits may
+// enqueue.
 std::shared_ptr<NotificationQueue> NotificationQueue::defaultQueue() {
-  static const auto queue = create(NotificationCenter::defaultCenter(), nullptr);
-  return queue;
+  static const auto* queue =
+      new std::shared_ptr<NotificationQueue>(create(NotificationCenter::defaultCenter(), nullptr));
+  return *queue;
 }
 
 void NotificationQueue::enqueue(const Notification& notification, PostingStyle style) {

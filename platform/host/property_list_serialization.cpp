@@ -5,6 +5,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -44,6 +45,8 @@ std::optional<double> exactDateSeconds(plist_t node) {
 
 class Reader {
  public:
+  explicit Reader(size_t maxValues) : maxValues_(maxValues) {}
+
   common::Expected<PropertyListValue, DecodingError> read(plist_t node) {
     try {
       return convert(node, 0);
@@ -55,7 +58,7 @@ class Reader {
  private:
   PropertyListValue convert(plist_t node, size_t depth) {
     if (depth > kMaxDepth) throw corrupted("The property list nests too deeply.");
-    if (++values_ > kMaxValues) throw corrupted("The property list holds too many values.");
+    if (++values_ > maxValues_) throw corrupted("The property list holds too many values.");
     switch (plist_get_node_type(node)) {
       case PLIST_BOOLEAN: {
         uint8_t flag = 0;
@@ -94,15 +97,24 @@ class Reader {
         return PropertyListValue(PropertyListData(begin, begin + (data ? length : 0)));
       }
       case PLIST_ARRAY: {
+        // libplist finds an item by index from the start: only its iterator
+        // reads an array in linear time.
         PropertyListArray items;
-        const uint32_t count = plist_array_get_size(node);
-        for (uint32_t i = 0; i < count; ++i) {
-          items.push_back(convert(plist_array_get_item(node, i), depth + 1));
+        items.reserve(plist_array_get_size(node));
+        plist_array_iter iter = nullptr;
+        plist_array_new_iter(node, &iter);
+        std::unique_ptr<void, void (*)(void*)> ownedIter(iter, std::free);
+        for (;;) {
+          plist_t item = nullptr;
+          plist_array_next_item(node, iter, &item);
+          if (!item) break;
+          items.push_back(convert(item, depth + 1));
         }
         return PropertyListValue(std::move(items));
       }
       case PLIST_DICT: {
-        PropertyListDictionary dict;
+        std::vector<PropertyListDictionary::Entry> entries;
+        entries.reserve(plist_dict_get_size(node));
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
         std::unique_ptr<void, void (*)(void*)> ownedIter(iter, std::free);
@@ -118,16 +130,18 @@ class Reader {
           std::free(key);
           if (!isValidUtf8WithoutNul(name))
             throw corrupted("The property list holds a malformed key.");
-          if (dict.find(name)) throw corrupted("The property list repeats a dictionary key.");
-          dict.set(std::move(name), convert(item, depth + 1));
+          entries.emplace_back(std::move(name), convert(item, depth + 1));
         }
-        return PropertyListValue(std::move(dict));
+        auto dict = PropertyListDictionary::fromEntries(std::move(entries));
+        if (!dict) throw corrupted("The property list repeats a dictionary key.");
+        return PropertyListValue(std::move(*dict));
       }
       default:
         throw corrupted("The property list holds a value of an unknown kind.");
     }
   }
 
+  size_t maxValues_;
   size_t values_ = 0;
 };
 
@@ -148,6 +162,7 @@ bool xmlNestsTooDeeply(std::string_view text) {
 common::Expected<PropertyListValue, DecodingError> parse(std::span<const uint8_t> bytes,
                                                          bool binaryOnly) {
   if (bytes.size() > kMaxInputBytes) return makeUnexpected(corrupted("The data is too large."));
+  const auto budget = readBudget(bytes.size());
   const auto* data = reinterpret_cast<const char*>(bytes.data());
   const auto length = static_cast<uint32_t>(bytes.size());
   const bool binary = bytes.size() >= 8 && plist_is_binary(data, length);
@@ -156,7 +171,7 @@ common::Expected<PropertyListValue, DecodingError> parse(std::span<const uint8_t
   }
   plist_t root = nullptr;
   if (binary) {
-    if (auto why = checkBinaryShape(bytes, kMaxDepth, kMaxValues)) {
+    if (auto why = checkBinaryShape(bytes, kMaxDepth, budget)) {
       return makeUnexpected(
           corrupted("The given data was not a valid property list (" + *why + ")."));
     }
@@ -169,10 +184,22 @@ common::Expected<PropertyListValue, DecodingError> parse(std::span<const uint8_t
   }
   PlistPtr owned(root);
   if (!root) return makeUnexpected(corrupted("The given data was not a valid property list."));
-  return Reader().read(root);
+  return Reader(budget.values).read(root);
 }
 
 }  // namespace
+
+ReadBudget readBudget(size_t inputBytes) {
+  return {std::max(inputBytes, kMinValues),
+          std::max(inputBytes * kTextBytesPerByte, kMinTextBytes)};
+}
+
+std::optional<std::string> whyNotReadBack(std::span<const uint8_t> binary) {
+  if (binary.size() > kMaxInputBytes) {
+    return "larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
+  }
+  return checkBinaryShape(binary, kMaxDepth, readBudget(binary.size()));
+}
 
 common::Expected<PropertyListValue, DecodingError> readBinary(std::span<const uint8_t> bytes) {
   return parse(bytes, true);

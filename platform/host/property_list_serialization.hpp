@@ -1,26 +1,41 @@
 // Property-list files: a value tree to the binary format (our own writer)
 // and back (read through libplist). Reading is bounded: deep nesting,
-// oversized input or too many values give a data-corrupted error, never a
-// crash.
+// oversized input or more values than the input's size allows give a
+// data-corrupted error, never a crash.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/common/expected.hpp"
+#include "platform/host/binary_plist_shape.hpp"
 #include "platform/host/coding_error.hpp"
 #include "platform/host/property_list_value.hpp"
 
 namespace lumora::host::property_list {
 
 inline constexpr size_t kMaxDepth = 256;
-inline constexpr size_t kMaxValues = 1'000'000;
 inline constexpr size_t kMaxInputBytes = 64u << 20;
+
+// What reading a list may cost, in proportion to its size: libplist copies
+// a shared object out at each reference, so a small file of references to
+// one long text would otherwise cost far more than its bytes. Every
+// reference takes at least a byte and our writer shares only texts and
+// scalars, so its lists hold no more values than bytes.
+inline constexpr size_t kMinValues = 1u << 16;
+inline constexpr size_t kTextBytesPerByte = 16;
+inline constexpr size_t kMinTextBytes = 1u << 20;
+ReadBudget readBudget(size_t inputBytes);
 
 // Dates must lie within 2^31 seconds of 2001-01-01; texts and keys must be
 // well-formed UTF-8 without NUL.
 common::Expected<std::vector<uint8_t>, EncodingError> writeBinary(const PropertyListValue& value);
+// Why a binary list would not be read back (its size, or what reading it
+// costs), or nothing: a writer of files checks before it replaces one.
+std::optional<std::string> whyNotReadBack(std::span<const uint8_t> binary);
 // Binary format only: the form of record files.
 common::Expected<PropertyListValue, DecodingError> readBinary(std::span<const uint8_t> bytes);
 // Binary or XML format: configuration files.

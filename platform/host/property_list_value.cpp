@@ -25,6 +25,19 @@ void PropertyListDictionary::set(std::string key, PropertyListValue value) {
   }
 }
 
+std::optional<PropertyListDictionary> PropertyListDictionary::fromEntries(
+    std::vector<Entry> entries) {
+  const auto byKey = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+  std::sort(entries.begin(), entries.end(), byKey);
+  const auto sameKey = [](const Entry& a, const Entry& b) { return a.first == b.first; };
+  if (std::adjacent_find(entries.begin(), entries.end(), sameKey) != entries.end()) {
+    return std::nullopt;
+  }
+  PropertyListDictionary dict;
+  dict.entries_ = std::move(entries);
+  return dict;
+}
+
 void PropertyListDictionary::reserve(size_t count) {
   entries_.reserve(count);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,10 @@ using PropertyListArray = std::vector<PropertyListValue>;
 class PropertyListDictionary {
  public:
   using Entry = std::pair<std::string, PropertyListValue>;
+
+  // Sorts the entries once, as a reader with many keys needs; nothing when
+  // a key repeats.
+  static std::optional<PropertyListDictionary> fromEntries(std::vector<Entry> entries);
 
   const PropertyListValue* find(std::string_view key) const;
   // Replaces the value of an existing key.

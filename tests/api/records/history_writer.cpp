@@ -1,14 +1,22 @@
 // A second application process for the record tests: adds history records
 // to the history file of the Application Support folder it is given.
-//   history_writer <folder> <id prefix> <count> each|exit [id to delete]
+//   history_writer <folder> <id prefix> <count> each|exit|thread-exit [id to delete]
+//   history_writer <folder> - 0 hold-lock
 // "each" waits for every add to be saved before the next; "exit" adds them
-// all to the shared provider and returns from main at once. A count of 0
-// adds for ever (until the test kills the process).
+// all to the shared provider and returns from main at once; "thread-exit"
+// adds while another thread calls exit() a few milliseconds after the
+// first add. A count of 0 adds for ever (until the test kills the process).
+// "hold-lock" takes the history file's lock and keeps it until killed.
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include <unistd.h>
 
 #include "api/engines/service_provider.hpp"
+#include "platform/host/file_lock.hpp"
 #include "platform/host/file_manager.hpp"
 #include "tests/api/records/records_test_support.hpp"
 
@@ -17,12 +25,28 @@ int main(int argc, char** argv) {
   lumora::host::FileManager::replaceDefault(std::make_shared<lumora::host::FileManager>(argv[1]));
   const std::string prefix = argv[2];
   const size_t count = std::strtoul(argv[3], nullptr, 10);
-  const bool waitEach = std::string(argv[4]) == "each";
+  const std::string mode = argv[4];
+  if (mode == "hold-lock") {
+    const auto held = lumora::host::FileLock::acquire(
+        std::filesystem::path(argv[1]) / "historyrecords.bplist.lock",
+        lumora::host::FileLock::Clock::time_point::max());
+    if (!held) return 1;
+    for (;;)
+      ::pause();
+  }
+  const bool waitEach = mode == "each";
   auto& provider = *LumoraSearch::ServiceProvider::shared().localHistoryProvider();
   if (argc > 5) provider.deleteRecord(argv[5]);
   for (size_t i = 0; count == 0 || i < count; ++i) {
     provider.add(LumoraSearch::test::historyRecord(i, prefix + std::to_string(i)));
     if (waitEach) provider.flush();
+    // Once saves and notifications are under way.
+    if (i == 0 && mode == "thread-exit") {
+      std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::exit(0);
+      }).detach();
+    }
   }
   return 0;
 }

@@ -2,11 +2,19 @@
 // own thread: every record reaches the map, the file and the interactor,
 // and the notification arrives on the main queue. Processes of one
 // application adding to and deleting from one history file at once: no
-// record that either saved is lost, none that either deleted comes back.
+// record that either saved is lost, none that either deleted comes back,
+// whatever stood at the lock file's name; a stopped process holding the
+// lock delays the others' saves and exit by a bounded time only; exit()
+// from another thread while adding ends the process cleanly.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -104,6 +112,118 @@ TEST(LocalDataProviderProcessesTest, RecordsAreSavedAtExit) {
   test::WriterProcess writer({temp.path().string(), "x.", "50", "exit"});
   EXPECT_EQ(writer.wait(), 0);
   EXPECT_EQ(idsIn(temp.path() / "historyrecords.bplist").size(), 50u);
+}
+
+using Clock = std::chrono::steady_clock;
+
+std::filesystem::path lockFileIn(const std::filesystem::path& folder) {
+  return folder / "historyrecords.bplist.lock";
+}
+
+// A process holding the history file's lock, stopped: a save gives up after
+// the stated wait and keeps its change, logging once; flush says so; a
+// process exiting waits no longer. Once the holder is gone, the next flush
+// saves every change.
+TEST(LocalDataProviderProcessesTest, StoppedLockHolderDelaysSavesBriefly) {
+  lumora::host::test::TempFolder temp;
+  const auto folder = temp.path();
+  test::WriterProcess holder({folder.string(), "-", "0", "hold-lock"});
+  const auto givenUp = Clock::now() + std::chrono::seconds(60);
+  while (lumora::host::FileLock::acquire(lockFileIn(folder), Clock::now()) &&
+         Clock::now() < givenUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  holder.signal(SIGSTOP);
+  const auto limit = RecordFile::kLockWait + std::chrono::seconds(1);
+
+  // The whole run of a process that adds and exits, start-up included.
+  const auto exitStarted = Clock::now();
+  test::WriterProcess exiting({folder.string(), "x.", "10", "exit"});
+  EXPECT_EQ(exiting.wait(std::chrono::seconds(60)), 0);
+  EXPECT_LT(Clock::now() - exitStarted, limit + std::chrono::seconds(10));
+
+  lumora::host::FileManager::replaceDefault(std::make_shared<lumora::host::FileManager>(folder));
+  {
+    LocalDataProvider<HistoryRecord> provider;
+    test::LogCapture log(LoggerLevel::error);
+    provider.add(test::historyRecord(1));
+    auto started = Clock::now();
+    EXPECT_FALSE(provider.flush());
+    EXPECT_LT(Clock::now() - started, limit);
+    provider.add(test::historyRecord(2));
+    started = Clock::now();
+    EXPECT_FALSE(provider.flush());
+    EXPECT_LT(Clock::now() - started, limit);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines().front().find("Not saving Array<HistoryRecord> now, its lock is not to "
+                                       "be had (another process holds it)"),
+              std::string::npos)
+        << log.lines().front();
+    EXPECT_FALSE(std::filesystem::exists(folder / "historyrecords.bplist"));
+
+    holder.kill();
+    EXPECT_TRUE(provider.flush());
+  }
+  lumora::host::FileManager::replaceDefault(nullptr);
+  EXPECT_EQ(idsIn(folder / "historyrecords.bplist"), (std::set<std::string>{"poi.1", "poi.2"}));
+}
+
+// Whatever stands at the lock file's name is moved aside and a proper lock
+// file made, and two processes adding at once still keep every record: no
+// save runs without the lock.
+TEST(LocalDataProviderProcessesTest, UnusableLockFilesAreReplacedNotSkipped) {
+  const std::vector<std::pair<std::string, std::function<void(const std::filesystem::path&)>>>
+      cases = {
+          {"folder", [](const auto& lock) { std::filesystem::create_directory(lock); }},
+          {"FIFO", [](const auto& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+          {"link",
+           [](const auto& lock) {
+             lumora::host::test::writeFile(lock.parent_path() / "elsewhere", std::string());
+             std::filesystem::create_symlink("elsewhere", lock);
+           }},
+          {"file of another user",
+           [](const auto& lock) {
+             lumora::host::test::writeFile(lock, std::string());
+             if (::chown(lock.c_str(), 65534, 65534) != 0) std::filesystem::remove(lock);
+           }},
+      };
+  constexpr int kEach = 40;
+  for (const auto& [what, make] : cases) {
+    SCOPED_TRACE(what);
+    lumora::host::test::TempFolder temp;
+    const auto folder = temp.path();
+    std::filesystem::create_directories(folder);
+    make(lockFileIn(folder));
+    const bool special =
+        std::filesystem::exists(std::filesystem::symlink_status(lockFileIn(folder)));
+    if (!special) {
+      GTEST_LOG_(INFO) << what << ": cannot be made here";
+      continue;
+    }
+    test::WriterProcess first({folder.string(), "a.", std::to_string(kEach), "each"});
+    test::WriterProcess second({folder.string(), "b.", std::to_string(kEach), "each"});
+    EXPECT_EQ(first.wait(std::chrono::seconds(120)), 0);
+    EXPECT_EQ(second.wait(std::chrono::seconds(120)), 0);
+    EXPECT_EQ(idsIn(folder / "historyrecords.bplist").size(), size_t{2 * kEach});
+
+    struct stat info {};
+    ASSERT_EQ(::lstat(lockFileIn(folder).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      aside += entry.path().filename().string().starts_with("historyrecords.bplist.lock.unusable-");
+    EXPECT_EQ(aside, 1);
+  }
+}
+
+// A second thread calls exit() while the main thread adds: the exit handlers
+// save what was added, and nothing they destroy is still in use.
+TEST(LocalDataProviderProcessesTest, ExitFromAnotherThreadWhileAdding) {
+  for (int round = 0; round < 10; ++round) {
+    lumora::host::test::TempFolder temp;
+    test::WriterProcess writer({temp.path().string(), "t.", "0", "thread-exit"});
+    EXPECT_EQ(writer.wait(std::chrono::seconds(60)), 0) << "round " << round;
+  }
 }
 
 }  // namespace

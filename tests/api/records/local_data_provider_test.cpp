@@ -302,6 +302,54 @@ TEST_F(LocalDataProviderTest, OversizedFileIsSetAsideUnread) {
   EXPECT_EQ(asideFiles().size(), 1u);
 }
 
+// What a provider saves, the next start reads whole: a long history (more
+// values than a fixed limit of a million once let through) and a file just
+// under the size cap. A save past the cap is refused with an error and keeps the
+// changes in memory; the file keeps what it held.
+TEST_F(LocalDataProviderTest, WhatIsSavedIsReadBack) {
+  const auto reopened = [] { return HistoryProvider().recordsMap(); };
+  constexpr size_t kLongHistory = 20'000;
+  {
+    HistoryProvider provider;
+    HistoryProvider::RecordsMap records;
+    for (size_t i = 0; i < kLongHistory; ++i)
+      records.emplace("poi." + std::to_string(i), historyRecord(i));
+    provider.setRecordsMap(std::move(records));
+    provider.add(historyRecord(kLongHistory));
+    EXPECT_TRUE(provider.flush());
+  }
+  EXPECT_EQ(reopened().size(), kLongHistory + 1);
+  EXPECT_TRUE(asideFiles().empty());
+
+  const size_t nameBytes = RecordFile::kMaxBytes / 2 - 4096;
+  // Texts of different letters: the writer stores equal texts once.
+  const auto big = [](size_t index, size_t bytes) {
+    return historyRecord(index, "big." + std::to_string(index),
+                         std::string(bytes, static_cast<char>('a' + index)));
+  };
+  {
+    HistoryProvider provider;
+    provider.deleteAll();
+    provider.add(big(1, nameBytes));
+    provider.add(big(2, nameBytes));
+    EXPECT_TRUE(provider.flush());
+    EXPECT_GT(std::filesystem::file_size(historyFile()), RecordFile::kMaxBytes - 16384);
+    test::LogCapture log(LoggerLevel::error);
+    provider.add(big(3, 8192));
+    EXPECT_FALSE(provider.flush());
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_NE(log.lines().front().find("Not saving Array<HistoryRecord>: the file would not be "
+                                       "read back (larger than 64 MiB)"),
+              std::string::npos)
+        << log.lines().front();
+    EXPECT_EQ(provider.recordsMap().size(), 3u);
+  }
+  const auto back = reopened();
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back.at("big.2").name().size(), nameBytes);
+  EXPECT_TRUE(asideFiles().empty());
+}
+
 // Saves killed midway leave their temporary files; the next provider to
 // open the file removes them, unless a writer holds the file's lock (its
 // temporary file may be live). Nothing else in the folder is touched.
@@ -342,7 +390,7 @@ TEST_F(LocalDataProviderTest, TemporariesOfKilledSavesAreRemovedOnOpen) {
 
   {
     const auto held = lumora::host::FileLock::acquire(folder() / "historyrecords.bplist.lock",
-                                                      lumora::host::FileLock::Wait::no);
+                                                      lumora::host::FileLock::Clock::now());
     ASSERT_TRUE(held);
     HistoryProvider provider;
     provider.recordsMap();
@@ -365,7 +413,7 @@ TEST_F(LocalDataProviderTest, AddsDoNotWaitForTheSave) {
   provider.flush();
   std::optional<lumora::host::FileLock> held =
       lumora::host::FileLock::acquire(folder() / "historyrecords.bplist.lock",
-                                      lumora::host::FileLock::Wait::no)
+                                      lumora::host::FileLock::Clock::now())
           .value();
   auto adds = std::async(std::launch::async, [&] {
     for (size_t i = 2; i <= 5; ++i)
@@ -404,6 +452,7 @@ TEST_F(LocalDataProviderTest, InteractorsAndChanges) {
   provider.deleteAll();
   provider.flush();
   EXPECT_FALSE(std::filesystem::exists(historyFile()));
+  EXPECT_FALSE(std::filesystem::exists(folder() / "historyrecords.bplist.lock"));
   provider.deleteAll();
   provider.flush();
   EXPECT_EQ(first->calls.back(), "clear");

@@ -123,6 +123,12 @@ class WriterProcess {
     if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
   }
 #endif
+  // A process still running when the test ends (a failed one) is killed.
+  ~WriterProcess() {
+    if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) kill();
+  }
+  WriterProcess(const WriterProcess&) = delete;
+  WriterProcess& operator=(const WriterProcess&) = delete;
   // The exit status, or -1 when it had to be killed.
   int wait(std::chrono::seconds limit = std::chrono::seconds(300)) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -139,6 +145,9 @@ class WriterProcess {
   void kill() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
+  }
+  void signal(int number) {
+    ::kill(pid_, number);
   }
 
  private:

@@ -1,15 +1,19 @@
-// User defaults, the file manager, the bundle configuration and the folders
-// they live in, on real files in a temporary folder.
+// User defaults, the file manager, the bundle configuration, the file lock
+// and the folders they live in, on real files in a temporary folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <future>
 #include <map>
 #include <thread>
 
 #include "platform/common/log.hpp"
 #include "platform/host/app_folders.hpp"
 #include "platform/host/bundle_configuration.hpp"
+#include "platform/host/file_lock.hpp"
 #include "platform/host/file_manager.hpp"
 #include "platform/host/property_list_serialization.hpp"
 #include "platform/host/user_defaults.hpp"
@@ -257,6 +261,33 @@ TEST(BundleConfigurationTest, JsonAndPropertyListFilesGiveTheSameTypedKeys) {
     if (!firstNested) firstNested = *configuration->object("nested");
     EXPECT_EQ(*configuration->object("nested"), *firstNested);
   }
+}
+
+// A lock another holder keeps is given up at the deadline. A lock file its
+// holder removed is never held twice: a waiter that got the old file follows
+// the name to the new one and waits for that file's holder.
+TEST(FileLockTest, WaitsEndAtTheDeadlineAndARemovedFileIsNeverHeldTwice) {
+  using namespace std::chrono_literals;
+  TempFolder folder;
+  const auto path = folder.path() / "records.lock";
+  std::optional<FileLock> first = FileLock::acquire(path, FileLock::Clock::now()).value();
+  EXPECT_EQ(modeOf(path), 0600u);
+  const auto started = FileLock::Clock::now();
+  const auto busy = FileLock::acquire(path, started + 200ms);
+  ASSERT_FALSE(busy);
+  EXPECT_EQ(busy.error().code, ETIMEDOUT);
+  EXPECT_GE(FileLock::Clock::now() - started, 200ms);
+
+  auto waiter = std::async(std::launch::async, [&] {
+    return FileLock::acquire(path, FileLock::Clock::now() + 60s).hasValue();
+  });
+  std::this_thread::sleep_for(50ms);
+  first->removeFile();
+  std::optional<FileLock> second = FileLock::acquire(path, FileLock::Clock::now()).value();
+  first.reset();
+  EXPECT_EQ(waiter.wait_for(300ms), std::future_status::timeout);
+  second.reset();
+  EXPECT_TRUE(waiter.get());
 }
 
 TEST(BundleConfigurationTest, UnusableFilesAreErrorsAndNoFileMeansNoDictionary) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/host/platform_value_coding.hpp"
+#include "tests/platform/host/crafted_property_lists.hpp"
 #include "tests/platform/host/host_test_support.hpp"
 
 namespace lumora::host {
@@ -370,6 +371,8 @@ TEST(PropertyListCodingTest, HostileFilesGiveDataCorrupted) {
       {"string not ASCII", notAscii},
       {"NUL in ASCII text", nulAscii},
       {"NUL in UTF-16 text", nulUtf16},
+      {"many references to one long text",
+       test::referencesToOneText(100'000, std::string(1024, 't'))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -394,6 +397,22 @@ TEST(PropertyListCodingTest, ModerateNestingAndSharingStillRead) {
     level = &level->get<PropertyListArray>()->back();
   }
   EXPECT_EQ(*level, PropertyListValue(int64_t{1}));
+}
+
+// As many values as bytes are read, shared or not; what the reader's budget
+// allows, the writer's check lets through, and the reverse.
+TEST(PropertyListCodingTest, ManyReferencesToOneTextAreRead) {
+  const auto bytes = test::referencesToOneText(100'000, "Berlin");
+  auto decoded = property_list::readBinary(bytes);
+  ASSERT_TRUE(decoded);
+  const auto* items = decoded->get<PropertyListArray>();
+  ASSERT_NE(items, nullptr);
+  ASSERT_EQ(items->size(), 100'000u);
+  EXPECT_EQ(items->back(), PropertyListValue("Berlin"));
+  EXPECT_EQ(property_list::whyNotReadBack(bytes), std::nullopt);
+  EXPECT_EQ(
+      property_list::whyNotReadBack(test::referencesToOneText(100'000, std::string(1024, 't'))),
+      "too much text");
 }
 
 TEST(PropertyListCodingTest, XmlIsReadOnlyWhereAsked) {
