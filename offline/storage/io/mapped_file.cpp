@@ -18,8 +18,9 @@ std::string RangeText(uint64_t offset, uint64_t size) {
 }
 }  // namespace
 
-MappedFile::MapException::MapException(uint64_t offset, uint64_t size, std::string_view fileName)
-    : IOException(RangeText(offset, size), fileName) {}
+MappedFile::MapException::MapException(uint64_t offset, uint64_t size, std::string_view fileName,
+                                       std::string cause)
+    : IOException(RangeText(offset, size), fileName, std::move(cause)) {}
 
 MappedFile::Handle::Handle(const uint8_t* data, void* base, uint64_t size, uint64_t length,
                            std::string name)
@@ -53,12 +54,13 @@ void MappedFile::Handle::Unmap() noexcept {
 MappedFile::MappedFile(int fd, std::string name) : name_(std::move(name)), fd_(fd) {
   if (fd_ == -1) throw IOException("Can't open", name_);
   struct stat st;
-  if (::fstat(fd_, &st) != 0) throw IOException("Can't do stat command", name_);
+  if (::fstat(fd_, &st) != 0) throw IOException("Can't do stat command", name_, SystemError(errno));
   size_ = static_cast<uint64_t>(st.st_size);
 }
 
 MappedFile::Handle MappedFile::Map(uint64_t offset, uint64_t size) const {
-  if (offset > size_ || size > size_ - offset) throw MapException(offset, size, name_);
+  if (offset > size_ || size > size_ - offset)
+    throw MapException(offset, size, name_, PastTheEnd(offset, size, size_));
   const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
   const uint64_t delta = offset % page;
   if (size == 0) {
@@ -69,7 +71,7 @@ MappedFile::Handle MappedFile::Map(uint64_t offset, uint64_t size) const {
   }
   void* base =
       ::mmap(nullptr, delta + size, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(offset - delta));
-  if (base == MAP_FAILED) throw MapException(offset, size, name_);
+  if (base == MAP_FAILED) throw MapException(offset, size, name_, SystemError(errno));
   Handle handle(static_cast<const uint8_t*>(base) + delta, base, size, delta + size, name_);
   if (reinterpret_cast<uintptr_t>(handle.Data()) % 8 != 0) {
     handle.Unmap();

@@ -12,7 +12,7 @@ class MappedFile {
  public:
   class MapException : public IOException {
    public:
-    MapException(uint64_t offset, uint64_t size, std::string_view fileName);
+    MapException(uint64_t offset, uint64_t size, std::string_view fileName, std::string cause);
   };
 
   // One mapped section; moved, never copied; unmapped when destroyed.
