@@ -13,6 +13,9 @@ namespace idset {
 using IdValue = uint32_t;
 
 inline constexpr uint32_t kMaxErrors = 7;
+// The largest id a value holds; ids read from a tile are checked against it
+// before they are packed.
+inline constexpr uint32_t kMaxId = UINT32_MAX >> 3;
 
 inline IdValue MakeIdValue(uint32_t id, uint32_t errors) {
   return (id << 3) | std::min(errors, kMaxErrors);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "offline/engine/context/id_set.hpp"
 #include "offline/engine/context/ranges_holder.hpp"
 #include "offline/storage/trie/names_search_index.hpp"
 #include "text/ascii.hpp"
@@ -236,6 +237,8 @@ void CorrectionsSearch(const NamesSearchIndex& index, std::u32string token, bool
   NamesSearchLeaf leaf;
   auto report = [&](uint32_t rank, uint16_t errors) {
     reader->GetLeaf(rank, leaf);
+    for (const uint32_t id : leaf.m_ids)
+      if (id > idset::kMaxId) kvist::ThrowCorrupted("a names leaf id beyond an id value's range");
     fn(static_cast<const std::vector<uint32_t>&>(leaf.m_ids),
        static_cast<uint8_t>(std::min<uint16_t>(errors, 7)));
   };
