@@ -1,9 +1,9 @@
 #include "api/facades/discover_view_controller.hpp"
 
 #include <array>
-#include <iostream>
 
 #include "api/engines/default_location_provider.hpp"
+#include "api/logging/logger.hpp"
 
 namespace LumoraSearch {
 
@@ -63,7 +63,7 @@ void DiscoverViewController::showResults(
     if (output_) {
       output_(line);
     } else {
-      std::cout << line << std::endl;
+      Logger::questra().error(line);
     }
   }
   if (searchFinished_)

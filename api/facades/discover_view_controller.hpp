@@ -34,7 +34,8 @@ class DiscoverViewController : public std::enable_shared_from_this<DiscoverViewC
   // nothing happens without a segment of the three selected.
   void handleSearchInRegionAction();
 
-  // Where the screen prints its lines; standard output unless replaced.
+  // Where the screen prints its lines; an error line of the shared logger
+  // unless replaced.
   void setOutput(Output output) { output_ = std::move(output); }
   // Told after each search has changed the map or printed its failure.
   void setSearchFinished(SearchFinished searchFinished) {

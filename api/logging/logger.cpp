@@ -2,9 +2,38 @@
 
 #include <cstdio>
 
+#include "platform/common/log.hpp"
 #include "platform/common/mutex.hpp"
 
 namespace LumoraSearch {
+namespace {
+
+LoggerLevel levelOf(lumora::common::LoggingLevel level) {
+  switch (level) {
+    case lumora::common::LoggingLevel::Debug:
+      return LoggerLevel::debug;
+    case lumora::common::LoggingLevel::Info:
+      return LoggerLevel::info;
+    case lumora::common::LoggingLevel::Warning:
+      return LoggerLevel::warning;
+    case lumora::common::LoggingLevel::Error:
+      return LoggerLevel::error;
+  }
+  return LoggerLevel::error;
+}
+
+// The layers below log through the common log; from the moment the library
+// is loaded their lines come to the shared logger, in the default category,
+// led by the layer's own category, so one threshold and one sink serve all.
+[[maybe_unused]] const bool lowerLayersLogHere = [] {
+  lumora::common::Log::setSink([](lumora::common::LoggingLevel level, const std::string& category,
+                                  const std::string& message) {
+    Logger::questra().log(levelOf(level), category.empty() ? message : category + ": " + message);
+  });
+  return true;
+}();
+
+}  // namespace
 
 std::string_view rawValue(LogCategory category) {
   switch (category) {
@@ -42,8 +71,9 @@ Logger::Logger(std::string subsystem, LoggerLevel level)
 
 // Never destroyed: a thread still running when the process exits may log.
 Logger& Logger::questra() {
-  static auto* shared = new Logger("questra", LoggerLevel::warning);
-  return *shared;
+  // Never destroyed: library threads may still log while the process exits.
+  static Logger& shared = *new Logger("questra", LoggerLevel::warning);
+  return shared;
 }
 
 LoggerLevel Logger::level(LogCategory category) const {

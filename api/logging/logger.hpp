@@ -2,8 +2,9 @@
 //
 // One line per message on standard output, "level:category >>> message",
 // filtered by a global threshold and optional per-category thresholds. The
-// thresholds are atomic so that the application may change them while other
-// threads log; tests capture the lines through a sink.
+// shared logger also writes the lines of the layers below (see logger.cpp).
+// The thresholds are atomic so that the application may change them while
+// other threads log; tests capture the lines through a sink.
 #pragma once
 
 #include <array>

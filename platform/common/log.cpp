@@ -53,10 +53,11 @@ void Log::setLevel(LoggingLevel level) {
   minimumLevel = level;
 }
 
-void Log::setSink(Sink sink) {
+Log::Sink Log::setSink(Sink sink) {
   auto& slot = sinkSlot();
   MutexLock lock(slot.mutex);
-  slot.sink = std::move(sink);
+  std::swap(sink, slot.sink);
+  return sink;
 }
 
 void Log::write(LoggingLevel level, std::string_view message,

@@ -22,8 +22,9 @@ class Log {
 
   // Messages below `level` are not written; Info by default.
   static void setLevel(LoggingLevel level);
-  // Replaces writing to standard error; an empty sink restores it.
-  static void setSink(Sink sink);
+  // Replaces writing to standard error; an empty sink restores it. Returns
+  // the sink it replaces.
+  static Sink setSink(Sink sink);
 
  private:
   static void write(LoggingLevel level, std::string_view message,

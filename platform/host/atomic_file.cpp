@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/common/private_folder.hpp"
+
 namespace lumora::host {
 namespace {
 
@@ -48,18 +50,9 @@ common::Expected<void, PlatformError> writeFileAtomically(const std::filesystem:
   return {};
 }
 
-common::Expected<void, PlatformError> createFolder(const std::filesystem::path& path, mode_t mode) {
-  std::error_code error;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-  if (mkdir(path.c_str(), mode) == 0) {
-    // The umask may have taken bits away; never added any.
-    chmod(path.c_str(), mode);
-  } else if (errno != EEXIST) {
-    return failure(errno, "Cannot create folder", path);
-  }
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return failure(errno, "Cannot reach folder", path);
-  if (!S_ISDIR(info.st_mode)) return failure(ENOTDIR, "Not a folder:", path);
+common::Expected<void, PlatformError> createPrivateFolder(const std::filesystem::path& path) {
+  if (const std::error_code error = common::createPrivateFolders(path))
+    return failure(error.value(), "Cannot create folder", path);
   return {};
 }
 

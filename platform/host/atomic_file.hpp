@@ -16,8 +16,8 @@ common::Expected<void, PlatformError> writeFileAtomically(const std::filesystem:
                                                           std::span<const uint8_t> bytes,
                                                           mode_t mode);
 
-// Creates the folder and missing parents; the folder itself gets `mode` when
-// this call creates it.
-common::Expected<void, PlatformError> createFolder(const std::filesystem::path& path, mode_t mode);
+// Creates the folder and its missing parents, each readable by the user alone
+// (0700, as the XDG rules ask); folders that exist keep their mode.
+common::Expected<void, PlatformError> createPrivateFolder(const std::filesystem::path& path);
 
 }  // namespace lumora::host

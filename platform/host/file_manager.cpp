@@ -34,7 +34,7 @@ void FileManager::replaceDefault(std::shared_ptr<FileManager> manager) {
 common::Expected<Url, PlatformError> FileManager::applicationSupportDirectory(bool create) const {
   if (failure_) return common::makeUnexpected(*failure_);
   if (create) {
-    auto created = createFolder(applicationSupport_, 0700);
+    auto created = createPrivateFolder(applicationSupport_);
     if (!created) return common::makeUnexpected(created.error());
   } else if (!std::filesystem::is_directory(applicationSupport_)) {
     return common::makeUnexpected(

@@ -53,7 +53,7 @@ bool UserDefaults::save() const {
     common::Log::error("User defaults cannot be encoded: " + bytes.error().description());
     return false;
   }
-  auto written = createFolder(file_.parent_path(), 0700);
+  auto written = createPrivateFolder(file_.parent_path());
   if (written) written = writeFileAtomically(file_, *bytes, 0600);
   if (!written) {
     common::Log::error("User defaults cannot be saved: " + written.error().description());

@@ -12,6 +12,7 @@
 
 #include "api/engines/search_engine.hpp"
 #include "platform/common/cleanup_manager.hpp"
+#include "platform/host/app_folders.hpp"
 #include "platform/host/main_queue.hpp"
 
 using namespace LumoraSearch;
@@ -64,6 +65,9 @@ bool runMainQueueUntil(lumora::host::PumpedQueue& mainQueue, const std::function
 }
 
 int run(const std::string& regionFolder, const std::string& typed) {
+  // The application's own folders for its history, favorites and settings,
+  // named before anything uses them.
+  lumora::host::AppFolders::setApplicationId("com.example.offline-search");
   // This thread runs the main queue; that is chosen before anything uses it.
   const auto mainQueue = lumora::host::MainQueue::useHostDrain();
 

@@ -23,7 +23,8 @@ class CachedFileReader {
 
   // Reads change the cache, also through a constant reader.
   void Read(uint64_t pos, void* dst, uint64_t n) const {
-    if (pos > Size() || n > Size() - pos) throw IOException("FileReader::Read() error", GetName());
+    if (pos > Size() || n > Size() - pos)
+      throw IOException("FileReader::Read() error", GetName(), PastTheEnd(pos, n, Size()));
     m_cache.Read(m_window, pos, dst, n);
   }
   template <class T>

@@ -1,6 +1,5 @@
 #include "offline/storage/io/exception.hpp"
 
-#include <cerrno>
 #include <cstring>
 
 #include "offline/storage/util/log.hpp"
@@ -16,14 +15,15 @@ std::string FileMessage(std::string_view text, std::string_view fileName) {
 }
 }  // namespace
 
-IOException::IOException(std::string_view text, std::string_view fileName)
-    : exception(FileMessage(text, fileName)) {
+IOException::IOException(std::string_view text, std::string_view fileName, std::string cause)
+    : exception(FileMessage(text, fileName)), cause_(std::move(cause)) {
   PrintDbgLog();
 }
 
 void IOException::PrintDbgLog() const {
-  const int error = errno;
-  utils::Log(utils::Log::Warning) << what() << "; Last error = " << std::strerror(error);
+  utils::Log line(utils::Log::Warning);
+  line << what();
+  if (!cause_.empty()) line << "; " << cause_;
 }
 
 CorruptedDataException::CorruptedDataException(std::string_view what, std::string_view fileName)
@@ -31,6 +31,15 @@ CorruptedDataException::CorruptedDataException(std::string_view what, std::strin
 
 void ThrowCorrupted(std::string_view what, std::string_view fileName) {
   throw CorruptedDataException(what, fileName);
+}
+
+std::string SystemError(int error) {
+  return std::string("Last error = ") + std::strerror(error);
+}
+
+std::string PastTheEnd(uint64_t pos, uint64_t n, uint64_t size) {
+  return std::to_string(n) + " bytes at " + std::to_string(pos) + " lie past the end of " +
+         std::to_string(size);
 }
 
 }  // namespace kvist

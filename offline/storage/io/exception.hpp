@@ -20,8 +20,13 @@ class exception : public std::exception {
 
 class IOException : public exception {
  public:
-  IOException(std::string_view text, std::string_view fileName);
+  // `cause` says what failed underneath (see SystemError, PastTheEnd); it
+  // goes to the warning line, after the message, and not into what().
+  IOException(std::string_view text, std::string_view fileName, std::string cause = {});
   void PrintDbgLog() const;
+
+ private:
+  std::string cause_;
 };
 
 // Section bytes that contradict their own format (untrusted files).
@@ -32,5 +37,11 @@ class CorruptedDataException : public IOException {
 
 // Throws CorruptedDataException; kept out of line so checks stay cheap.
 [[noreturn]] void ThrowCorrupted(std::string_view what, std::string_view fileName = {});
+
+// The cause of a failed system call: "Last error = " and the system's text
+// for `error`, which the caller saved right after the call.
+std::string SystemError(int error);
+// The cause of a read that does not fit: `n` bytes at `pos` of `size`.
+std::string PastTheEnd(uint64_t pos, uint64_t n, uint64_t size);
 
 }  // namespace kvist

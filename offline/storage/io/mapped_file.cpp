@@ -14,8 +14,9 @@ std::string RangeText(uint64_t offset, uint64_t size) {
 }
 }  // namespace
 
-MappedFile::MapException::MapException(uint64_t offset, uint64_t size, std::string_view fileName)
-    : IOException(RangeText(offset, size), fileName) {}
+MappedFile::MapException::MapException(uint64_t offset, uint64_t size, std::string_view fileName,
+                                       std::string cause)
+    : IOException(RangeText(offset, size), fileName, std::move(cause)) {}
 
 MappedFile::Handle::Handle(std::unique_ptr<uint64_t[]> words, uint64_t size, std::string name)
     : words_(std::move(words)), size_(size), name_(std::move(name)) {}
@@ -23,13 +24,15 @@ MappedFile::Handle::Handle(std::unique_ptr<uint64_t[]> words, uint64_t size, std
 MappedFile::MappedFile(int fd, std::string name) : name_(std::move(name)), fd_(fd) {
   if (fd_ == -1) throw IOException("Can't open", name_);
   struct stat st;
-  if (::fstat(fd_, &st) != 0) throw IOException("Can't do stat command", name_);
+  if (::fstat(fd_, &st) != 0) throw IOException("Can't do stat command", name_, SystemError(errno));
   size_ = static_cast<uint64_t>(st.st_size);
 }
 
 MappedFile::Handle MappedFile::Map(uint64_t offset, uint64_t size) const {
-  if (offset > size_ || size > size_ - offset || size > kMaxHeldBytes - held_)
-    throw MapException(offset, size, name_);
+  if (offset > size_ || size > size_ - offset)
+    throw MapException(offset, size, name_, PastTheEnd(offset, size, size_));
+  if (size > kMaxHeldBytes - held_)
+    throw MapException(offset, size, name_, "more than a tile holds in memory");
   if (offset % 8 != 0) throw std::runtime_error("`base` address is not aligned properly");
   // One word at least, so that an empty section has a non-null address too.
   auto words = std::make_unique_for_overwrite<uint64_t[]>(size / 8 + 1);
@@ -38,7 +41,8 @@ MappedFile::Handle MappedFile::Map(uint64_t offset, uint64_t size) const {
   while (done < size) {
     const ssize_t got = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw MapException(offset, size, name_);
+    if (got < 0) throw MapException(offset, size, name_, SystemError(errno));
+    if (got == 0) throw MapException(offset, size, name_, PastTheEnd(offset, size, offset + done));
     done += static_cast<uint64_t>(got);
   }
   held_ += size;

@@ -17,7 +17,7 @@ class MappedFile {
  public:
   class MapException : public IOException {
    public:
-    MapException(uint64_t offset, uint64_t size, std::string_view fileName);
+    MapException(uint64_t offset, uint64_t size, std::string_view fileName, std::string cause);
   };
 
   // The sections of one tile held in memory at most: the largest real tiles

@@ -15,7 +15,8 @@ class SubReader {
       : reader_(reader), start_(start), size_(size) {}
 
   void Read(uint64_t pos, void* dst, uint64_t n) const {
-    if (pos > size_ || n > size_ - pos) throw IOException("FileReader::Read() error", GetName());
+    if (pos > size_ || n > size_ - pos)
+      throw IOException("FileReader::Read() error", GetName(), PastTheEnd(pos, n, size_));
     reader_->Read(start_ + pos, dst, n);
   }
   uint64_t Size() const { return size_; }

@@ -1,27 +1,31 @@
 #include "offline/storage/util/log.hpp"
 
-#include <cstdio>
+#include "platform/common/log.hpp"
 
 namespace utils {
 
 Log::Log(uint8_t level) : level_(level), silent_(level >= Silent) {
-  if (silent_) return;
-  if (level_ == Error) stream_ << "ERROR! ";
-  if (level_ == Warning) stream_ << "WARNING! ";
   stream_.precision(12);
 }
 
 Log::~Log() {
-  if (silent_) return;
-  stream_ << '\n';
   Flush();
 }
 
 void Log::Flush() {
   const std::string text = stream_.str();
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+  if (silent_ || text.empty()) return;
   stream_.str({});
+  switch (level_) {
+    case Error:
+      lumora::common::Log::error(text, kCategory);
+      break;
+    case Warning:
+      lumora::common::Log::warning(text, kCategory);
+      break;
+    default:
+      lumora::common::Log::info(text, kCategory);
+  }
 }
 
 }  // namespace utils

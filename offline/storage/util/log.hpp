@@ -1,5 +1,6 @@
-// The offline engine's diagnostic log: one object gathers one line and writes
-// it to standard error when it ends.
+// The offline engine's diagnostic log: one object gathers one line and hands
+// it to the common log (category kCategory) when it ends, so it reaches the
+// application's logger like every other line of the library.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ class Log {
   static constexpr uint8_t Warning = 1;
   static constexpr uint8_t Plain = 2;
   static constexpr uint8_t Silent = 3;
+  static constexpr const char* kCategory = "offline-index";
 
   explicit Log(uint8_t level);
   ~Log();
@@ -25,7 +27,7 @@ class Log {
     return *this;
   }
 
-  // Writes what was gathered so far and empties the line.
+  // Writes what was gathered so far as a line of its own and empties it.
   void Flush();
 
  private:

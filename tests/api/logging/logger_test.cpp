@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "api/logging/logger.hpp"
+#include "platform/common/log.hpp"
 
 namespace LumoraSearch {
 namespace {
@@ -90,6 +91,24 @@ TEST(LoggerTest, LevelsChangeWhileOtherThreadsLog) {
   for (auto& writer : writers)
     writer.join();
   EXPECT_LE(written.load(), 80000u);
+}
+
+// The layers below log through the common log: the shared logger writes
+// their lines, under its own thresholds and to its own sink.
+TEST(LoggerTest, TheLayersBelowWriteThroughTheSharedLogger) {
+  std::vector<std::string> lines;
+  const auto previousSink =
+      Logger::questra().setSink([&lines](const std::string& line) { lines.push_back(line); });
+  lumora::common::Log::info("below the threshold", "tile-store");
+  lumora::common::Log::warning("Cannot remove /x: busy", "tile-store");
+  lumora::common::Log::error("Dispatch group left more often than entered");
+  Logger::questra().set(LoggerLevel::error, LogCategory::defaultCategory);
+  lumora::common::Log::warning("below the category's threshold", "http");
+  Logger::questra().set(LoggerLevel::warning, LogCategory::defaultCategory);
+  Logger::questra().setSink(previousSink);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "warning:default >>> tile-store: Cannot remove /x: busy",
+                       "error:default >>> Dispatch group left more often than entered"}));
 }
 
 }  // namespace

@@ -1,21 +1,30 @@
 // Uses the installed library the way an application would, with helpers of
-// its own named like the library's internals (own_helpers.hpp): loads the
-// region package named on the command line into a search engine, searches
-// it offline, and catches an error the library throws.
+// its own named like the library's internals (own_helpers.hpp): names its own
+// data folder, loads the region package named on the command line into a
+// search engine, searches it offline, keeps the first result in its history,
+// and catches an error the library throws.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 
 #include "api/engines/search_engine.hpp"
+#include "api/engines/service_provider.hpp"
 #include "own_helpers.hpp"
+#include "platform/host/app_folders.hpp"
 #include "platform/host/property_list_decoder.hpp"
 
 namespace {
 
 using LumoraSearch::SearchEngine;
+
+constexpr const char* kApplicationId = "com.example.consumer";
 
 // Answers come on the library's main queue thread; main waits for them.
 class Waiter {
@@ -48,15 +57,19 @@ class Delegate final : public LumoraSearch::SearchEngineDelegate {
     waiter_.done("online answer");
   }
   void offlineResultsUpdated(
-      const std::vector<std::shared_ptr<LumoraSearch::SearchResult>>&,
+      const std::vector<std::shared_ptr<LumoraSearch::SearchResult>>& results,
       const std::vector<std::shared_ptr<LumoraSearch::SearchSuggestion>>& suggestions,
       SearchEngine&) override {
+    if (!results.empty()) firstResult = results.front();
     waiter_.done(suggestions.empty() ? "no suggestions" : suggestions.front()->name());
   }
   void resultResolved(const std::shared_ptr<LumoraSearch::SearchResult>&, SearchEngine&) override {}
   void searchErrorHappened(const LumoraSearch::SearchError&, SearchEngine&) override {
     waiter_.done("search error");
   }
+
+  // Set before the waiter hears of the answer that brought it.
+  std::shared_ptr<LumoraSearch::SearchResult> firstResult;
 
  private:
   Waiter& waiter_;
@@ -65,6 +78,29 @@ class Delegate final : public LumoraSearch::SearchEngineDelegate {
 bool fail(const std::string& what) {
   std::fprintf(stderr, "consumer: %s\n", what.c_str());
   return false;
+}
+
+bool privateFolder(const std::filesystem::path& folder) {
+  struct stat info {};
+  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         (info.st_mode & 0777) == 0700;
+}
+
+// The history file lies in the application's own data folder, which the
+// library made, with its parents, for the user alone.
+bool keepsHistoryInItsOwnFolder(const LumoraSearch::SearchResult& result) {
+  const auto& history = LumoraSearch::ServiceProvider::shared().localHistoryProvider();
+  history->add(LumoraSearch::HistoryRecord(LumoraSearch::HistoryRecord::HistoryType::result, result,
+                                           lumora::host::Date::now()));
+  history->flush();
+  const std::filesystem::path data = std::getenv("XDG_DATA_HOME");
+  if (!std::filesystem::is_regular_file(data / kApplicationId / "historyrecords.bplist"))
+    return fail("no history file in the application's folder");
+  if (std::filesystem::exists(data / lumora::host::AppFolders::kDefaultApplicationId))
+    return fail("the library's default folder was made");
+  for (const auto& folder : {data.parent_path(), data, data / kApplicationId})
+    if (!privateFolder(folder)) return fail(folder.string() + " is not a folder of mode 0700");
+  return true;
 }
 
 bool searchRegion(const std::string& region) {
@@ -92,7 +128,8 @@ bool searchRegion(const std::string& region) {
   engine->search("main street 7 springfield");
   const auto first = waiter.wait();
   std::printf("first suggestion: %s\n", first.c_str());
-  return first == "7 Main Street" || fail("unexpected answer");
+  if (first != "7 Main Street") return fail("unexpected answer");
+  return keepsHistoryInItsOwnFolder(*delegate->firstResult);
 }
 
 // The decoder throws from inside the library; its type must match here.
@@ -115,6 +152,10 @@ int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: consumer <region package folder>\n");
     return 2;
+  }
+  if (!lumora::host::AppFolders::setApplicationId(kApplicationId)) {
+    fail("the application id was refused");
+    return 1;
   }
   const bool helpers = ownHelpersAnswer() || fail("an own helper is not the application's");
   const bool caught = catchesLibraryError();

@@ -79,7 +79,7 @@ TEST(AppFoldersTest, FollowTheXdgRules) {
 
 TEST(UserDefaultsTest, TypedKeysPersistInAPrivateFileThatPlistlibReads) {
   TempFolder folder;
-  const auto file = folder.path() / "app" / UserDefaults::kFileName;
+  const auto file = folder.path() / "config" / "app" / UserDefaults::kFileName;
   {
     UserDefaults defaults(file);
     EXPECT_TRUE(defaults.set("LumoraAPIBaseURL", "https://127.0.0.1:8443"));
@@ -91,6 +91,7 @@ TEST(UserDefaultsTest, TypedKeysPersistInAPrivateFileThatPlistlibReads) {
   }
   EXPECT_EQ(modeOf(file), 0600u);
   EXPECT_EQ(modeOf(file.parent_path()), 0700u);
+  EXPECT_EQ(modeOf(file.parent_path().parent_path()), 0700u);
   EXPECT_EQ(entriesIn(file.parent_path()), 1u);  // no temporary files left
   EXPECT_EQ(test::oracleDump(file),
             R"({"dict": {"LumoraAPIBaseURL": {"string": "https://127.0.0.1:8443"}, )"
@@ -185,16 +186,18 @@ TEST(UserDefaultsTest, StandardDefaultsLiveInTheApplicationsConfigFolder) {
   previous ? ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
 }
 
+// Every folder made on the way, not only the last, is the user's alone.
 TEST(FileManagerTest, ApplicationSupportIsCreatedPrivateOnDemand) {
   TempFolder folder;
-  const auto support = folder.path() / "share" / "app";
+  const auto support = folder.path() / "local" / "share" / "app";
   FileManager manager(support);
   EXPECT_FALSE(manager.applicationSupportDirectory(false));
   auto url = manager.applicationSupportDirectory(true);
   ASSERT_TRUE(url);
   EXPECT_TRUE(url->isFileUrl());
   EXPECT_EQ(url->path(), support.string() + "/");
-  EXPECT_EQ(modeOf(support), 0700u);
+  for (const auto& made : {support, support.parent_path(), support.parent_path().parent_path()})
+    EXPECT_EQ(modeOf(made), 0700u) << made;
   EXPECT_TRUE(manager.applicationSupportDirectory(false));
 }
 

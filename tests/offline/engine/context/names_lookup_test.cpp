@@ -208,15 +208,40 @@ TEST(NamesLookup, EmptyIndexAndLongTokens) {
   EXPECT_TRUE(f.Lookup(std::u32string(1 << 20, U'7'), false, true).empty());
 }
 
-TEST(NamesLookup, LinkCycleIsAnErrorNotAHang) {
-  ContainerWriter w;
-  testsupport::AddTrie(w, "n_search",
-                       {{"a", testsupport::LinkSet(1)}, {"b", testsupport::LinkSet(0)}});
-  TempFile file(w.Build());
-  kvist::io::FilesContainerR c(file.Fd(), "n");
-  const ind::NamesSearchIndex index(c, "n");
-  EXPECT_THROW(ind::CorrectionsSearch(index, U"a", true, false, [](const Ids&, uint8_t) {}),
-               kvist::IOException);
+// A link cycle would hang the lookup, and an id past an id value's 29 bits
+// would wrap into another object's id: both are errors, the largest id is not.
+TEST(NamesLookup, DamagedLeavesAreErrors) {
+  struct Case {
+    const char* what;
+    std::map<std::string, Bytes> leaves;
+    bool damaged;
+  };
+  const std::vector<Case> cases = {
+      {"link cycle", {{"a", testsupport::LinkSet(1)}, {"b", testsupport::LinkSet(0)}}, true},
+      {"id past 29 bits", {{"a", testsupport::DeltaSet({7, idset::kMaxId + 1})}}, true},
+      {"largest id", {{"a", testsupport::DeltaSet({7, idset::kMaxId})}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContainerWriter w;
+    testsupport::AddTrie(w, "n_search", c.leaves);
+    TempFile file(w.Build());
+    kvist::io::FilesContainerR container(file.Fd(), "n");
+    const ind::NamesSearchIndex index(container, "n");
+    Reports got;
+    auto lookup = [&] {
+      ind::CorrectionsSearch(index, U"a", true, false, [&](const Ids& ids, uint8_t errors) {
+        got.emplace_back(ids, errors);
+      });
+    };
+    if (c.damaged) {
+      EXPECT_THROW(lookup(), kvist::IOException);
+      EXPECT_TRUE(got.empty());
+    } else {
+      lookup();
+      EXPECT_EQ(got, (Reports{{{7, idset::kMaxId}, 0}}));
+    }
+  }
 }
 
 // An id an id value cannot hold, in a leaf of any coding, is damage of the

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 
 #include "offline/storage/io/files_container.hpp"
+#include "tests/support/common_log_capture.hpp"
 #include "tools/index_writer/container_writer.hpp"
 #include "tools/index_writer/temp_file.hpp"
 
@@ -58,16 +60,16 @@ TEST(FilesContainer, LookupIsExact) {
 TEST(FilesContainer, MissingTagNamesTagAndFileAndLogs) {
   TempFile f(ContainerWriter().Build());
   FilesContainerR c(f.Fd(), "tile.idx");
-  testing::internal::CaptureStderr();
+  testsupport::CommonLogCapture log;
   try {
     c.GetFileReader(".c_meta");
     FAIL();
   } catch (const FilesContainerR::TagNotFoundException& e) {
     EXPECT_STREQ(e.what(), "Tag not found: .c_meta for file: tile.idx");
   }
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.rfind("WARNING! Tag not found: .c_meta for file: tile.idx; Last error = ", 0), 0u);
-  EXPECT_EQ(err.back(), '\n');
+  // No system call failed, so no system error is blamed.
+  EXPECT_EQ(log.take(),
+            std::vector<std::string>{"2 offline-index: Tag not found: .c_meta for file: tile.idx"});
   EXPECT_THROW(c.GetMemReader("x"), FilesContainerR::TagNotFoundException);
 }
 
@@ -78,11 +80,17 @@ TEST(FilesContainer, ZeroByteReadSucceeds) {
   EXPECT_NO_THROW(c.GetFileReader("s").Read(2, &buf, 0));
 }
 
-TEST(FilesContainer, ReadsOutsideTheSectionFail) {
+// The warning names the read that did not fit, not the last system error.
+TEST(FilesContainer, ReadsOutsideTheSectionFailWithTheirRange) {
   TempFile f(ContainerWriter().Add("s", Text("ab")).Add("t", Text("cd")).Build());
-  FilesContainerR c(f.Fd(), "n");
+  FilesContainerR c(f.Fd(), "5-14-13");
   char buf[4];
+  testsupport::CommonLogCapture log;
+  errno = 0;
   EXPECT_THROW(c.GetFileReader("s").Read(1, buf, 2), kvist::IOException);
+  EXPECT_EQ(log.take(), std::vector<std::string>{
+                            "2 offline-index: FileReader::Read() error for file: 5-14-13; 2 "
+                            "bytes at 1 lie past the end of 2"});
 }
 
 // Damaged files must fail with the file layer's exceptions, never read wild.

@@ -2,31 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/common_log_capture.hpp"
+
 namespace {
 
-std::string Logged(uint8_t level, double value) {
-  testing::internal::CaptureStderr();
-  { utils::Log(level) << "v=" << value; }
-  return testing::internal::GetCapturedStderr();
-}
-
-TEST(Log, PrefixesAndPrecisionByLevel) {
+// Each line reaches the common log at its level, in the offline index's
+// category, without a prefix of its own.
+TEST(Log, LevelsAndPrecision) {
+  testsupport::CommonLogCapture log;
   const double third = 1.0 / 3.0;
-  EXPECT_EQ(Logged(utils::Log::Error, third), "ERROR! v=0.333333333333\n");
-  EXPECT_EQ(Logged(utils::Log::Warning, third), "WARNING! v=0.333333333333\n");
-  EXPECT_EQ(Logged(utils::Log::Plain, third), "v=0.333333333333\n");
-  EXPECT_EQ(Logged(utils::Log::Silent, third), "");
+  for (const uint8_t level :
+       {utils::Log::Error, utils::Log::Warning, utils::Log::Plain, utils::Log::Silent}) {
+    utils::Log(level) << "v=" << third;
+  }
+  EXPECT_EQ(log.take(), (std::vector<std::string>{"3 offline-index: v=0.333333333333",
+                                                  "2 offline-index: v=0.333333333333",
+                                                  "1 offline-index: v=0.333333333333"}));
 }
 
 TEST(Log, FlushWritesGatheredTextOnce) {
-  testing::internal::CaptureStderr();
+  testsupport::CommonLogCapture log;
   {
     utils::Log line(utils::Log::Plain);
     line << "a";
     line.Flush();
     line << "b";
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ab\n");
+  { utils::Log nothing(utils::Log::Warning); }
+  EXPECT_EQ(log.take(), (std::vector<std::string>{"1 offline-index: a", "1 offline-index: b"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "offline/storage/trie/names_search_index.hpp"
 #include "offline/storage/trie/trie.hpp"
 #include "tests/offline/storage/hand_bytes.hpp"
+#include "tests/support/common_log_capture.hpp"
 #include "tools/index_writer/id_set_writer.hpp"
 #include "tools/index_writer/temp_file.hpp"
 #include "tools/index_writer/trie_writer.hpp"
@@ -172,12 +173,12 @@ TEST(NamesSearchIndex, MissingSectionsLeaveItEmptyWithOneWarning) {
   w.Remove("x_search_ending");
   TempFile f(w.Build());
   kvist::io::FilesContainerR c(f.Fd(), "n");
-  testing::internal::CaptureStderr();
+  testsupport::CommonLogCapture log;
   ind::NamesSearchIndex index(c, "x");
-  const std::string err = testing::internal::GetCapturedStderr();
+  const auto lines = log.take();
   EXPECT_TRUE(index.IsEmpty());
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
-  EXPECT_NE(err.find("Tag not found: x_search_ending"), std::string::npos);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Tag not found: x_search_ending"), std::string::npos);
 }
 
 TEST(NamesSearchIndex, ErrorBudgetByTokenLength) {
