@@ -71,6 +71,17 @@ if(LUMORA_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# The library's headers are included as "lumora/LAYER/...", in the tree as in
+# the installed package, so that no folder of an application's named like one
+# of ours stands in for it. The build tree's include/lumora links each layer.
+set(LUMORA_INCLUDE_ROOT ${PROJECT_BINARY_DIR}/include)
+file(MAKE_DIRECTORY ${LUMORA_INCLUDE_ROOT}/lumora)
+foreach(layer api core model offline platform text)
+  if(NOT IS_SYMLINK ${LUMORA_INCLUDE_ROOT}/lumora/${layer})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${layer} ${LUMORA_INCLUDE_ROOT}/lumora/${layer} SYMBOLIC)
+  endif()
+endforeach()
+
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 

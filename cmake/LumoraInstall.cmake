@@ -91,8 +91,8 @@ set_target_properties(lumora_search PROPERTIES
   LINK_DEPENDS ${export_map}
   UNITY_BUILD OFF)
 target_include_directories(lumora_search INTERFACE
-  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
-  $<INSTALL_INTERFACE:${LUMORA_INSTALL_INCLUDEDIR}>)
+  $<BUILD_INTERFACE:${LUMORA_INCLUDE_ROOT}>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(lumora_search INTERFACE cxx_std_20)
 target_link_libraries(lumora_search INTERFACE Threads::Threads nlohmann_json::nlohmann_json)
 # A library built with sanitizers needs their runtimes in the application.

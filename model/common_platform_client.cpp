@@ -1,11 +1,11 @@
-#include "model/common_platform_client.hpp"
+#include "lumora/model/common_platform_client.hpp"
 
-#include "platform/common/log.hpp"
-#include "platform/common/settings_service.hpp"
-#include "platform/common/url_policy.hpp"
-#include "platform/common/util.hpp"
-#include "platform/common/value_converter.hpp"
-#include "text/valid_utf8.hpp"
+#include "lumora/platform/common/log.hpp"
+#include "lumora/platform/common/settings_service.hpp"
+#include "lumora/platform/common/url_policy.hpp"
+#include "lumora/platform/common/util.hpp"
+#include "lumora/platform/common/value_converter.hpp"
+#include "lumora/text/valid_utf8.hpp"
 
 namespace lumora::search {
 namespace {

@@ -2,9 +2,9 @@
 // log services and the owner's sequenced scheduler.
 #pragma once
 
-#include "model/platform_client.hpp"
-#include "platform/common/events_service.hpp"
-#include "platform/common/http_service.hpp"
+#include "lumora/model/platform_client.hpp"
+#include "lumora/platform/common/events_service.hpp"
+#include "lumora/platform/common/http_service.hpp"
 
 namespace lumora::search {
 

@@ -1,4 +1,4 @@
-#include "model/enums.hpp"
+#include "lumora/model/enums.hpp"
 
 #include <cctype>
 #include <iterator>

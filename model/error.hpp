@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/common/expected.hpp"
+#include "lumora/platform/common/expected.hpp"
 
 namespace lumora::search {
 

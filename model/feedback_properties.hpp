@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/geometry.hpp"
+#include "lumora/model/geometry.hpp"
 
 namespace lumora::search {
 

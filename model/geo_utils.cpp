@@ -1,4 +1,4 @@
-#include "model/geo_utils.hpp"
+#include "lumora/model/geo_utils.hpp"
 
 #include <algorithm>
 #include <cmath>

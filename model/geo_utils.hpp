@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "model/geometry.hpp"
+#include "lumora/model/geometry.hpp"
 
 namespace lumora::search {
 

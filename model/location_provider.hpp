@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "model/geometry.hpp"
+#include "lumora/model/geometry.hpp"
 
 namespace lumora::search {
 

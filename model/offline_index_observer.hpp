@@ -2,7 +2,7 @@
 // on the thread that delivers the tile-store update, with no core lock held.
 #pragma once
 
-#include "model/offline_index_events.hpp"
+#include "lumora/model/offline_index_events.hpp"
 
 namespace lumora::search {
 

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/enums.hpp"
-#include "model/geometry.hpp"
+#include "lumora/model/enums.hpp"
+#include "lumora/model/geometry.hpp"
 
 namespace lumora::search {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "model/enums.hpp"
-#include "model/error.hpp"
-#include "model/options.hpp"
-#include "platform/common/scheduler.hpp"
+#include "lumora/model/enums.hpp"
+#include "lumora/model/error.hpp"
+#include "lumora/model/options.hpp"
+#include "lumora/platform/common/scheduler.hpp"
 
 namespace lumora::search {
 

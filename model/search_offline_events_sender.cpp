@@ -1,10 +1,10 @@
-#include "model/search_offline_events_sender.hpp"
+#include "lumora/model/search_offline_events_sender.hpp"
 
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "model/event_text.hpp"
-#include "model/text_forms.hpp"
+#include "lumora/model/event_text.hpp"
+#include "lumora/model/text_forms.hpp"
 
 namespace lumora::search {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "model/platform_client.hpp"
-#include "model/search_response.hpp"
+#include "lumora/model/platform_client.hpp"
+#include "lumora/model/search_response.hpp"
 
 namespace lumora::search {
 

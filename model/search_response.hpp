@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "model/error.hpp"
-#include "model/options.hpp"
-#include "model/search_result.hpp"
+#include "lumora/model/error.hpp"
+#include "lumora/model/options.hpp"
+#include "lumora/model/search_result.hpp"
 
 namespace lumora::search {
 

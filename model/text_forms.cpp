@@ -1,10 +1,10 @@
-#include "model/text_forms.hpp"
+#include "lumora/model/text_forms.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <ctime>
 
-#include "model/geo_utils.hpp"
+#include "lumora/model/geo_utils.hpp"
 
 namespace lumora::search {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "model/enums.hpp"
-#include "model/geometry.hpp"
-#include "model/search_result.hpp"
+#include "lumora/model/enums.hpp"
+#include "lumora/model/geometry.hpp"
+#include "lumora/model/search_result.hpp"
 
 namespace lumora::search {
 

@@ -15,11 +15,11 @@
 #include <optional>
 #include <string>
 
-#include "api/engines/service_provider.hpp"
-#include "api/facades/discover_view_controller.hpp"
-#include "platform/common/url_policy.hpp"
-#include "platform/host/bundle_configuration.hpp"
-#include "platform/host/main_queue.hpp"
+#include <lumora/api/engines/service_provider.hpp>
+#include <lumora/api/facades/discover_view_controller.hpp>
+#include <lumora/platform/common/url_policy.hpp>
+#include <lumora/platform/host/bundle_configuration.hpp>
+#include <lumora/platform/host/main_queue.hpp>
 #include "samples/local_category_service.hpp"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "api/engines/service_provider.hpp"
-#include "platform/common/bindings/region_package.hpp"
-#include "platform/common/url_policy.hpp"
-#include "platform/host/bundle_configuration.hpp"
-#include "platform/host/main_queue.hpp"
+#include <lumora/api/engines/service_provider.hpp>
+#include <lumora/platform/common/bindings/region_package.hpp>
+#include <lumora/platform/common/url_policy.hpp>
+#include <lumora/platform/host/bundle_configuration.hpp>
+#include <lumora/platform/host/main_queue.hpp>
 
 namespace sample {
 namespace {

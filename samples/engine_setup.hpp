@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/common/expected.hpp"
+#include <lumora/platform/common/expected.hpp>
 #include "samples/sample_options.hpp"
 #include "samples/search_session.hpp"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "api/records/codable_persistent_service.hpp"
-#include "api/records/local_data_provider.hpp"
-#include "platform/host/property_list_decoder.hpp"
-#include "platform/host/regular_file.hpp"
+#include <lumora/api/records/codable_persistent_service.hpp>
+#include <lumora/api/records/local_data_provider.hpp>
+#include <lumora/platform/host/property_list_decoder.hpp>
+#include <lumora/platform/host/regular_file.hpp>
 
 namespace sample {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "api/logging/logger.hpp"
-#include "platform/common/cleanup_manager.hpp"
-#include "platform/host/main_queue.hpp"
+#include <lumora/api/logging/logger.hpp>
+#include <lumora/platform/common/cleanup_manager.hpp>
+#include <lumora/platform/host/main_queue.hpp>
 #include "samples/engine_setup.hpp"
 #include "samples/sample_options.hpp"
 #include "samples/search_session.hpp"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "api/values/search_suggestion.hpp"
+#include <lumora/api/values/search_suggestion.hpp>
 
 namespace sample {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/common/expected.hpp"
+#include <lumora/platform/common/expected.hpp>
 
 namespace sample {
 

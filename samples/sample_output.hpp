@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "api/records/history_record.hpp"
-#include "api/values/search_suggestion.hpp"
+#include <lumora/api/records/history_record.hpp>
+#include <lumora/api/values/search_suggestion.hpp>
 
 namespace sample {
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "api/engines/search_engine.hpp"
-#include "platform/common/expected.hpp"
-#include "platform/host/pumped_queue.hpp"
+#include <lumora/api/engines/search_engine.hpp>
+#include <lumora/platform/common/expected.hpp>
+#include <lumora/platform/host/pumped_queue.hpp>
 #include "samples/sample_output.hpp"
 
 namespace sample {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "platform/host/iso8601.hpp"
+#include <lumora/platform/host/iso8601.hpp>
 #include "samples/result_fields.hpp"
 #include "samples/sample_output.hpp"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "api/engines/service_provider.hpp"
-#include "api/records/history_record.hpp"
+#include <lumora/api/engines/service_provider.hpp>
+#include <lumora/api/records/history_record.hpp>
 #include "samples/history_file.hpp"
 
 namespace sample {

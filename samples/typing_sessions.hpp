@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/expected.hpp"
+#include <lumora/platform/common/expected.hpp>
 #include "samples/sample_output.hpp"
 #include "samples/search_session.hpp"
 

@@ -1,4 +1,4 @@
-#include "text/affixes.hpp"
+#include "lumora/text/affixes.hpp"
 
 namespace strings {
 namespace {

@@ -1,13 +1,13 @@
-#include "text/highlights.hpp"
+#include "lumora/text/highlights.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <string_view>
 
-#include "text/edit_distance.hpp"
-#include "text/search_key.hpp"
-#include "text/tokenize.hpp"
-#include "text/utf.hpp"
+#include "lumora/text/edit_distance.hpp"
+#include "lumora/text/search_key.hpp"
+#include "lumora/text/tokenize.hpp"
+#include "lumora/text/utf.hpp"
 
 namespace strings {
 namespace {

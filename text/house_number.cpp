@@ -1,8 +1,8 @@
-#include "text/house_number.hpp"
+#include "lumora/text/house_number.hpp"
 
 #include <algorithm>
 
-#include "text/utf.hpp"
+#include "lumora/text/utf.hpp"
 
 namespace strings {
 namespace {

@@ -1,8 +1,8 @@
-#include "text/percent_encode.hpp"
+#include "lumora/text/percent_encode.hpp"
 
 #include <algorithm>
 
-#include "platform/common/percent_encoding.hpp"
+#include "lumora/platform/common/percent_encoding.hpp"
 
 namespace strings {
 

@@ -1,13 +1,13 @@
-#include "text/search_key.hpp"
+#include "lumora/text/search_key.hpp"
 
 #include <stdexcept>
 #include <string_view>
 
-#include "text/case_folding.hpp"
-#include "text/decomposition.hpp"
-#include "text/latin_to_ascii.hpp"
-#include "text/utf.hpp"
-#include "text/utf8_codec.hpp"
+#include "lumora/text/case_folding.hpp"
+#include "lumora/text/decomposition.hpp"
+#include "lumora/text/latin_to_ascii.hpp"
+#include "lumora/text/utf.hpp"
+#include "lumora/text/utf8_codec.hpp"
 
 namespace strings {
 namespace {

@@ -1,6 +1,6 @@
-#include "text/utf.hpp"
+#include "lumora/text/utf.hpp"
 
-#include "text/utf8_codec.hpp"
+#include "lumora/text/utf8_codec.hpp"
 
 namespace strings {
 

@@ -1,4 +1,4 @@
-#include "text/valid_utf8.hpp"
+#include "lumora/text/valid_utf8.hpp"
 
 #include <cstdint>
 #include <cstring>

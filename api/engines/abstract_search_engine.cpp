@@ -1,13 +1,13 @@
-#include "api/engines/abstract_search_engine.hpp"
+#include "lumora/api/engines/abstract_search_engine.hpp"
 
 #include <limits>
 
-#include "api/engines/core_engine_link.hpp"
-#include "api/engines/service_provider.hpp"
-#include "api/logging/logger.hpp"
-#include "api/records/records_provider_interactor_native_core.hpp"
-#include "platform/host/dispatch_group.hpp"
-#include "platform/host/main_queue.hpp"
+#include "lumora/api/engines/core_engine_link.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/api/records/records_provider_interactor_native_core.hpp"
+#include "lumora/platform/host/dispatch_group.hpp"
+#include "lumora/platform/host/main_queue.hpp"
 
 namespace LumoraSearch {
 

@@ -16,18 +16,18 @@
 #include <type_traits>
 #include <vector>
 
-#include "api/engines/location_provider.hpp"
-#include "api/engines/search_offline_manager.hpp"
-#include "api/engines/wrapper_location_provider.hpp"
-#include "api/feedback/feedback_manager.hpp"
-#include "api/values/core_search_engine_protocol.hpp"
-#include "api/values/core_user_activity_reporter_protocol.hpp"
-#include "api/values/indexable_data_provider.hpp"
-#include "api/values/search_error.hpp"
-#include "api/values/search_options.hpp"
-#include "api/values/search_response.hpp"
-#include "platform/common/expected.hpp"
-#include "platform/host/dispatch_queue.hpp"
+#include "lumora/api/engines/location_provider.hpp"
+#include "lumora/api/engines/search_offline_manager.hpp"
+#include "lumora/api/engines/wrapper_location_provider.hpp"
+#include "lumora/api/feedback/feedback_manager.hpp"
+#include "lumora/api/values/core_search_engine_protocol.hpp"
+#include "lumora/api/values/core_user_activity_reporter_protocol.hpp"
+#include "lumora/api/values/indexable_data_provider.hpp"
+#include "lumora/api/values/search_error.hpp"
+#include "lumora/api/values/search_options.hpp"
+#include "lumora/api/values/search_response.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/host/dispatch_queue.hpp"
 
 namespace LumoraSearch {
 

@@ -1,4 +1,4 @@
-#include "api/engines/category_search_engine.hpp"
+#include "lumora/api/engines/category_search_engine.hpp"
 
 namespace LumoraSearch {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "api/engines/abstract_search_engine.hpp"
-#include "platform/host/dispatch_queue.hpp"
+#include "lumora/api/engines/abstract_search_engine.hpp"
+#include "lumora/platform/host/dispatch_queue.hpp"
 
 namespace LumoraSearch {
 

@@ -1,11 +1,11 @@
-#include "api/engines/core_engine_link.hpp"
+#include "lumora/api/engines/core_engine_link.hpp"
 
 #include <variant>
 
-#include "api/logging/logger.hpp"
-#include "core/telemetry/user_activity_reporter.hpp"
-#include "core/user_records/user_records_layer.hpp"
-#include "platform/host/main_queue.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/core/telemetry/user_activity_reporter.hpp"
+#include "lumora/core/user_records/user_records_layer.hpp"
+#include "lumora/platform/host/main_queue.hpp"
 
 namespace LumoraSearch {
 namespace {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "api/values/core_search_engine_protocol.hpp"
-#include "api/values/core_user_activity_reporter_protocol.hpp"
-#include "core/engine/search_engine.hpp"
-#include "core/telemetry/user_activity_reporter_options.hpp"
+#include "lumora/api/values/core_search_engine_protocol.hpp"
+#include "lumora/api/values/core_user_activity_reporter_protocol.hpp"
+#include "lumora/core/engine/search_engine.hpp"
+#include "lumora/core/telemetry/user_activity_reporter_options.hpp"
 
 namespace LumoraSearch {
 

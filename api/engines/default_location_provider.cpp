@@ -1,7 +1,7 @@
-#include "api/engines/default_location_provider.hpp"
+#include "lumora/api/engines/default_location_provider.hpp"
 
-#include "api/logging/logger.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace LumoraSearch {
 

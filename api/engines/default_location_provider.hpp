@@ -6,10 +6,10 @@
 #include <memory>
 #include <optional>
 
-#include "api/engines/location_provider.hpp"
-#include "platform/common/mutex.hpp"
-#include "platform/host/location.hpp"
-#include "platform/host/location_manager.hpp"
+#include "lumora/api/engines/location_provider.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/host/location.hpp"
+#include "lumora/platform/host/location_manager.hpp"
 
 namespace LumoraSearch {
 
@@ -45,8 +45,8 @@ class DefaultLocationProvider final : public LocationProvider {
   std::shared_ptr<ManagerDelegate> delegate_;
   // Written by the manager's thread, read by the core's and the caller's.
   lumora::common::Mutex mutex_;
-  std::optional<lumora::host::Location> cachedLocation_ GUARDED_BY(mutex_);
-  double desiredAccuracy_ GUARDED_BY(mutex_);
+  std::optional<lumora::host::Location> cachedLocation_ LUMORA_GUARDED_BY(mutex_);
+  double desiredAccuracy_ LUMORA_GUARDED_BY(mutex_);
 };
 
 }  // namespace LumoraSearch

@@ -1,6 +1,6 @@
-#include "api/engines/highlights_calculator.hpp"
+#include "lumora/api/engines/highlights_calculator.hpp"
 
-#include "core/engine/search_engine.hpp"
+#include "lumora/core/engine/search_engine.hpp"
 
 namespace LumoraSearch {
 

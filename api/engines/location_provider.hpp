@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "api/values/coordinate.hpp"
+#include "lumora/api/values/coordinate.hpp"
 
 namespace LumoraSearch {
 

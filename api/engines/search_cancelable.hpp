@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/common/cancelable.hpp"
+#include "lumora/platform/common/cancelable.hpp"
 
 namespace LumoraSearch {
 

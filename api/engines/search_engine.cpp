@@ -1,8 +1,8 @@
-#include "api/engines/search_engine.hpp"
+#include "lumora/api/engines/search_engine.hpp"
 
-#include "api/logging/logger.hpp"
-#include "api/values/core_backed_suggestion.hpp"
-#include "platform/host/main_queue.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/api/values/core_backed_suggestion.hpp"
+#include "lumora/platform/host/main_queue.hpp"
 
 namespace LumoraSearch {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "api/engines/abstract_search_engine.hpp"
-#include "api/values/core_backed_suggestion.hpp"
-#include "api/values/reverse_geocoding_options.hpp"
-#include "api/values/search_response_info.hpp"
+#include "lumora/api/engines/abstract_search_engine.hpp"
+#include "lumora/api/values/core_backed_suggestion.hpp"
+#include "lumora/api/values/reverse_geocoding_options.hpp"
+#include "lumora/api/values/search_response_info.hpp"
 
 namespace LumoraSearch {
 

@@ -1,7 +1,7 @@
-#include "api/engines/search_offline_manager.hpp"
+#include "lumora/api/engines/search_offline_manager.hpp"
 
-#include "core/engine/search_engine.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/core/engine/search_engine.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace LumoraSearch {
 namespace {

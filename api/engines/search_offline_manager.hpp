@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "api/engines/search_tile_store.hpp"
-#include "api/values/core_search_engine_protocol.hpp"
-#include "platform/common/mutex.hpp"
-#include "platform/common/tileset_descriptor.hpp"
+#include "lumora/api/engines/search_tile_store.hpp"
+#include "lumora/api/values/core_search_engine_protocol.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/common/tileset_descriptor.hpp"
 
 namespace LumoraSearch {
 
@@ -42,7 +42,7 @@ class SearchOfflineManager {
  private:
   const std::shared_ptr<CoreSearchEngineProtocol> engine_;
   mutable lumora::common::Mutex mutex_;
-  std::shared_ptr<SearchTileStore> tileStore_ GUARDED_BY(mutex_);
+  std::shared_ptr<SearchTileStore> tileStore_ LUMORA_GUARDED_BY(mutex_);
 };
 
 }  // namespace LumoraSearch

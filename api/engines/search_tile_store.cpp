@@ -1,8 +1,8 @@
-#include "api/engines/search_tile_store.hpp"
+#include "lumora/api/engines/search_tile_store.hpp"
 
-#include "api/engines/service_provider.hpp"
-#include "model/options.hpp"
-#include "platform/host/main_queue.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/model/options.hpp"
+#include "lumora/platform/host/main_queue.hpp"
 
 namespace LumoraSearch {
 namespace common = lumora::common;

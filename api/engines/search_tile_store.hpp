@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "api/engines/search_cancelable.hpp"
-#include "api/values/search_error.hpp"
-#include "platform/common/bindings/tile_store.hpp"
-#include "platform/common/expected.hpp"
-#include "platform/common/tile_region_load_options.hpp"
-#include "platform/common/tile_types.hpp"
+#include "lumora/api/engines/search_cancelable.hpp"
+#include "lumora/api/values/search_error.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/tile_region_load_options.hpp"
+#include "lumora/platform/common/tile_types.hpp"
 
 namespace LumoraSearch {
 

@@ -1,11 +1,11 @@
-#include "api/engines/service_provider.hpp"
+#include "lumora/api/engines/service_provider.hpp"
 
-#include "api/engines/core_engine_link.hpp"
-#include "api/logging/logger.hpp"
-#include "core/engine/search_engine.hpp"
-#include "platform/common/url_policy.hpp"
-#include "platform/host/bundle_configuration.hpp"
-#include "platform/host/user_defaults.hpp"
+#include "lumora/api/engines/core_engine_link.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/core/engine/search_engine.hpp"
+#include "lumora/platform/common/url_policy.hpp"
+#include "lumora/platform/host/bundle_configuration.hpp"
+#include "lumora/platform/host/user_defaults.hpp"
 
 namespace LumoraSearch {
 

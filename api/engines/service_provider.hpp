@@ -9,15 +9,15 @@
 #include <optional>
 #include <string>
 
-#include "api/feedback/events_manager.hpp"
-#include "api/feedback/feedback_manager.hpp"
-#include "api/feedback/library_identity.hpp"
-#include "api/records/favorite_record.hpp"
-#include "api/records/history_record.hpp"
-#include "api/records/local_data_provider.hpp"
-#include "api/values/core_search_engine_protocol.hpp"
-#include "model/location_provider.hpp"
-#include "model/options.hpp"
+#include "lumora/api/feedback/events_manager.hpp"
+#include "lumora/api/feedback/feedback_manager.hpp"
+#include "lumora/api/feedback/library_identity.hpp"
+#include "lumora/api/records/favorite_record.hpp"
+#include "lumora/api/records/history_record.hpp"
+#include "lumora/api/records/local_data_provider.hpp"
+#include "lumora/api/values/core_search_engine_protocol.hpp"
+#include "lumora/model/location_provider.hpp"
+#include "lumora/model/options.hpp"
 
 namespace LumoraSearch {
 

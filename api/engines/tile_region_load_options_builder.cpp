@@ -1,4 +1,4 @@
-#include "api/engines/tile_region_load_options_builder.hpp"
+#include "lumora/api/engines/tile_region_load_options_builder.hpp"
 
 #include <cmath>
 

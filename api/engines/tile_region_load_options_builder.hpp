@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/common/feature_value.hpp"
-#include "platform/common/tile_region_load_options.hpp"
+#include "lumora/platform/common/feature_value.hpp"
+#include "lumora/platform/common/tile_region_load_options.hpp"
 
 namespace LumoraSearch {
 

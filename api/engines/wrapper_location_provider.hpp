@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "api/engines/location_provider.hpp"
-#include "model/location_provider.hpp"
+#include "lumora/api/engines/location_provider.hpp"
+#include "lumora/model/location_provider.hpp"
 
 namespace LumoraSearch {
 

@@ -1,15 +1,15 @@
-#include "api/facades/address_autofill.hpp"
+#include "lumora/api/facades/address_autofill.hpp"
 
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
-#include "api/values/core_backed_suggestion.hpp"
-#include "api/values/reverse_geocoding_options.hpp"
-#include "api/values/search_options.hpp"
-#include "api/values/search_response.hpp"
-#include "platform/common/mutex.hpp"
-#include "platform/host/dispatch_group.hpp"
-#include "platform/host/main_queue.hpp"
+#include "lumora/api/values/core_backed_suggestion.hpp"
+#include "lumora/api/values/reverse_geocoding_options.hpp"
+#include "lumora/api/values/search_options.hpp"
+#include "lumora/api/values/search_response.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/host/dispatch_group.hpp"
+#include "lumora/platform/host/main_queue.hpp"
 
 namespace LumoraSearch::AddressAutofill {
 namespace {
@@ -51,9 +51,9 @@ std::optional<std::vector<std::string>> languages(const std::optional<Options>& 
 // One forward answer's retrieves: a slot per result, in answer order.
 struct ForwardWork {
   lumora::common::Mutex mutex;
-  std::vector<std::shared_ptr<SearchResult>> slots GUARDED_BY(mutex);
-  std::optional<SearchError> firstError GUARDED_BY(mutex);
-  bool anyRetrieved GUARDED_BY(mutex) = false;
+  std::vector<std::shared_ptr<SearchResult>> slots LUMORA_GUARDED_BY(mutex);
+  std::optional<SearchError> firstError LUMORA_GUARDED_BY(mutex);
+  bool anyRetrieved LUMORA_GUARDED_BY(mutex) = false;
   lumora::host::DispatchGroup group;
 
   explicit ForwardWork(size_t slotCount) : slots(slotCount) {}

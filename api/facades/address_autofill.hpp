@@ -12,12 +12,12 @@
 #include <variant>
 #include <vector>
 
-#include "api/engines/abstract_search_engine.hpp"
-#include "api/engines/location_provider.hpp"
-#include "api/facades/facade_core.hpp"
-#include "api/values/address.hpp"
-#include "api/values/search_error.hpp"
-#include "api/values/task_values.hpp"
+#include "lumora/api/engines/abstract_search_engine.hpp"
+#include "lumora/api/engines/location_provider.hpp"
+#include "lumora/api/facades/facade_core.hpp"
+#include "lumora/api/values/address.hpp"
+#include "lumora/api/values/search_error.hpp"
+#include "lumora/api/values/task_values.hpp"
 
 namespace LumoraSearch::AddressAutofill {
 

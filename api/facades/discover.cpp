@@ -1,10 +1,10 @@
-#include "api/facades/discover.hpp"
+#include "lumora/api/facades/discover.hpp"
 
-#include "api/engines/core_engine_link.hpp"
-#include "api/engines/service_provider.hpp"
-#include "api/feedback/library_identity.hpp"
-#include "api/logging/logger.hpp"
-#include "platform/host/main_queue.hpp"
+#include "lumora/api/engines/core_engine_link.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/api/feedback/library_identity.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/platform/host/main_queue.hpp"
 
 namespace LumoraSearch::Discover {
 

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "api/engines/abstract_search_engine.hpp"
-#include "api/engines/category_search_engine.hpp"
-#include "api/engines/location_provider.hpp"
-#include "api/facades/discover_options.hpp"
-#include "api/facades/discover_query.hpp"
-#include "api/values/bounding_box.hpp"
-#include "api/values/core_user_activity_reporter_protocol.hpp"
-#include "api/values/route_options.hpp"
-#include "api/values/search_error.hpp"
-#include "api/values/task_values.hpp"
-#include "platform/common/expected.hpp"
+#include "lumora/api/engines/abstract_search_engine.hpp"
+#include "lumora/api/engines/category_search_engine.hpp"
+#include "lumora/api/engines/location_provider.hpp"
+#include "lumora/api/facades/discover_options.hpp"
+#include "lumora/api/facades/discover_query.hpp"
+#include "lumora/api/values/bounding_box.hpp"
+#include "lumora/api/values/core_user_activity_reporter_protocol.hpp"
+#include "lumora/api/values/route_options.hpp"
+#include "lumora/api/values/search_error.hpp"
+#include "lumora/api/values/task_values.hpp"
+#include "lumora/platform/common/expected.hpp"
 
 namespace LumoraSearch::Discover {
 

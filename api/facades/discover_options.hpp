@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "api/values/language.hpp"
+#include "lumora/api/values/language.hpp"
 
 namespace LumoraSearch::Discover {
 

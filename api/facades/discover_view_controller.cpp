@@ -1,9 +1,9 @@
-#include "api/facades/discover_view_controller.hpp"
+#include "lumora/api/facades/discover_view_controller.hpp"
 
 #include <array>
 
-#include "api/engines/default_location_provider.hpp"
-#include "api/logging/logger.hpp"
+#include "lumora/api/engines/default_location_provider.hpp"
+#include "lumora/api/logging/logger.hpp"
 
 namespace LumoraSearch {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "api/facades/discover.hpp"
-#include "api/facades/map_view.hpp"
-#include "api/facades/segmented_control.hpp"
+#include "lumora/api/facades/discover.hpp"
+#include "lumora/api/facades/map_view.hpp"
+#include "lumora/api/facades/segmented_control.hpp"
 
 namespace LumoraSearch {
 

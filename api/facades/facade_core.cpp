@@ -1,9 +1,9 @@
-#include "api/facades/facade_core.hpp"
+#include "lumora/api/facades/facade_core.hpp"
 
-#include "api/engines/core_engine_link.hpp"
-#include "api/engines/service_provider.hpp"
-#include "api/engines/wrapper_location_provider.hpp"
-#include "api/feedback/library_identity.hpp"
+#include "lumora/api/engines/core_engine_link.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/api/engines/wrapper_location_provider.hpp"
+#include "lumora/api/feedback/library_identity.hpp"
 
 namespace LumoraSearch {
 

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "api/engines/abstract_search_engine.hpp"
-#include "api/engines/location_provider.hpp"
-#include "api/values/core_search_engine_protocol.hpp"
-#include "api/values/core_user_activity_reporter_protocol.hpp"
-#include "model/enums.hpp"
-#include "platform/common/expected.hpp"
+#include "lumora/api/engines/abstract_search_engine.hpp"
+#include "lumora/api/engines/location_provider.hpp"
+#include "lumora/api/values/core_search_engine_protocol.hpp"
+#include "lumora/api/values/core_user_activity_reporter_protocol.hpp"
+#include "lumora/model/enums.hpp"
+#include "lumora/platform/common/expected.hpp"
 
 namespace LumoraSearch {
 

@@ -1,4 +1,4 @@
-#include "api/facades/map_geometry.hpp"
+#include "lumora/api/facades/map_geometry.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // y southwards from the northern edge; and coordinate regions on it.
 #pragma once
 
-#include "api/values/coordinate.hpp"
+#include "lumora/api/values/coordinate.hpp"
 
 namespace LumoraSearch {
 

@@ -1,4 +1,4 @@
-#include "api/facades/map_view.hpp"
+#include "lumora/api/facades/map_view.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "api/facades/map_geometry.hpp"
+#include "lumora/api/facades/map_geometry.hpp"
 
 namespace LumoraSearch {
 

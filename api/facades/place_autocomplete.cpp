@@ -1,14 +1,14 @@
-#include "api/facades/place_autocomplete.hpp"
+#include "lumora/api/facades/place_autocomplete.hpp"
 
 #include <algorithm>
 #include <iterator>
 
-#include "api/values/reverse_geocoding_options.hpp"
-#include "api/values/search_options.hpp"
-#include "api/values/search_response.hpp"
-#include "platform/common/mutex.hpp"
-#include "platform/host/dispatch_group.hpp"
-#include "platform/host/main_queue.hpp"
+#include "lumora/api/values/reverse_geocoding_options.hpp"
+#include "lumora/api/values/search_options.hpp"
+#include "lumora/api/values/search_response.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/host/dispatch_group.hpp"
+#include "lumora/platform/host/main_queue.hpp"
 
 namespace LumoraSearch::PlaceAutocomplete {
 namespace {
@@ -60,8 +60,8 @@ bool isCategoryOrQuery(const CoreSearchResultProtocol& result) {
 // and the error recorded last.
 struct ForwardWork {
   lumora::common::Mutex mutex;
-  std::vector<std::optional<Suggestion>> slots GUARDED_BY(mutex);
-  std::optional<Error> lastError GUARDED_BY(mutex);
+  std::vector<std::optional<Suggestion>> slots LUMORA_GUARDED_BY(mutex);
+  std::optional<Error> lastError LUMORA_GUARDED_BY(mutex);
   lumora::host::DispatchGroup group;
 
   explicit ForwardWork(size_t slotCount) : slots(slotCount) {}

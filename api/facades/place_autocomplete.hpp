@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "api/engines/abstract_search_engine.hpp"
-#include "api/engines/location_provider.hpp"
-#include "api/facades/facade_core.hpp"
-#include "api/facades/place_autocomplete_values.hpp"
-#include "api/values/bounding_box.hpp"
+#include "lumora/api/engines/abstract_search_engine.hpp"
+#include "lumora/api/engines/location_provider.hpp"
+#include "lumora/api/facades/facade_core.hpp"
+#include "lumora/api/facades/place_autocomplete_values.hpp"
+#include "lumora/api/values/bounding_box.hpp"
 
 namespace LumoraSearch::PlaceAutocomplete {
 

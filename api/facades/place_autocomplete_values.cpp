@@ -1,7 +1,7 @@
-#include "api/facades/place_autocomplete_values.hpp"
+#include "lumora/api/facades/place_autocomplete_values.hpp"
 
-#include "api/values/address_components.hpp"
-#include "api/values/core_backed_suggestion.hpp"
+#include "lumora/api/values/address_components.hpp"
+#include "lumora/api/values/core_backed_suggestion.hpp"
 
 namespace LumoraSearch::PlaceAutocomplete {
 

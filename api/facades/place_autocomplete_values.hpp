@@ -10,16 +10,16 @@
 #include <variant>
 #include <vector>
 
-#include "api/values/core_search_result_protocol.hpp"
-#include "api/values/country.hpp"
-#include "api/values/language.hpp"
-#include "api/values/navigation_options.hpp"
-#include "api/values/search_error.hpp"
-#include "api/values/search_query_type.hpp"
-#include "api/values/search_suggestion.hpp"
-#include "api/values/task_values.hpp"
-#include "model/options.hpp"
-#include "platform/common/expected.hpp"
+#include "lumora/api/values/core_search_result_protocol.hpp"
+#include "lumora/api/values/country.hpp"
+#include "lumora/api/values/language.hpp"
+#include "lumora/api/values/navigation_options.hpp"
+#include "lumora/api/values/search_error.hpp"
+#include "lumora/api/values/search_query_type.hpp"
+#include "lumora/api/values/search_suggestion.hpp"
+#include "lumora/api/values/task_values.hpp"
+#include "lumora/model/options.hpp"
+#include "lumora/platform/common/expected.hpp"
 
 namespace LumoraSearch::PlaceAutocomplete {
 

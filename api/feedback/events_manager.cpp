@@ -1,8 +1,8 @@
-#include "api/feedback/events_manager.hpp"
+#include "lumora/api/feedback/events_manager.hpp"
 
-#include "api/feedback/library_identity.hpp"
-#include "platform/host/date.hpp"
-#include "platform/host/iso8601.hpp"
+#include "lumora/api/feedback/library_identity.hpp"
+#include "lumora/platform/host/date.hpp"
+#include "lumora/platform/host/iso8601.hpp"
 
 namespace LumoraSearch {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "api/values/search_error.hpp"
-#include "platform/common/expected.hpp"
+#include "lumora/api/values/search_error.hpp"
+#include "lumora/platform/common/expected.hpp"
 
 namespace LumoraSearch {
 

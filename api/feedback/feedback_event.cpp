@@ -1,8 +1,8 @@
-#include "api/feedback/feedback_event.hpp"
+#include "lumora/api/feedback/feedback_event.hpp"
 
-#include "api/records/favorite_record.hpp"
-#include "api/records/history_record.hpp"
-#include "api/values/core_search_result_response.hpp"
+#include "lumora/api/records/favorite_record.hpp"
+#include "lumora/api/records/history_record.hpp"
+#include "lumora/api/values/core_search_result_response.hpp"
 
 namespace LumoraSearch {
 namespace {

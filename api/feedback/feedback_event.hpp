@@ -13,11 +13,11 @@
 #include <variant>
 #include <vector>
 
-#include "api/values/core_search_response_protocol.hpp"
-#include "api/values/indexable_record.hpp"
-#include "api/values/search_response_info.hpp"
-#include "api/values/search_suggestion.hpp"
-#include "model/geometry.hpp"
+#include "lumora/api/values/core_search_response_protocol.hpp"
+#include "lumora/api/values/indexable_record.hpp"
+#include "lumora/api/values/search_response_info.hpp"
+#include "lumora/api/values/search_suggestion.hpp"
+#include "lumora/model/geometry.hpp"
 
 namespace LumoraSearch {
 

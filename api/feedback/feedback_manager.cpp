@@ -1,13 +1,13 @@
-#include "api/feedback/feedback_manager.hpp"
+#include "lumora/api/feedback/feedback_manager.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
-#include "api/logging/logger.hpp"
-#include "model/text_forms.hpp"
-#include "platform/common/mutex.hpp"
-#include "platform/common/util.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/model/text_forms.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/common/util.hpp"
 
 namespace LumoraSearch {
 

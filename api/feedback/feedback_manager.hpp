@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "api/feedback/events_manager.hpp"
-#include "api/feedback/feedback_event.hpp"
-#include "api/values/coordinate.hpp"
-#include "api/values/core_search_engine_protocol.hpp"
-#include "model/location_provider.hpp"
-#include "platform/common/mutex.hpp"
-#include "platform/host/dispatch_queue.hpp"
+#include "lumora/api/feedback/events_manager.hpp"
+#include "lumora/api/feedback/feedback_event.hpp"
+#include "lumora/api/values/coordinate.hpp"
+#include "lumora/api/values/core_search_engine_protocol.hpp"
+#include "lumora/model/location_provider.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/host/dispatch_queue.hpp"
 
 namespace LumoraSearch {
 
@@ -88,7 +88,7 @@ class FeedbackManager : public std::enable_shared_from_this<FeedbackManager> {
   static void deliver(const std::string& eventJson, const PendingRequest& request);
 
   mutable lumora::common::Mutex delegateMutex_;
-  std::weak_ptr<FeedbackManagerDelegate> delegate_ GUARDED_BY(delegateMutex_);
+  std::weak_ptr<FeedbackManagerDelegate> delegate_ LUMORA_GUARDED_BY(delegateMutex_);
   std::shared_ptr<EventsManager> eventsManager_;
   std::string attributePlaceholder_;
   std::shared_ptr<lumora::host::DispatchQueue> encoding_;

@@ -1,4 +1,4 @@
-#include "api/feedback/library_identity.hpp"
+#include "lumora/api/feedback/library_identity.hpp"
 
 #include <mutex>
 

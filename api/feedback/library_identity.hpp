@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/bundle_configuration.hpp"
-#include "platform/host/process_info.hpp"
+#include "lumora/platform/host/bundle_configuration.hpp"
+#include "lumora/platform/host/process_info.hpp"
 
 namespace LumoraSearch {
 

@@ -1,9 +1,9 @@
-#include "api/logging/logger.hpp"
+#include "lumora/api/logging/logger.hpp"
 
 #include <cstdio>
 
-#include "platform/common/log.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/log.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace LumoraSearch {
 namespace {

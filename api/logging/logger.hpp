@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace LumoraSearch {
 
@@ -60,7 +60,7 @@ class Logger {
   std::atomic<LoggerLevel> level_;
   std::array<std::atomic<int>, 3> categoryLevels_;
   lumora::common::Mutex sinkMutex_;
-  Sink sink_ GUARDED_BY(sinkMutex_);
+  Sink sink_ LUMORA_GUARDED_BY(sinkMutex_);
 };
 
 }  // namespace LumoraSearch

@@ -1,7 +1,7 @@
-#include "api/records/codable_persistent_service.hpp"
+#include "lumora/api/records/codable_persistent_service.hpp"
 
-#include "api/logging/logger.hpp"
-#include "platform/host/file_manager.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/platform/host/file_manager.hpp"
 
 namespace LumoraSearch {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "api/records/record_file.hpp"
-#include "platform/common/expected.hpp"
-#include "platform/host/platform_error.hpp"
-#include "platform/host/property_list_decoder.hpp"
-#include "platform/host/property_list_encoder.hpp"
-#include "platform/host/url.hpp"
+#include "lumora/api/records/record_file.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/host/platform_error.hpp"
+#include "lumora/platform/host/property_list_decoder.hpp"
+#include "lumora/platform/host/property_list_encoder.hpp"
+#include "lumora/platform/host/url.hpp"
 
 namespace LumoraSearch {
 

@@ -1,4 +1,4 @@
-#include "api/records/core_user_record.hpp"
+#include "lumora/api/records/core_user_record.hpp"
 
 namespace LumoraSearch {
 

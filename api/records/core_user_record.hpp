@@ -3,9 +3,9 @@
 // parts, matching every type filter.
 #pragma once
 
-#include "api/values/address.hpp"
-#include "api/values/indexable_record.hpp"
-#include "model/user_record.hpp"
+#include "lumora/api/values/address.hpp"
+#include "lumora/api/values/indexable_record.hpp"
+#include "lumora/model/user_record.hpp"
 
 namespace LumoraSearch {
 

@@ -1,12 +1,12 @@
-#include "api/records/favorite_record.hpp"
+#include "lumora/api/records/favorite_record.hpp"
 
 #include <algorithm>
 #include <cctype>
 
-#include "api/records/record_fields.hpp"
-#include "api/values/text_equivalence.hpp"
-#include "platform/common/util.hpp"
-#include "platform/host/platform_value_coding.hpp"
+#include "lumora/api/records/record_fields.hpp"
+#include "lumora/api/values/text_equivalence.hpp"
+#include "lumora/platform/common/util.hpp"
+#include "lumora/platform/host/platform_value_coding.hpp"
 
 namespace LumoraSearch {
 namespace {

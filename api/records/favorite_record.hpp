@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "api/values/dovu.hpp"
-#include "api/values/indexable_record.hpp"
-#include "api/values/search_suggestion.hpp"
+#include "lumora/api/values/dovu.hpp"
+#include "lumora/api/values/indexable_record.hpp"
+#include "lumora/api/values/search_suggestion.hpp"
 
 namespace LumoraSearch {
 

@@ -1,8 +1,8 @@
-#include "api/records/history_record.hpp"
+#include "lumora/api/records/history_record.hpp"
 
-#include "api/records/record_fields.hpp"
-#include "api/values/text_equivalence.hpp"
-#include "platform/host/platform_value_coding.hpp"
+#include "lumora/api/records/record_fields.hpp"
+#include "lumora/api/values/text_equivalence.hpp"
+#include "lumora/platform/host/platform_value_coding.hpp"
 
 namespace LumoraSearch {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "api/values/indexable_record.hpp"
-#include "api/values/search_suggestion.hpp"
-#include "platform/host/date.hpp"
+#include "lumora/api/values/indexable_record.hpp"
+#include "lumora/api/values/search_suggestion.hpp"
+#include "lumora/platform/host/date.hpp"
 
 namespace LumoraSearch {
 

@@ -1,17 +1,17 @@
-#include "api/records/local_data_provider.hpp"
+#include "lumora/api/records/local_data_provider.hpp"
 
 #include <cstdlib>
 #include <mutex>
 #include <set>
 
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace LumoraSearch {
 namespace {
 
 struct Watched {
   lumora::common::Mutex mutex;
-  std::set<SavedAtExit*> stores GUARDED_BY(mutex);
+  std::set<SavedAtExit*> stores LUMORA_GUARDED_BY(mutex);
 };
 
 // Never destroyed: the exit handler may run after other statics are gone.

@@ -28,13 +28,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api/logging/logger.hpp"
-#include "api/records/codable_persistent_service.hpp"
-#include "api/values/indexable_data_provider.hpp"
-#include "platform/common/mutex.hpp"
-#include "platform/host/dispatch_queue.hpp"
-#include "platform/host/notification_queue.hpp"
-#include "platform/host/standard_coding.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/api/records/codable_persistent_service.hpp"
+#include "lumora/api/values/indexable_data_provider.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/host/dispatch_queue.hpp"
+#include "lumora/platform/host/notification_queue.hpp"
+#include "lumora/platform/host/standard_coding.hpp"
 
 namespace LumoraSearch {
 
@@ -233,13 +233,13 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
   using Changes = std::unordered_map<std::string, bool>;
 
   // Under the lock from here on.
-  void store(const Record& record) REQUIRES(mutex_) {
+  void store(const Record& record) LUMORA_REQUIRES(mutex_) {
     records_.insert_or_assign(record.id(), std::make_shared<const Record>(record));
     unsaved_[record.id()] = false;
   }
 
   // Saves queued later find the file read: no other thread touches it first.
-  void loadInitialDataIfNeeded() REQUIRES(mutex_) {
+  void loadInitialDataIfNeeded() LUMORA_REQUIRES(mutex_) {
     if (didLoadInitialData_) return;
     didLoadInitialData_ = true;
     if (!persistentService_) return;
@@ -260,12 +260,12 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
         lumora::host::NotificationQueue::PostingStyle::AsSoonAsPossible);
   }
 
-  void notifyAndSave() REQUIRES(mutex_) {
+  void notifyAndSave() LUMORA_REQUIRES(mutex_) {
     enqueueNotification();
     queueSave();
   }
 
-  void queueSave() REQUIRES(mutex_) {
+  void queueSave() LUMORA_REQUIRES(mutex_) {
     if (!saves_ || saveQueued_) return;
     saveQueued_ = true;
     queuedSaveDeadline_ = Clock::time_point::max();
@@ -274,7 +274,7 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
 
   // The file becomes what another process saved there, with this
   // provider's unsaved changes on top; the interactors learn the others'.
-  void takeIn(std::vector<Record> stored) REQUIRES(mutex_) {
+  void takeIn(std::vector<Record> stored) LUMORA_REQUIRES(mutex_) {
     SharedMap merged;
     for (auto& record : stored) {
       auto id = record.id();
@@ -369,16 +369,17 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
   }
 
   mutable lumora::common::Mutex mutex_;
-  SharedMap records_ GUARDED_BY(mutex_);
-  Changes unsaved_ GUARDED_BY(mutex_);
-  bool saveQueued_ GUARDED_BY(mutex_) = false;
+  SharedMap records_ LUMORA_GUARDED_BY(mutex_);
+  Changes unsaved_ LUMORA_GUARDED_BY(mutex_);
+  bool saveQueued_ LUMORA_GUARDED_BY(mutex_) = false;
   // The latest a queued save waits for the lock: a flush's deadline.
-  Clock::time_point queuedSaveDeadline_ GUARDED_BY(mutex_) = Clock::time_point::max();
-  bool lastSaveSucceeded_ GUARDED_BY(mutex_) = true;
+  Clock::time_point queuedSaveDeadline_ LUMORA_GUARDED_BY(mutex_) = Clock::time_point::max();
+  bool lastSaveSucceeded_ LUMORA_GUARDED_BY(mutex_) = true;
   // Touched by the first use, under the lock, then only by the saves queue.
   std::optional<PersistentService> persistentService_;
-  bool didLoadInitialData_ GUARDED_BY(mutex_) = false;
-  std::vector<std::shared_ptr<RecordsProviderInteractor>> providerInteractors_ GUARDED_BY(mutex_);
+  bool didLoadInitialData_ LUMORA_GUARDED_BY(mutex_) = false;
+  std::vector<std::shared_ptr<RecordsProviderInteractor>> providerInteractors_
+      LUMORA_GUARDED_BY(mutex_);
   // Set on construction.
   std::shared_ptr<lumora::host::DispatchQueue> saves_;
 };

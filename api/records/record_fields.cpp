@@ -1,8 +1,8 @@
-#include "api/records/record_fields.hpp"
+#include "lumora/api/records/record_fields.hpp"
 
 #include <algorithm>
 
-#include "api/values/text_equivalence.hpp"
+#include "lumora/api/values/text_equivalence.hpp"
 
 namespace LumoraSearch {
 namespace {

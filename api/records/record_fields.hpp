@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "api/values/address.hpp"
-#include "api/values/hashing.hpp"
-#include "api/values/indexable_record.hpp"
-#include "api/values/routable_point.hpp"
-#include "platform/host/property_list_value.hpp"
-#include "platform/host/standard_coding.hpp"
+#include "lumora/api/values/address.hpp"
+#include "lumora/api/values/hashing.hpp"
+#include "lumora/api/values/indexable_record.hpp"
+#include "lumora/api/values/routable_point.hpp"
+#include "lumora/platform/host/property_list_value.hpp"
+#include "lumora/platform/host/standard_coding.hpp"
 
 namespace LumoraSearch {
 

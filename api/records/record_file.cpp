@@ -1,13 +1,13 @@
-#include "api/records/record_file.hpp"
+#include "lumora/api/records/record_file.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
-#include "api/logging/logger.hpp"
-#include "platform/host/atomic_file.hpp"
-#include "platform/host/date.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/platform/host/atomic_file.hpp"
+#include "lumora/platform/host/date.hpp"
 
 namespace LumoraSearch {
 namespace {

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/expected.hpp"
-#include "platform/host/file_lock.hpp"
-#include "platform/host/property_list_serialization.hpp"
-#include "platform/host/regular_file.hpp"
-#include "platform/host/url.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/host/file_lock.hpp"
+#include "lumora/platform/host/property_list_serialization.hpp"
+#include "lumora/platform/host/regular_file.hpp"
+#include "lumora/platform/host/url.hpp"
 
 namespace LumoraSearch {
 

@@ -1,9 +1,9 @@
-#include "api/records/records_provider_interactor_native_core.hpp"
+#include "lumora/api/records/records_provider_interactor_native_core.hpp"
 
 #include <exception>
 
-#include "api/logging/logger.hpp"
-#include "api/records/core_user_record.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/api/records/core_user_record.hpp"
 
 namespace LumoraSearch {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "api/values/core_user_records_layer_protocol.hpp"
-#include "api/values/records_provider_interactor.hpp"
+#include "lumora/api/values/core_user_records_layer_protocol.hpp"
+#include "lumora/api/values/records_provider_interactor.hpp"
 
 namespace LumoraSearch {
 

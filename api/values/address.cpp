@@ -1,10 +1,10 @@
-#include "api/values/address.hpp"
+#include "lumora/api/values/address.hpp"
 
 #include <array>
 #include <string_view>
 
-#include "api/values/hashing.hpp"
-#include "api/values/text_equivalence.hpp"
+#include "lumora/api/values/hashing.hpp"
+#include "lumora/api/values/text_equivalence.hpp"
 
 namespace LumoraSearch {
 namespace {

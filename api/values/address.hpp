@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "api/values/address_format.hpp"
-#include "model/search_result.hpp"
-#include "platform/host/standard_coding.hpp"
+#include "lumora/api/values/address_format.hpp"
+#include "lumora/model/search_result.hpp"
+#include "lumora/platform/host/standard_coding.hpp"
 
 namespace LumoraSearch {
 

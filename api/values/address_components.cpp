@@ -1,6 +1,6 @@
-#include "api/values/address_components.hpp"
+#include "lumora/api/values/address_components.hpp"
 
-#include "api/values/address.hpp"
+#include "lumora/api/values/address.hpp"
 
 namespace LumoraSearch {
 

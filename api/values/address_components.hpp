@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "api/values/address_format.hpp"
-#include "api/values/search_suggestion.hpp"
+#include "lumora/api/values/address_format.hpp"
+#include "lumora/api/values/search_suggestion.hpp"
 
 namespace LumoraSearch {
 

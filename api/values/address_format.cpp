@@ -1,4 +1,4 @@
-#include "api/values/address_format.hpp"
+#include "lumora/api/values/address_format.hpp"
 
 namespace LumoraSearch {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/postal_address.hpp"
+#include "lumora/platform/host/postal_address.hpp"
 
 namespace LumoraSearch {
 

@@ -1,4 +1,4 @@
-#include "api/values/bounding_box.hpp"
+#include "lumora/api/values/bounding_box.hpp"
 
 #include <algorithm>
 

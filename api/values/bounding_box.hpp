@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "api/values/coordinate.hpp"
-#include "model/geometry.hpp"
-#include "platform/host/platform_value_coding.hpp"
+#include "lumora/api/values/coordinate.hpp"
+#include "lumora/model/geometry.hpp"
+#include "lumora/platform/host/platform_value_coding.hpp"
 
 namespace LumoraSearch {
 

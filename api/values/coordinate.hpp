@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
-#include "api/values/hashing.hpp"
-#include "model/geometry.hpp"
-#include "platform/host/location_coordinate.hpp"
+#include "lumora/api/values/hashing.hpp"
+#include "lumora/model/geometry.hpp"
+#include "lumora/platform/host/location_coordinate.hpp"
 
 namespace LumoraSearch {
 

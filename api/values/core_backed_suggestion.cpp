@@ -1,6 +1,6 @@
-#include "api/values/core_backed_suggestion.hpp"
+#include "lumora/api/values/core_backed_suggestion.hpp"
 
-#include "platform/host/location.hpp"
+#include "lumora/platform/host/location.hpp"
 
 namespace LumoraSearch {
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "api/values/core_search_result_response.hpp"
-#include "api/values/search_suggestion.hpp"
+#include "lumora/api/values/core_search_result_response.hpp"
+#include "lumora/api/values/search_suggestion.hpp"
 
 namespace LumoraSearch {
 

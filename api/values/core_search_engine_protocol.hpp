@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "api/values/core_search_response_protocol.hpp"
-#include "api/values/core_user_records_layer_protocol.hpp"
-#include "model/options.hpp"
-#include "platform/common/expected.hpp"
-#include "platform/common/tile_store.hpp"
+#include "lumora/api/values/core_search_response_protocol.hpp"
+#include "lumora/api/values/core_user_records_layer_protocol.hpp"
+#include "lumora/model/options.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/tile_store.hpp"
 
 namespace LumoraSearch {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "api/values/core_search_result_protocol.hpp"
-#include "api/values/search_error.hpp"
-#include "model/options.hpp"
-#include "platform/common/expected.hpp"
+#include "lumora/api/values/core_search_result_protocol.hpp"
+#include "lumora/api/values/search_error.hpp"
+#include "lumora/model/options.hpp"
+#include "lumora/platform/common/expected.hpp"
 
 namespace LumoraSearch {
 

@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api/values/coordinate.hpp"
-#include "model/search_result.hpp"
+#include "lumora/api/values/coordinate.hpp"
+#include "lumora/model/search_result.hpp"
 
 namespace LumoraSearch {
 

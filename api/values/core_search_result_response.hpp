@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "api/values/core_search_response_protocol.hpp"
-#include "api/values/search_request_options.hpp"
+#include "lumora/api/values/core_search_response_protocol.hpp"
+#include "lumora/api/values/search_request_options.hpp"
 
 namespace LumoraSearch {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/user_record.hpp"
+#include "lumora/model/user_record.hpp"
 
 namespace LumoraSearch {
 

@@ -1,8 +1,8 @@
-#include "api/values/country.hpp"
+#include "lumora/api/values/country.hpp"
 
 #include <algorithm>
 
-#include "api/values/iso_codes.hpp"
+#include "lumora/api/values/iso_codes.hpp"
 
 namespace LumoraSearch {
 

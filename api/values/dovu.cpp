@@ -1,6 +1,6 @@
-#include "api/values/dovu.hpp"
+#include "lumora/api/values/dovu.hpp"
 
-#include "api/values/raw_text_enum.hpp"
+#include "lumora/api/values/raw_text_enum.hpp"
 
 namespace LumoraSearch {
 

@@ -1,10 +1,10 @@
-#include "api/values/dump_description.hpp"
+#include "lumora/api/values/dump_description.hpp"
 
 #include <charconv>
 #include <iomanip>
 #include <sstream>
 
-#include "platform/host/iso8601.hpp"
+#include "lumora/platform/host/iso8601.hpp"
 
 namespace LumoraSearch {
 namespace {

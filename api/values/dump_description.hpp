@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/host/property_list_encoder.hpp"
-#include "platform/host/property_list_value.hpp"
+#include "lumora/platform/host/property_list_encoder.hpp"
+#include "lumora/platform/host/property_list_value.hpp"
 
 namespace LumoraSearch {
 

@@ -1,6 +1,6 @@
-#include "api/values/image.hpp"
+#include "lumora/api/values/image.hpp"
 
-#include "api/values/hashing.hpp"
+#include "lumora/api/values/hashing.hpp"
 
 namespace LumoraSearch {
 

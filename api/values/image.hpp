@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "api/values/core_image_info_protocol.hpp"
-#include "platform/host/platform_value_coding.hpp"
+#include "lumora/api/values/core_image_info_protocol.hpp"
+#include "lumora/platform/host/platform_value_coding.hpp"
 
 namespace LumoraSearch {
 

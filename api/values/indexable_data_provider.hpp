@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "api/values/records_provider_interactor.hpp"
-#include "api/values/search_suggestion.hpp"
+#include "lumora/api/values/records_provider_interactor.hpp"
+#include "lumora/api/values/search_suggestion.hpp"
 
 namespace LumoraSearch {
 

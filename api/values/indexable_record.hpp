@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "api/values/address.hpp"
-#include "api/values/coordinate.hpp"
+#include "lumora/api/values/address.hpp"
+#include "lumora/api/values/coordinate.hpp"
 
 namespace LumoraSearch {
 

@@ -1,4 +1,4 @@
-#include "api/values/iso_codes.hpp"
+#include "lumora/api/values/iso_codes.hpp"
 
 namespace LumoraSearch {
 

@@ -1,9 +1,9 @@
-#include "api/values/language.hpp"
+#include "lumora/api/values/language.hpp"
 
 #include <algorithm>
 
-#include "api/values/iso_codes.hpp"
-#include "platform/host/preferred_languages.hpp"
+#include "lumora/api/values/iso_codes.hpp"
+#include "lumora/platform/host/preferred_languages.hpp"
 
 namespace LumoraSearch {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/locale.hpp"
+#include "lumora/platform/host/locale.hpp"
 
 namespace LumoraSearch {
 

@@ -1,6 +1,6 @@
-#include "api/values/navigation_options.hpp"
+#include "lumora/api/values/navigation_options.hpp"
 
-#include "api/values/hashing.hpp"
+#include "lumora/api/values/hashing.hpp"
 
 namespace LumoraSearch {
 namespace {

@@ -1,12 +1,12 @@
-#include "api/values/open_hours.hpp"
+#include "lumora/api/values/open_hours.hpp"
 
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "api/logging/logger.hpp"
-#include "api/values/hashing.hpp"
-#include "api/values/raw_text_enum.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/api/values/hashing.hpp"
+#include "lumora/api/values/raw_text_enum.hpp"
 
 namespace LumoraSearch {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "api/values/open_period.hpp"
+#include "lumora/api/values/open_period.hpp"
 
 namespace LumoraSearch {
 

@@ -1,6 +1,6 @@
-#include "api/values/open_period.hpp"
+#include "lumora/api/values/open_period.hpp"
 
-#include "api/values/hashing.hpp"
+#include "lumora/api/values/hashing.hpp"
 
 namespace LumoraSearch {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "model/search_result.hpp"
-#include "platform/host/platform_value_coding.hpp"
+#include "lumora/model/search_result.hpp"
+#include "lumora/platform/host/platform_value_coding.hpp"
 
 namespace LumoraSearch {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/standard_coding.hpp"
+#include "lumora/platform/host/standard_coding.hpp"
 
 namespace LumoraSearch {
 

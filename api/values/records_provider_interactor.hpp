@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/values/indexable_record.hpp"
+#include "lumora/api/values/indexable_record.hpp"
 
 namespace LumoraSearch {
 

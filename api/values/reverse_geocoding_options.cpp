@@ -1,7 +1,7 @@
-#include "api/values/reverse_geocoding_options.hpp"
+#include "lumora/api/values/reverse_geocoding_options.hpp"
 
-#include "api/values/language.hpp"
-#include "api/values/search_options.hpp"
+#include "lumora/api/values/language.hpp"
+#include "lumora/api/values/search_options.hpp"
 
 namespace LumoraSearch {
 

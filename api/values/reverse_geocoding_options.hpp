@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "api/values/coordinate.hpp"
-#include "api/values/search_query_type.hpp"
-#include "model/options.hpp"
+#include "lumora/api/values/coordinate.hpp"
+#include "lumora/api/values/search_query_type.hpp"
+#include "lumora/model/options.hpp"
 
 namespace LumoraSearch {
 

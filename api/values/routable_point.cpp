@@ -1,6 +1,6 @@
-#include "api/values/routable_point.hpp"
+#include "lumora/api/values/routable_point.hpp"
 
-#include "api/values/text_equivalence.hpp"
+#include "lumora/api/values/text_equivalence.hpp"
 
 namespace LumoraSearch {
 

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "api/values/coordinate.hpp"
-#include "model/search_result.hpp"
-#include "platform/host/platform_value_coding.hpp"
+#include "lumora/api/values/coordinate.hpp"
+#include "lumora/model/search_result.hpp"
+#include "lumora/platform/host/platform_value_coding.hpp"
 
 namespace LumoraSearch {
 

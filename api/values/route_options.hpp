@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "api/values/route.hpp"
-#include "platform/host/duration_measurement.hpp"
+#include "lumora/api/values/route.hpp"
+#include "lumora/platform/host/duration_measurement.hpp"
 
 namespace LumoraSearch {
 

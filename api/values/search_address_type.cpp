@@ -1,6 +1,6 @@
-#include "api/values/search_address_type.hpp"
+#include "lumora/api/values/search_address_type.hpp"
 
-#include "api/values/raw_text_enum.hpp"
+#include "lumora/api/values/raw_text_enum.hpp"
 
 namespace LumoraSearch {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "model/enums.hpp"
-#include "platform/host/standard_coding.hpp"
+#include "lumora/model/enums.hpp"
+#include "lumora/platform/host/standard_coding.hpp"
 
 namespace LumoraSearch {
 

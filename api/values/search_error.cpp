@@ -1,9 +1,9 @@
-#include "api/values/search_error.hpp"
+#include "lumora/api/values/search_error.hpp"
 
 #include <charconv>
 
-#include "api/values/search_suggestion.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/api/values/search_suggestion.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace LumoraSearch {
 namespace {

@@ -9,9 +9,9 @@
 #include <type_traits>
 #include <variant>
 
-#include "api/values/indexable_data_provider.hpp"
-#include "api/values/reverse_geocoding_options.hpp"
-#include "platform/host/platform_error.hpp"
+#include "lumora/api/values/indexable_data_provider.hpp"
+#include "lumora/api/values/reverse_geocoding_options.hpp"
+#include "lumora/platform/host/platform_error.hpp"
 
 namespace LumoraSearch {
 

@@ -1,10 +1,10 @@
-#include "api/values/search_options.hpp"
+#include "lumora/api/values/search_options.hpp"
 
 #include <cmath>
 #include <limits>
 
-#include "api/logging/logger.hpp"
-#include "api/values/language.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/api/values/language.hpp"
 
 namespace LumoraSearch {
 namespace {

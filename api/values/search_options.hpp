@@ -8,14 +8,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api/values/bounding_box.hpp"
-#include "api/values/coordinate.hpp"
-#include "api/values/navigation_options.hpp"
-#include "api/values/route_options.hpp"
-#include "api/values/search_query_type.hpp"
-#include "model/enums.hpp"
-#include "model/options.hpp"
-#include "platform/host/locale.hpp"
+#include "lumora/api/values/bounding_box.hpp"
+#include "lumora/api/values/coordinate.hpp"
+#include "lumora/api/values/navigation_options.hpp"
+#include "lumora/api/values/route_options.hpp"
+#include "lumora/api/values/search_query_type.hpp"
+#include "lumora/model/enums.hpp"
+#include "lumora/model/options.hpp"
+#include "lumora/platform/host/locale.hpp"
 
 namespace LumoraSearch {
 

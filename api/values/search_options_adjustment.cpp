@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <string>
 
-#include "api/logging/logger.hpp"
-#include "api/values/search_options.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/api/values/search_options.hpp"
 
 namespace LumoraSearch {
 namespace {

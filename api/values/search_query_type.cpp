@@ -1,4 +1,4 @@
-#include "api/values/search_query_type.hpp"
+#include "lumora/api/values/search_query_type.hpp"
 
 #include <string_view>
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "model/enums.hpp"
+#include "lumora/model/enums.hpp"
 
 namespace LumoraSearch {
 

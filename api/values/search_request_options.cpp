@@ -1,6 +1,6 @@
-#include "api/values/search_request_options.hpp"
+#include "lumora/api/values/search_request_options.hpp"
 
-#include "api/values/text_equivalence.hpp"
+#include "lumora/api/values/text_equivalence.hpp"
 
 namespace LumoraSearch {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "api/values/coordinate.hpp"
-#include "platform/host/platform_value_coding.hpp"
+#include "lumora/api/values/coordinate.hpp"
+#include "lumora/platform/host/platform_value_coding.hpp"
 
 namespace LumoraSearch {
 

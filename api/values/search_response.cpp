@@ -1,8 +1,8 @@
-#include "api/values/search_response.hpp"
+#include "lumora/api/values/search_response.hpp"
 
 #include <algorithm>
 
-#include "api/values/core_backed_suggestion.hpp"
+#include "lumora/api/values/core_backed_suggestion.hpp"
 
 namespace LumoraSearch {
 

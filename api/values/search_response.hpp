@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "api/values/core_search_response_protocol.hpp"
-#include "api/values/search_suggestion.hpp"
+#include "lumora/api/values/core_search_response_protocol.hpp"
+#include "lumora/api/values/search_suggestion.hpp"
 
 namespace LumoraSearch {
 

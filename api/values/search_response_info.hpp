@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "api/values/core_search_response_protocol.hpp"
-#include "api/values/search_options.hpp"
-#include "api/values/search_suggestion.hpp"
+#include "lumora/api/values/core_search_response_protocol.hpp"
+#include "lumora/api/values/search_options.hpp"
+#include "lumora/api/values/search_suggestion.hpp"
 
 namespace LumoraSearch {
 

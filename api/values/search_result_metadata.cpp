@@ -1,9 +1,9 @@
-#include "api/values/search_result_metadata.hpp"
+#include "lumora/api/values/search_result_metadata.hpp"
 
 #include <map>
 
-#include "api/values/hashing.hpp"
-#include "api/values/text_equivalence.hpp"
+#include "lumora/api/values/hashing.hpp"
+#include "lumora/api/values/text_equivalence.hpp"
 
 namespace LumoraSearch {
 namespace {

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api/values/image.hpp"
-#include "api/values/open_hours.hpp"
-#include "model/search_result.hpp"
+#include "lumora/api/values/image.hpp"
+#include "lumora/api/values/open_hours.hpp"
+#include "lumora/model/search_result.hpp"
 
 namespace LumoraSearch {
 

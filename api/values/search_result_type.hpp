@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "api/values/search_address_type.hpp"
-#include "api/values/search_suggest_type.hpp"
-#include "model/enums.hpp"
+#include "lumora/api/values/search_address_type.hpp"
+#include "lumora/api/values/search_suggest_type.hpp"
+#include "lumora/model/enums.hpp"
 
 namespace LumoraSearch {
 

@@ -1,7 +1,7 @@
-#include "api/values/search_suggest_type.hpp"
+#include "lumora/api/values/search_suggest_type.hpp"
 
-#include "api/values/hashing.hpp"
-#include "api/values/raw_text_enum.hpp"
+#include "lumora/api/values/hashing.hpp"
+#include "lumora/api/values/raw_text_enum.hpp"
 
 namespace LumoraSearch {
 

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "api/values/search_address_type.hpp"
+#include "lumora/api/values/search_address_type.hpp"
 
 namespace LumoraSearch {
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "api/values/address.hpp"
-#include "api/values/routable_point.hpp"
-#include "api/values/search_request_options.hpp"
-#include "api/values/search_result_accuracy.hpp"
-#include "api/values/search_result_metadata.hpp"
-#include "api/values/search_result_type.hpp"
-#include "api/values/search_suggest_type.hpp"
-#include "platform/host/duration_measurement.hpp"
-#include "platform/host/placemark.hpp"
+#include "lumora/api/values/address.hpp"
+#include "lumora/api/values/routable_point.hpp"
+#include "lumora/api/values/search_request_options.hpp"
+#include "lumora/api/values/search_result_accuracy.hpp"
+#include "lumora/api/values/search_result_metadata.hpp"
+#include "lumora/api/values/search_result_type.hpp"
+#include "lumora/api/values/search_suggest_type.hpp"
+#include "lumora/platform/host/duration_measurement.hpp"
+#include "lumora/platform/host/placemark.hpp"
 
 namespace LumoraSearch {
 

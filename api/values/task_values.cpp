@@ -1,7 +1,7 @@
-#include "api/values/task_values.hpp"
+#include "lumora/api/values/task_values.hpp"
 
-#include "api/values/raw_text_enum.hpp"
-#include "api/values/text_equivalence.hpp"
+#include "lumora/api/values/raw_text_enum.hpp"
+#include "lumora/api/values/text_equivalence.hpp"
 
 namespace LumoraSearch::AddressAutofill {
 

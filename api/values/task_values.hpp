@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "api/values/address_components.hpp"
-#include "api/values/country.hpp"
-#include "api/values/language.hpp"
-#include "api/values/non_empty_array.hpp"
-#include "api/values/routable_point.hpp"
-#include "api/values/search_suggestion.hpp"
-#include "platform/host/standard_coding.hpp"
+#include "lumora/api/values/address_components.hpp"
+#include "lumora/api/values/country.hpp"
+#include "lumora/api/values/language.hpp"
+#include "lumora/api/values/non_empty_array.hpp"
+#include "lumora/api/values/routable_point.hpp"
+#include "lumora/api/values/search_suggestion.hpp"
+#include "lumora/platform/host/standard_coding.hpp"
 
 namespace LumoraSearch::AddressAutofill {
 

@@ -1,4 +1,4 @@
-#include "api/values/text_equivalence.hpp"
+#include "lumora/api/values/text_equivalence.hpp"
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "api/values/hashing.hpp"
+#include "lumora/api/values/hashing.hpp"
 
 namespace LumoraSearch {
 namespace {

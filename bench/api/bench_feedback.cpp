@@ -10,13 +10,13 @@
 #include <string>
 #include <thread>
 
-#include "api/engines/search_engine.hpp"
-#include "api/engines/service_provider.hpp"
-#include "api/feedback/feedback_manager.hpp"
-#include "api/records/favorite_record.hpp"
-#include "platform/common/events_service.hpp"
-#include "platform/common/settings_service.hpp"
-#include "platform/host/bundle_configuration.hpp"
+#include "lumora/api/engines/search_engine.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/api/feedback/feedback_manager.hpp"
+#include "lumora/api/records/favorite_record.hpp"
+#include "lumora/platform/common/events_service.hpp"
+#include "lumora/platform/common/settings_service.hpp"
+#include "lumora/platform/host/bundle_configuration.hpp"
 #include "tests/support/loopback_server.hpp"
 #include "tests/support/process_memory.hpp"
 

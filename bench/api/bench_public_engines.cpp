@@ -18,15 +18,15 @@
 #include <memory>
 #include <string>
 
-#include "api/engines/search_engine.hpp"
-#include "api/engines/service_provider.hpp"
-#include "api/records/history_record.hpp"
-#include "api/records/local_data_provider.hpp"
-#include "core/engine/shared_scheduler.hpp"
-#include "platform/host/bundle_configuration.hpp"
-#include "platform/host/file_manager.hpp"
-#include "platform/host/main_queue.hpp"
-#include "platform/host/pumped_queue.hpp"
+#include "lumora/api/engines/search_engine.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/api/records/history_record.hpp"
+#include "lumora/api/records/local_data_provider.hpp"
+#include "lumora/core/engine/shared_scheduler.hpp"
+#include "lumora/platform/host/bundle_configuration.hpp"
+#include "lumora/platform/host/file_manager.hpp"
+#include "lumora/platform/host/main_queue.hpp"
+#include "lumora/platform/host/pumped_queue.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace {

@@ -13,13 +13,13 @@
 #include <future>
 #include <nlohmann/json.hpp>
 
-#include "api/engines/search_engine.hpp"
-#include "api/engines/service_provider.hpp"
-#include "api/facades/place_autocomplete.hpp"
 #include "bench/support/ten_result_answer.hpp"
-#include "core/engine/search_engine.hpp"
-#include "platform/host/bundle_configuration.hpp"
-#include "platform/host/file_manager.hpp"
+#include "lumora/api/engines/search_engine.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/api/facades/place_autocomplete.hpp"
+#include "lumora/core/engine/search_engine.hpp"
+#include "lumora/platform/host/bundle_configuration.hpp"
+#include "lumora/platform/host/file_manager.hpp"
 #include "tests/support/fake_service.hpp"
 
 namespace {

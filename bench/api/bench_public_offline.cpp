@@ -18,13 +18,13 @@
 #include <utility>
 #include <vector>
 
-#include "api/engines/search_engine.hpp"
-#include "api/engines/service_provider.hpp"
 #include "bench/offline/engine/keystroke_timer.hpp"
-#include "platform/common/bindings/tile_store.hpp"
-#include "platform/host/bundle_configuration.hpp"
-#include "platform/host/file_manager.hpp"
-#include "platform/host/main_queue.hpp"
+#include "lumora/api/engines/search_engine.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
+#include "lumora/platform/host/bundle_configuration.hpp"
+#include "lumora/platform/host/file_manager.hpp"
+#include "lumora/platform/host/main_queue.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <future>
 #include <string>
 
-#include "api/engines/search_tile_store.hpp"
-#include "api/engines/tile_region_load_options_builder.hpp"
-#include "platform/common/bindings/region_package.hpp"
-#include "platform/common/bindings/tile_store_layout.hpp"
-#include "platform/common/util.hpp"
+#include "lumora/api/engines/search_tile_store.hpp"
+#include "lumora/api/engines/tile_region_load_options_builder.hpp"
+#include "lumora/platform/common/bindings/region_package.hpp"
+#include "lumora/platform/common/bindings/tile_store_layout.hpp"
+#include "lumora/platform/common/util.hpp"
 #include "tests/support/loopback_server.hpp"
 #include "tests/support/process_memory.hpp"
 

@@ -11,8 +11,8 @@
 #include <random>
 
 #include "bench/support/ten_result_answer.hpp"
-#include "core/engine/search_engine.hpp"
-#include "core/user_records/user_records_layer.hpp"
+#include "lumora/core/engine/search_engine.hpp"
+#include "lumora/core/user_records/user_records_layer.hpp"
 #include "tests/support/fake_service.hpp"
 
 namespace {

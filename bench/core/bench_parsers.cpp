@@ -6,8 +6,8 @@
 
 #include <rapidjson/document.h>
 
-#include "core/results/geocoding_parser.hpp"
-#include "core/results/omni_parser.hpp"
+#include "lumora/core/results/geocoding_parser.hpp"
+#include "lumora/core/results/omni_parser.hpp"
 
 namespace {
 

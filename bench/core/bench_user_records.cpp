@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "core/results/search_response_builder.hpp"
-#include "core/user_records/user_records_layer.hpp"
-#include "core/user_records/user_records_search.hpp"
-#include "platform/common/manual_scheduler.hpp"
+#include "lumora/core/results/search_response_builder.hpp"
+#include "lumora/core/user_records/user_records_layer.hpp"
+#include "lumora/core/user_records/user_records_search.hpp"
+#include "lumora/platform/common/manual_scheduler.hpp"
+#include "lumora/text/search_key.hpp"
+#include "lumora/text/tokenize.hpp"
 #include "tests/support/user_record_builder.hpp"
-#include "text/search_key.hpp"
-#include "text/tokenize.hpp"
 
 namespace lumora::search {
 namespace {

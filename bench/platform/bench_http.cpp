@@ -8,8 +8,8 @@
 #include <atomic>
 #include <string>
 
-#include "model/platform_client.hpp"
-#include "platform/common/scheduler.hpp"
+#include "lumora/model/platform_client.hpp"
+#include "lumora/platform/common/scheduler.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace {

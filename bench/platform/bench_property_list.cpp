@@ -3,7 +3,7 @@
 // size, and not with its square.
 #include <benchmark/benchmark.h>
 
-#include "platform/host/property_list_serialization.hpp"
+#include "lumora/platform/host/property_list_serialization.hpp"
 #include "tests/platform/host/crafted_property_lists.hpp"
 
 namespace {

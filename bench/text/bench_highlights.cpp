@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "text/highlights.hpp"
-#include "text/utf.hpp"
+#include "lumora/text/highlights.hpp"
+#include "lumora/text/utf.hpp"
 
 namespace {
 

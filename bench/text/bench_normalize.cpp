@@ -6,7 +6,7 @@
 
 #include "corpus.hpp"
 #include "icu_search_key.hpp"
-#include "text/search_key.hpp"
+#include "lumora/text/search_key.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "text/latin_to_ascii.hpp"
+#include "lumora/text/latin_to_ascii.hpp"
 
 namespace bench_text {
 namespace {

@@ -1,6 +1,6 @@
-#include "core/engine/offline_request.hpp"
+#include "lumora/core/engine/offline_request.hpp"
 
-#include "platform/common/guarded_call.hpp"
+#include "lumora/platform/common/guarded_call.hpp"
 
 namespace lumora::search {
 namespace {

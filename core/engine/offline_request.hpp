@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "core/engine/offline_request_threads.hpp"
-#include "model/search_response.hpp"
-#include "offline/engine/front/search_offline.hpp"
+#include "lumora/core/engine/offline_request_threads.hpp"
+#include "lumora/model/search_response.hpp"
+#include "lumora/offline/engine/front/search_offline.hpp"
 
 namespace lumora::search {
 

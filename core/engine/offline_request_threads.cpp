@@ -1,13 +1,13 @@
-#include "core/engine/offline_request_threads.hpp"
+#include "lumora/core/engine/offline_request_threads.hpp"
 
-#include "platform/common/guarded_call.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/guarded_call.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::search {
 
 std::shared_ptr<OfflineRequestThreads> OfflineRequestThreads::shared() {
   static common::Mutex mutex;
-  static std::weak_ptr<OfflineRequestThreads> slot GUARDED_BY(mutex);
+  static std::weak_ptr<OfflineRequestThreads> slot LUMORA_GUARDED_BY(mutex);
   common::MutexLock lock(mutex);
   if (auto threads = slot.lock()) return threads;
   auto threads = std::make_shared<OfflineRequestThreads>();

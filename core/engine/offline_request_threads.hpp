@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::search {
 
@@ -29,15 +29,15 @@ class OfflineRequestThreads {
   struct State {
     common::Mutex mutex;
     common::CondVar wake;
-    std::deque<std::function<void()>> queue GUARDED_BY(mutex);
-    size_t idle GUARDED_BY(mutex) = 0;
-    bool stopping GUARDED_BY(mutex) = false;
+    std::deque<std::function<void()>> queue LUMORA_GUARDED_BY(mutex);
+    size_t idle LUMORA_GUARDED_BY(mutex) = 0;
+    bool stopping LUMORA_GUARDED_BY(mutex) = false;
   };
   static void run(const std::shared_ptr<State>& state);
 
   std::shared_ptr<State> state_ = std::make_shared<State>();
   common::Mutex threadsMutex_;
-  std::vector<std::thread> threads_ GUARDED_BY(threadsMutex_);
+  std::vector<std::thread> threads_ LUMORA_GUARDED_BY(threadsMutex_);
 };
 
 }  // namespace lumora::search

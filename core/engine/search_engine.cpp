@@ -1,7 +1,7 @@
-#include "core/engine/search_engine.hpp"
+#include "lumora/core/engine/search_engine.hpp"
 
-#include "core/engine/search_engine_impl.hpp"
-#include "core/online/search_online.hpp"
+#include "lumora/core/engine/search_engine_impl.hpp"
+#include "lumora/core/online/search_online.hpp"
 
 namespace lumora::search {
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "model/feedback_properties.hpp"
-#include "model/location_provider.hpp"
-#include "model/offline_index_observer.hpp"
-#include "model/options.hpp"
-#include "model/search_response.hpp"
-#include "platform/common/tile_store.hpp"
-#include "platform/common/tileset_descriptor.hpp"
+#include "lumora/model/feedback_properties.hpp"
+#include "lumora/model/location_provider.hpp"
+#include "lumora/model/offline_index_observer.hpp"
+#include "lumora/model/options.hpp"
+#include "lumora/model/search_response.hpp"
+#include "lumora/platform/common/tile_store.hpp"
+#include "lumora/platform/common/tileset_descriptor.hpp"
 
 namespace lumora::search {
 

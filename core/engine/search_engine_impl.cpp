@@ -1,10 +1,10 @@
-#include "core/engine/search_engine_impl.hpp"
+#include "lumora/core/engine/search_engine_impl.hpp"
 
-#include "core/engine/answer_once.hpp"
-#include "core/engine/shared_scheduler.hpp"
-#include "model/search_offline_events_sender.hpp"
-#include "offline/engine/regions/tile_store_observer.hpp"
-#include "platform/common/guarded_call.hpp"
+#include "lumora/core/engine/answer_once.hpp"
+#include "lumora/core/engine/shared_scheduler.hpp"
+#include "lumora/model/search_offline_events_sender.hpp"
+#include "lumora/offline/engine/regions/tile_store_observer.hpp"
+#include "lumora/platform/common/guarded_call.hpp"
 
 namespace lumora::search {
 namespace {

@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/offline_request.hpp"
-#include "core/engine/offline_request_threads.hpp"
-#include "core/online/search_online.hpp"
-#include "core/user_records/user_records_layer.hpp"
-#include "model/location_provider.hpp"
-#include "model/options.hpp"
-#include "model/platform_client.hpp"
-#include "model/search_response.hpp"
-#include "offline/engine/regions/offline_index_observer_mux.hpp"
-#include "offline/engine/regions/offline_regions_store.hpp"
-#include "platform/common/async_object.hpp"
-#include "platform/common/mutex.hpp"
-#include "platform/common/tile_store.hpp"
-#include "platform/common/tileset_descriptor.hpp"
+#include "lumora/core/engine/offline_request.hpp"
+#include "lumora/core/engine/offline_request_threads.hpp"
+#include "lumora/core/online/search_online.hpp"
+#include "lumora/core/user_records/user_records_layer.hpp"
+#include "lumora/model/location_provider.hpp"
+#include "lumora/model/options.hpp"
+#include "lumora/model/platform_client.hpp"
+#include "lumora/model/search_response.hpp"
+#include "lumora/offline/engine/regions/offline_index_observer_mux.hpp"
+#include "lumora/offline/engine/regions/offline_regions_store.hpp"
+#include "lumora/platform/common/async_object.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/common/tile_store.hpp"
+#include "lumora/platform/common/tileset_descriptor.hpp"
 
 namespace lumora::search {
 
@@ -85,11 +85,11 @@ class SearchEngineImpl {
   std::shared_ptr<PlatformClient> platformClient_;
   std::shared_ptr<OfflineRequestThreads> offlineThreads_;
   common::AsyncObject<SearchOnline> online_;
-  std::shared_ptr<OfflineRegionsStoreImpl> regionsStore_ GUARDED_BY(mutex_);
-  std::optional<std::string> dataset_ GUARDED_BY(mutex_);
-  std::optional<std::string> version_ GUARDED_BY(mutex_);
+  std::shared_ptr<OfflineRegionsStoreImpl> regionsStore_ LUMORA_GUARDED_BY(mutex_);
+  std::optional<std::string> dataset_ LUMORA_GUARDED_BY(mutex_);
+  std::optional<std::string> version_ LUMORA_GUARDED_BY(mutex_);
   std::shared_ptr<OfflineIndexObserverMux> indexObservers_;
-  uint64_t requestCounter_ GUARDED_BY(mutex_) = 0;
+  uint64_t requestCounter_ LUMORA_GUARDED_BY(mutex_) = 0;
   mutable common::Mutex mutex_;
 };
 

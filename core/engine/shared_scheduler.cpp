@@ -1,14 +1,14 @@
-#include "core/engine/shared_scheduler.hpp"
+#include "lumora/core/engine/shared_scheduler.hpp"
 
 #include <mutex>
 
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::search {
 
 std::shared_ptr<common::Scheduler> sharedScheduler() {
   static common::Mutex mutex;
-  static std::weak_ptr<common::Scheduler> slot GUARDED_BY(mutex);
+  static std::weak_ptr<common::Scheduler> slot LUMORA_GUARDED_BY(mutex);
   common::MutexLock lock(mutex);
   if (auto scheduler = slot.lock()) return scheduler;
   auto scheduler =

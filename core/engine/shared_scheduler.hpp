@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/common/scheduler.hpp"
+#include "lumora/platform/common/scheduler.hpp"
 
 namespace lumora::search {
 

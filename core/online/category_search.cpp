@@ -1,9 +1,9 @@
-#include "core/online/category_search.hpp"
+#include "lumora/core/online/category_search.hpp"
 
 #include <algorithm>
 
-#include "platform/common/mutex.hpp"
-#include "text/search_key.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/text/search_key.hpp"
 
 namespace lumora::search {
 

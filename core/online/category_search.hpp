@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/results/results_set.hpp"
-#include "model/error.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/core/results/results_set.hpp"
+#include "lumora/model/error.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::search {
 
@@ -35,9 +35,9 @@ class ResultsAccumulator {
 
  private:
   common::Mutex mutex_;
-  Callback callback_ GUARDED_BY(mutex_);
-  size_t pending_ GUARDED_BY(mutex_);
-  Expected<ResultsSet> merged_ GUARDED_BY(mutex_){ResultsSet{}};
+  Callback callback_ LUMORA_GUARDED_BY(mutex_);
+  size_t pending_ LUMORA_GUARDED_BY(mutex_);
+  Expected<ResultsSet> merged_ LUMORA_GUARDED_BY(mutex_){ResultsSet{}};
 };
 
 }  // namespace lumora::search

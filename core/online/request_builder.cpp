@@ -1,11 +1,11 @@
-#include "core/online/request_builder.hpp"
+#include "lumora/core/online/request_builder.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "model/text_forms.hpp"
-#include "platform/common/log.hpp"
-#include "platform/common/percent_encoding.hpp"
-#include "text/percent_encode.hpp"
+#include "lumora/model/text_forms.hpp"
+#include "lumora/platform/common/log.hpp"
+#include "lumora/platform/common/percent_encoding.hpp"
+#include "lumora/text/percent_encode.hpp"
 
 namespace lumora::search {
 namespace {

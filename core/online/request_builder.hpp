@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/enums.hpp"
-#include "model/options.hpp"
+#include "lumora/model/enums.hpp"
+#include "lumora/model/options.hpp"
 
 namespace lumora::search {
 

@@ -1,14 +1,14 @@
-#include "core/online/search_online.hpp"
+#include "lumora/core/online/search_online.hpp"
 
 #include <cmath>
 
-#include "core/results/omni_parser.hpp"
-#include "core/telemetry/feedback_event.hpp"
-#include "model/geo_utils.hpp"
-#include "platform/common/url_policy.hpp"
-#include "text/case_folding.hpp"
-#include "text/highlights.hpp"
-#include "text/utf.hpp"
+#include "lumora/core/results/omni_parser.hpp"
+#include "lumora/core/telemetry/feedback_event.hpp"
+#include "lumora/model/geo_utils.hpp"
+#include "lumora/platform/common/url_policy.hpp"
+#include "lumora/text/case_folding.hpp"
+#include "lumora/text/highlights.hpp"
+#include "lumora/text/utf.hpp"
 
 namespace lumora::search {
 namespace {

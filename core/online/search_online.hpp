@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "core/online/search_requests_registry.hpp"
-#include "core/online/search_session.hpp"
-#include "core/telemetry/search_online_events_sender.hpp"
-#include "core/user_records/user_records_layer_impl.hpp"
-#include "core/user_records/user_records_layers_matcher.hpp"
-#include "model/feedback_properties.hpp"
-#include "model/location_provider.hpp"
-#include "model/options.hpp"
-#include "model/platform_client.hpp"
-#include "model/search_response.hpp"
+#include "lumora/core/online/search_requests_registry.hpp"
+#include "lumora/core/online/search_session.hpp"
+#include "lumora/core/telemetry/search_online_events_sender.hpp"
+#include "lumora/core/user_records/user_records_layer_impl.hpp"
+#include "lumora/core/user_records/user_records_layers_matcher.hpp"
+#include "lumora/model/feedback_properties.hpp"
+#include "lumora/model/location_provider.hpp"
+#include "lumora/model/options.hpp"
+#include "lumora/model/platform_client.hpp"
+#include "lumora/model/search_response.hpp"
 
 namespace lumora::search {
 

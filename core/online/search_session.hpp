@@ -12,14 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/online/request_builder.hpp"
-#include "core/online/search_requests_registry.hpp"
-#include "core/results/prepared_user_records.hpp"
-#include "core/results/results_set.hpp"
-#include "core/user_records/user_records_layers_matcher.hpp"
-#include "model/options.hpp"
-#include "model/platform_client.hpp"
-#include "model/search_response.hpp"
+#include "lumora/core/online/request_builder.hpp"
+#include "lumora/core/online/search_requests_registry.hpp"
+#include "lumora/core/results/prepared_user_records.hpp"
+#include "lumora/core/results/results_set.hpp"
+#include "lumora/core/user_records/user_records_layers_matcher.hpp"
+#include "lumora/model/options.hpp"
+#include "lumora/model/platform_client.hpp"
+#include "lumora/model/search_response.hpp"
 
 namespace lumora::search {
 

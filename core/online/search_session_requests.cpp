@@ -2,11 +2,11 @@
 // follow-ups at once, and reverse geocoding.
 #include <nlohmann/json.hpp>
 
-#include "core/online/request_builder.hpp"
-#include "core/online/search_session.hpp"
-#include "core/online/session_answers.hpp"
-#include "core/results/search_response_builder.hpp"
-#include "model/text_forms.hpp"
+#include "lumora/core/online/request_builder.hpp"
+#include "lumora/core/online/search_session.hpp"
+#include "lumora/core/online/session_answers.hpp"
+#include "lumora/core/results/search_response_builder.hpp"
+#include "lumora/model/text_forms.hpp"
 
 namespace lumora::search {
 namespace {

@@ -1,9 +1,9 @@
-#include "core/online/session_answers.hpp"
+#include "lumora/core/online/session_answers.hpp"
 
-#include "core/results/autofill_parser.hpp"
-#include "core/results/geocoding_parser.hpp"
-#include "core/results/lookout_parser.hpp"
-#include "core/results/omni_parser.hpp"
+#include "lumora/core/results/autofill_parser.hpp"
+#include "lumora/core/results/geocoding_parser.hpp"
+#include "lumora/core/results/lookout_parser.hpp"
+#include "lumora/core/results/omni_parser.hpp"
 
 namespace lumora::search {
 namespace {

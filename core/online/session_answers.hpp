@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "core/results/results_set.hpp"
-#include "model/enums.hpp"
-#include "model/error.hpp"
+#include "lumora/core/results/results_set.hpp"
+#include "lumora/model/enums.hpp"
+#include "lumora/model/error.hpp"
 
 namespace lumora::search {
 

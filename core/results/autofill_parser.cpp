@@ -1,10 +1,10 @@
-#include "core/results/autofill_parser.hpp"
+#include "lumora/core/results/autofill_parser.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "core/results/omni_parser.hpp"
-#include "core/results/response_finalizer.hpp"
+#include "lumora/core/results/omni_parser.hpp"
+#include "lumora/core/results/response_finalizer.hpp"
 
 namespace lumora::search::parser {
 namespace {

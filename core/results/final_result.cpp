@@ -1,9 +1,9 @@
-#include "core/results/final_result.hpp"
+#include "lumora/core/results/final_result.hpp"
 
 #include <algorithm>
 
-#include "text/affixes.hpp"
-#include "text/valid_utf8.hpp"
+#include "lumora/text/affixes.hpp"
+#include "lumora/text/valid_utf8.hpp"
 
 namespace lumora::search {
 namespace {

@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/enums.hpp"
-#include "model/geometry.hpp"
-#include "model/search_result.hpp"
+#include "lumora/model/enums.hpp"
+#include "lumora/model/geometry.hpp"
+#include "lumora/model/search_result.hpp"
 
 namespace lumora::search {
 

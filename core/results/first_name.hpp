@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/search_result.hpp"
+#include "lumora/model/search_result.hpp"
 
 namespace lumora::search {
 

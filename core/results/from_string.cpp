@@ -1,4 +1,4 @@
-#include "core/results/from_string.hpp"
+#include "lumora/core/results/from_string.hpp"
 
 #include <locale.h>
 

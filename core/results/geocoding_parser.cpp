@@ -1,13 +1,13 @@
-#include "core/results/geocoding_parser.hpp"
+#include "lumora/core/results/geocoding_parser.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "core/results/response_finalizer.hpp"
-#include "text/affixes.hpp"
-#include "text/house_number.hpp"
-#include "text/valid_utf8.hpp"
+#include "lumora/core/results/response_finalizer.hpp"
+#include "lumora/text/affixes.hpp"
+#include "lumora/text/house_number.hpp"
+#include "lumora/text/valid_utf8.hpp"
 
 namespace lumora::search::parser {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/results/search_parser.hpp"
+#include "lumora/core/results/search_parser.hpp"
 
 namespace lumora::search::parser {
 

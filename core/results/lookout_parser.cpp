@@ -1,7 +1,7 @@
-#include "core/results/lookout_parser.hpp"
+#include "lumora/core/results/lookout_parser.hpp"
 
-#include "core/results/omni_parser.hpp"
-#include "core/results/response_finalizer.hpp"
+#include "lumora/core/results/omni_parser.hpp"
+#include "lumora/core/results/response_finalizer.hpp"
 
 namespace lumora::search::parser {
 namespace {

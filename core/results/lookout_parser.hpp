@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "core/results/search_parser.hpp"
+#include "lumora/core/results/search_parser.hpp"
 
 namespace lumora::search::parser {
 

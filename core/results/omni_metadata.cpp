@@ -3,8 +3,8 @@
 
 #include <rapidjson/writer.h>
 
-#include "core/results/omni_parser.hpp"
-#include "text/valid_utf8.hpp"
+#include "lumora/core/results/omni_parser.hpp"
+#include "lumora/text/valid_utf8.hpp"
 
 namespace lumora::search::parser {
 namespace {

@@ -1,7 +1,7 @@
-#include "core/results/omni_parser.hpp"
+#include "lumora/core/results/omni_parser.hpp"
 
-#include "core/results/response_finalizer.hpp"
-#include "text/house_number.hpp"
+#include "lumora/core/results/response_finalizer.hpp"
+#include "lumora/text/house_number.hpp"
 
 namespace lumora::search::parser {
 namespace {

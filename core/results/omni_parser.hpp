@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/results/search_parser.hpp"
-#include "model/search_result.hpp"
+#include "lumora/core/results/search_parser.hpp"
+#include "lumora/model/search_result.hpp"
 
 namespace lumora::search::parser {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/results/user_record_match.hpp"
-#include "model/geometry.hpp"
-#include "model/search_result.hpp"
+#include "lumora/core/results/user_record_match.hpp"
+#include "lumora/model/geometry.hpp"
+#include "lumora/model/search_result.hpp"
 
 namespace lumora::search {
 

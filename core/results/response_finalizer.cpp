@@ -1,11 +1,11 @@
-#include "core/results/response_finalizer.hpp"
+#include "lumora/core/results/response_finalizer.hpp"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "text/affixes.hpp"
-#include "text/ascii.hpp"
+#include "lumora/text/affixes.hpp"
+#include "lumora/text/ascii.hpp"
 
 namespace lumora::search::parser {
 namespace {

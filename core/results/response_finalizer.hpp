@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "core/results/final_result.hpp"
-#include "model/enums.hpp"
+#include "lumora/core/results/final_result.hpp"
+#include "lumora/model/enums.hpp"
 
 namespace lumora::search::parser {
 

@@ -1,11 +1,11 @@
-#include "core/results/results_set.hpp"
+#include "lumora/core/results/results_set.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
 
-#include "model/geo_utils.hpp"
+#include "lumora/model/geo_utils.hpp"
 
 namespace lumora::search {
 

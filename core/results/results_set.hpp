@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/results/final_result.hpp"
-#include "model/geometry.hpp"
+#include "lumora/core/results/final_result.hpp"
+#include "lumora/model/geometry.hpp"
 
 namespace lumora::search {
 

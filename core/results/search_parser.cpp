@@ -1,4 +1,4 @@
-#include "core/results/search_parser.hpp"
+#include "lumora/core/results/search_parser.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,8 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
-#include "core/results/from_string.hpp"
-#include "text/valid_utf8.hpp"
+#include "lumora/core/results/from_string.hpp"
+#include "lumora/text/valid_utf8.hpp"
 
 namespace lumora::search::parser {
 namespace {

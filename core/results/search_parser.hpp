@@ -15,10 +15,10 @@
 
 #include <rapidjson/document.h>
 
-#include "core/results/final_result.hpp"
-#include "core/results/results_set.hpp"
-#include "model/enums.hpp"
-#include "model/geometry.hpp"
+#include "lumora/core/results/final_result.hpp"
+#include "lumora/core/results/results_set.hpp"
+#include "lumora/model/enums.hpp"
+#include "lumora/model/geometry.hpp"
 
 namespace lumora::search::parser {
 

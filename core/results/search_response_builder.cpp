@@ -1,4 +1,4 @@
-#include "core/results/search_response_builder.hpp"
+#include "lumora/core/results/search_response_builder.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include <span>
 #include <utility>
 
-#include "core/results/first_name.hpp"
-#include "model/geo_utils.hpp"
-#include "text/affixes.hpp"
+#include "lumora/core/results/first_name.hpp"
+#include "lumora/model/geo_utils.hpp"
+#include "lumora/text/affixes.hpp"
 
 namespace lumora::search {
 namespace {

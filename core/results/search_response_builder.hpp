@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/results/prepared_user_records.hpp"
-#include "core/results/results_set.hpp"
-#include "core/results/user_record_match.hpp"
-#include "core/results/user_result_entry.hpp"
-#include "model/error.hpp"
-#include "model/options.hpp"
-#include "model/search_response.hpp"
+#include "lumora/core/results/prepared_user_records.hpp"
+#include "lumora/core/results/results_set.hpp"
+#include "lumora/core/results/user_record_match.hpp"
+#include "lumora/core/results/user_result_entry.hpp"
+#include "lumora/model/error.hpp"
+#include "lumora/model/options.hpp"
+#include "lumora/model/search_response.hpp"
 
 namespace lumora::search {
 

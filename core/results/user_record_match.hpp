@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "model/search_result.hpp"
-#include "model/user_record.hpp"
+#include "lumora/model/search_result.hpp"
+#include "lumora/model/user_record.hpp"
 
 namespace lumora::search {
 

@@ -1,4 +1,4 @@
-#include "core/results/user_result_entry.hpp"
+#include "lumora/core/results/user_result_entry.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/results/first_name.hpp"
+#include "lumora/core/results/first_name.hpp"
 
 namespace lumora::search {
 namespace {

@@ -13,9 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/results/prepared_user_records.hpp"
-#include "model/geometry.hpp"
-#include "model/search_result.hpp"
+#include "lumora/core/results/prepared_user_records.hpp"
+#include "lumora/model/geometry.hpp"
+#include "lumora/model/search_result.hpp"
 
 namespace lumora::search {
 

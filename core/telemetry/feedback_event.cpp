@@ -1,13 +1,13 @@
-#include "core/telemetry/feedback_event.hpp"
+#include "lumora/core/telemetry/feedback_event.hpp"
 
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "model/event_text.hpp"
-#include "model/text_forms.hpp"
-#include "platform/common/system_information.hpp"
-#include "platform/common/util.hpp"
-#include "platform/common/value_converter.hpp"
+#include "lumora/model/event_text.hpp"
+#include "lumora/model/text_forms.hpp"
+#include "lumora/platform/common/system_information.hpp"
+#include "lumora/platform/common/util.hpp"
+#include "lumora/platform/common/value_converter.hpp"
 
 namespace lumora::search {
 namespace {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "core/telemetry/search_online_events_sender.hpp"
-#include "model/feedback_properties.hpp"
-#include "model/search_response.hpp"
+#include "lumora/core/telemetry/search_online_events_sender.hpp"
+#include "lumora/model/feedback_properties.hpp"
+#include "lumora/model/search_response.hpp"
 
 namespace lumora::search {
 

@@ -1,12 +1,12 @@
-#include "core/telemetry/search_online_events_sender.hpp"
+#include "lumora/core/telemetry/search_online_events_sender.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "model/event_text.hpp"
-#include "model/geo_utils.hpp"
-#include "model/text_forms.hpp"
-#include "platform/common/guarded_call.hpp"
-#include "platform/common/util.hpp"
+#include "lumora/model/event_text.hpp"
+#include "lumora/model/geo_utils.hpp"
+#include "lumora/model/text_forms.hpp"
+#include "lumora/platform/common/guarded_call.hpp"
+#include "lumora/platform/common/util.hpp"
 
 namespace lumora::search {
 namespace {

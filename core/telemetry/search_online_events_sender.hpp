@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "model/location_provider.hpp"
-#include "model/options.hpp"
-#include "model/platform_client.hpp"
-#include "model/search_result.hpp"
+#include "lumora/model/location_provider.hpp"
+#include "lumora/model/options.hpp"
+#include "lumora/model/platform_client.hpp"
+#include "lumora/model/search_result.hpp"
 
 namespace lumora::search {
 

@@ -1,10 +1,10 @@
-#include "core/telemetry/user_activity_reporter.hpp"
+#include "lumora/core/telemetry/user_activity_reporter.hpp"
 
 #include <map>
 #include <tuple>
 
-#include "platform/common/cleanup_manager.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/cleanup_manager.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::search {
 namespace {
@@ -51,7 +51,7 @@ class ReporterStorage {
 
   // The manager forgets a callback once it ran it; reporters made after a
   // clean-up register it again, so that the next clean-up releases them too.
-  void registerCleanup() REQUIRES(mutex_) {
+  void registerCleanup() LUMORA_REQUIRES(mutex_) {
     common::CleanupManager::registerCleanupCallback([this] { clear(); }, kCleanupOrder);
     cleanupRegistered_ = true;
   }
@@ -70,8 +70,8 @@ class ReporterStorage {
   }
 
   common::Mutex mutex_;
-  Reporters reporters_ GUARDED_BY(mutex_);
-  bool cleanupRegistered_ GUARDED_BY(mutex_) = false;
+  Reporters reporters_ LUMORA_GUARDED_BY(mutex_);
+  bool cleanupRegistered_ LUMORA_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace

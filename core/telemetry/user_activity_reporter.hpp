@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "core/telemetry/user_activity_reporter_impl.hpp"
-#include "core/telemetry/user_activity_reporter_options.hpp"
+#include "lumora/core/telemetry/user_activity_reporter_impl.hpp"
+#include "lumora/core/telemetry/user_activity_reporter_options.hpp"
 
 namespace lumora::search {
 

@@ -1,4 +1,4 @@
-#include "core/telemetry/user_activity_reporter_impl.hpp"
+#include "lumora/core/telemetry/user_activity_reporter_impl.hpp"
 
 namespace lumora::search {
 

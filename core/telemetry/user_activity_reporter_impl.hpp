@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "core/telemetry/user_activity_reporter_worker.hpp"
-#include "platform/common/async_object.hpp"
-#include "platform/common/scheduler.hpp"
+#include "lumora/core/telemetry/user_activity_reporter_worker.hpp"
+#include "lumora/platform/common/async_object.hpp"
+#include "lumora/platform/common/scheduler.hpp"
 
 namespace lumora::search {
 

@@ -1,13 +1,13 @@
-#include "core/telemetry/user_activity_reporter_worker.hpp"
+#include "lumora/core/telemetry/user_activity_reporter_worker.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "model/event_text.hpp"
-#include "model/text_forms.hpp"
-#include "platform/common/system_information.hpp"
-#include "platform/common/telemetry_utils.hpp"
-#include "platform/common/util.hpp"
+#include "lumora/model/event_text.hpp"
+#include "lumora/model/text_forms.hpp"
+#include "lumora/platform/common/system_information.hpp"
+#include "lumora/platform/common/telemetry_utils.hpp"
+#include "lumora/platform/common/util.hpp"
 
 namespace lumora::search {
 namespace {

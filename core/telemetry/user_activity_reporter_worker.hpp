@@ -11,10 +11,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/telemetry/user_activity_reporter_options.hpp"
-#include "model/platform_client.hpp"
-#include "platform/common/async_object.hpp"
-#include "platform/common/lifecycle_monitor.hpp"
+#include "lumora/core/telemetry/user_activity_reporter_options.hpp"
+#include "lumora/model/platform_client.hpp"
+#include "lumora/platform/common/async_object.hpp"
+#include "lumora/platform/common/lifecycle_monitor.hpp"
 
 namespace lumora::search {
 

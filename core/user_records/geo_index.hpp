@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "model/geo_utils.hpp"
+#include "lumora/model/geo_utils.hpp"
 
 namespace lumora::search {
 

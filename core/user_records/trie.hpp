@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text/affixes.hpp"
-#include "text/tokenize.hpp"
+#include "lumora/text/affixes.hpp"
+#include "lumora/text/tokenize.hpp"
 
 namespace lumora::search {
 

@@ -1,4 +1,4 @@
-#include "core/user_records/user_records_edition.hpp"
+#include "lumora/core/user_records/user_records_edition.hpp"
 
 #include <atomic>
 

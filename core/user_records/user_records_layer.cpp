@@ -1,10 +1,10 @@
-#include "core/user_records/user_records_layer.hpp"
+#include "lumora/core/user_records/user_records_layer.hpp"
 
 #include <exception>
 #include <string>
 #include <utility>
 
-#include "platform/common/log.hpp"
+#include "lumora/platform/common/log.hpp"
 
 namespace lumora::search {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/user_records/user_records_layer_impl.hpp"
-#include "model/user_record.hpp"
-#include "platform/common/scheduler.hpp"
+#include "lumora/core/user_records/user_records_layer_impl.hpp"
+#include "lumora/model/user_record.hpp"
+#include "lumora/platform/common/scheduler.hpp"
 
 namespace lumora::search {
 

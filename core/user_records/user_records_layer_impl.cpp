@@ -1,14 +1,14 @@
-#include "core/user_records/user_records_layer_impl.hpp"
+#include "lumora/core/user_records/user_records_layer_impl.hpp"
 
 #include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "core/user_records/user_records_edition.hpp"
-#include "platform/common/log.hpp"
-#include "text/search_key.hpp"
-#include "text/utf.hpp"
+#include "lumora/core/user_records/user_records_edition.hpp"
+#include "lumora/platform/common/log.hpp"
+#include "lumora/text/search_key.hpp"
+#include "lumora/text/utf.hpp"
 
 namespace lumora::search {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/results/user_record_match.hpp"
-#include "core/user_records/geo_index.hpp"
-#include "core/user_records/trie.hpp"
-#include "model/user_record.hpp"
+#include "lumora/core/results/user_record_match.hpp"
+#include "lumora/core/user_records/geo_index.hpp"
+#include "lumora/core/user_records/trie.hpp"
+#include "lumora/model/user_record.hpp"
 
 namespace lumora::search {
 

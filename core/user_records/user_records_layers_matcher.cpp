@@ -1,13 +1,13 @@
-#include "core/user_records/user_records_layers_matcher.hpp"
+#include "lumora/core/user_records/user_records_layers_matcher.hpp"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/results/first_name.hpp"
-#include "core/user_records/user_records_edition.hpp"
-#include "model/geo_utils.hpp"
-#include "text/search_key.hpp"
+#include "lumora/core/results/first_name.hpp"
+#include "lumora/core/user_records/user_records_edition.hpp"
+#include "lumora/model/geo_utils.hpp"
+#include "lumora/text/search_key.hpp"
 
 namespace lumora::search {
 namespace {

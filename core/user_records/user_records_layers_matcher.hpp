@@ -6,8 +6,8 @@
 #include <memory>
 #include <set>
 
-#include "core/user_records/user_records_layer_impl.hpp"
-#include "model/search_result.hpp"
+#include "lumora/core/user_records/user_records_layer_impl.hpp"
+#include "lumora/model/search_result.hpp"
 
 namespace lumora::search {
 

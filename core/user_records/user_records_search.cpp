@@ -1,4 +1,4 @@
-#include "core/user_records/user_records_search.hpp"
+#include "lumora/core/user_records/user_records_search.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "model/geo_utils.hpp"
+#include "lumora/model/geo_utils.hpp"
 
 namespace lumora::search {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/results/results_set.hpp"
-#include "core/user_records/user_records_layers_matcher.hpp"
-#include "model/options.hpp"
+#include "lumora/core/results/results_set.hpp"
+#include "lumora/core/user_records/user_records_layers_matcher.hpp"
+#include "lumora/model/options.hpp"
 
 namespace lumora::search {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "api/records/favorite_record.hpp"
-#include "api/records/history_record.hpp"
+#include "lumora/api/records/favorite_record.hpp"
+#include "lumora/api/records/history_record.hpp"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <span>
 
-#include "api/values/address.hpp"
-#include "api/values/bounding_box.hpp"
-#include "api/values/dovu.hpp"
-#include "api/values/route.hpp"
-#include "api/values/search_request_options.hpp"
-#include "api/values/search_result_metadata.hpp"
-#include "api/values/search_result_type.hpp"
-#include "api/values/task_values.hpp"
+#include "lumora/api/values/address.hpp"
+#include "lumora/api/values/bounding_box.hpp"
+#include "lumora/api/values/dovu.hpp"
+#include "lumora/api/values/route.hpp"
+#include "lumora/api/values/search_request_options.hpp"
+#include "lumora/api/values/search_result_metadata.hpp"
+#include "lumora/api/values/search_result_type.hpp"
+#include "lumora/api/values/task_values.hpp"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/results/autofill_parser.hpp"
 #include "fuzz/core/parsed_results_checks.hpp"
+#include "lumora/core/results/autofill_parser.hpp"
 
 using namespace lumora::search;
 

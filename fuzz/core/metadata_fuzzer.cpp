@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/results/omni_parser.hpp"
 #include "fuzz/core/parsed_results_checks.hpp"
+#include "lumora/core/results/omni_parser.hpp"
 
 using namespace lumora::search;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/results/results_set.hpp"
+#include "lumora/core/results/results_set.hpp"
+#include "lumora/text/utf.hpp"
 #include "tests/support/result_texts.hpp"
-#include "text/utf.hpp"
 
 namespace lumora::search::fuzz {
 

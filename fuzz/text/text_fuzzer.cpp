@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "text/highlights.hpp"
-#include "text/house_number.hpp"
-#include "text/search_key.hpp"
-#include "text/utf.hpp"
-#include "text/valid_utf8.hpp"
+#include "lumora/text/highlights.hpp"
+#include "lumora/text/house_number.hpp"
+#include "lumora/text/search_key.hpp"
+#include "lumora/text/utf.hpp"
+#include "lumora/text/valid_utf8.hpp"
 
 namespace {
 

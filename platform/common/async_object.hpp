@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/common/scheduler.hpp"
+#include "lumora/platform/common/scheduler.hpp"
 
 namespace lumora::common {
 

@@ -1,15 +1,15 @@
-#include "platform/common/cleanup_manager.hpp"
+#include "lumora/platform/common/cleanup_manager.hpp"
 
 #include <map>
 
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::common {
 namespace {
 
 struct Registry {
   Mutex mutex;
-  std::multimap<uint32_t, std::function<void()>> callbacks GUARDED_BY(mutex);
+  std::multimap<uint32_t, std::function<void()>> callbacks LUMORA_GUARDED_BY(mutex);
 };
 
 Registry& registry() {

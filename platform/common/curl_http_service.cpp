@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/common/curl_origins.hpp"
-#include "platform/common/curl_transfer.hpp"
-#include "platform/common/http_service.hpp"
-#include "platform/common/log.hpp"
-#include "platform/common/mutex.hpp"
-#include "platform/common/unique_fd.hpp"
+#include "lumora/platform/common/curl_origins.hpp"
+#include "lumora/platform/common/curl_transfer.hpp"
+#include "lumora/platform/common/http_service.hpp"
+#include "lumora/platform/common/log.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/common/unique_fd.hpp"
 
 namespace lumora::common {
 namespace {
@@ -155,7 +155,7 @@ class CurlHttpService final : public HttpService {
 
   // True when the network thread has yet to be woken for queued work: one
   // wake-up serves all work queued before the thread takes it.
-  bool markWakePending() REQUIRES(mutex_) { return !std::exchange(wakePending_, true); }
+  bool markWakePending() LUMORA_REQUIRES(mutex_) { return !std::exchange(wakePending_, true); }
 
   void wakeUp() {
     if (!wakeFd_) return static_cast<void>(curl_multi_wakeup(multi_));
@@ -285,10 +285,10 @@ class CurlHttpService final : public HttpService {
   std::atomic<uint64_t> nextId_{1};
 
   Mutex mutex_;
-  std::vector<std::unique_ptr<CurlTransfer>> incoming_ GUARDED_BY(mutex_);
-  std::vector<Cancel> cancels_ GUARDED_BY(mutex_);
-  bool stopping_ GUARDED_BY(mutex_) = false;
-  bool wakePending_ GUARDED_BY(mutex_) = false;
+  std::vector<std::unique_ptr<CurlTransfer>> incoming_ LUMORA_GUARDED_BY(mutex_);
+  std::vector<Cancel> cancels_ LUMORA_GUARDED_BY(mutex_);
+  bool stopping_ LUMORA_GUARDED_BY(mutex_) = false;
+  bool wakePending_ LUMORA_GUARDED_BY(mutex_) = false;
   // Wakes the network thread; curl's own wake-up when it could not be made.
   UniqueFd wakeFd_;
 

@@ -1,4 +1,4 @@
-#include "platform/common/curl_origins.hpp"
+#include "lumora/platform/common/curl_origins.hpp"
 
 #include <curl/curl.h>
 

@@ -1,4 +1,4 @@
-#include "platform/common/curl_transfer.hpp"
+#include "lumora/platform/common/curl_transfer.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/common/log.hpp"
+#include "lumora/platform/common/log.hpp"
 
 namespace lumora::common {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/common/http_service.hpp"
+#include "lumora/platform/common/http_service.hpp"
 
 namespace lumora::common {
 

@@ -1,14 +1,14 @@
-#include "platform/common/events_service.hpp"
+#include "lumora/platform/common/events_service.hpp"
 
 #include <map>
 #include <utility>
 
-#include "platform/common/http_service.hpp"
-#include "platform/common/log.hpp"
-#include "platform/common/percent_encoding.hpp"
-#include "platform/common/settings_service.hpp"
-#include "platform/common/url_policy.hpp"
-#include "platform/common/value_converter.hpp"
+#include "lumora/platform/common/http_service.hpp"
+#include "lumora/platform/common/log.hpp"
+#include "lumora/platform/common/percent_encoding.hpp"
+#include "lumora/platform/common/settings_service.hpp"
+#include "lumora/platform/common/url_policy.hpp"
+#include "lumora/platform/common/value_converter.hpp"
 
 namespace lumora::common {
 namespace {
@@ -91,7 +91,7 @@ EventsService::EventsService(EventsServerOptions options) : options_(std::move(o
 std::shared_ptr<EventsService> EventsService::getOrCreate(const EventsServerOptions& options) {
   static Mutex mutex;
   static std::map<std::pair<std::string, std::string>, std::shared_ptr<EventsService>> services
-      GUARDED_BY(mutex);
+      LUMORA_GUARDED_BY(mutex);
   MutexLock lock(mutex);
   auto& service = services[{options.token, options.userAgentFragment}];
   if (!service) service = std::make_shared<EventsService>(options);

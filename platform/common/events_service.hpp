@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/expected.hpp"
-#include "platform/common/feature_value.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/feature_value.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::common {
 
@@ -82,9 +82,9 @@ class EventsService {
     Event event;
     size_t bytes = 0;
   };
-  std::deque<Recorded> recorded_ GUARDED_BY(mutex_);
-  size_t recordedBytes_ GUARDED_BY(mutex_) = 0;
-  std::optional<std::string> lastRejectedBaseUrl_ GUARDED_BY(mutex_);
+  std::deque<Recorded> recorded_ LUMORA_GUARDED_BY(mutex_);
+  size_t recordedBytes_ LUMORA_GUARDED_BY(mutex_) = 0;
+  std::optional<std::string> lastRejectedBaseUrl_ LUMORA_GUARDED_BY(mutex_);
 };
 
 }  // namespace lumora::common

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/common/log.hpp"
+#include "lumora/platform/common/log.hpp"
 
 namespace lumora::common {
 

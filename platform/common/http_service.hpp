@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/expected.hpp"
+#include "lumora/platform/common/expected.hpp"
 
 namespace lumora::common {
 

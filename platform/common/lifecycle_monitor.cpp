@@ -1,4 +1,4 @@
-#include "platform/common/lifecycle_monitor.hpp"
+#include "lumora/platform/common/lifecycle_monitor.hpp"
 
 #include <algorithm>
 

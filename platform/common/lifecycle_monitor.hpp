@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::common {
 
@@ -33,8 +33,8 @@ class LifecycleMonitor {
 
  private:
   mutable Mutex mutex_;
-  LifecycleState state_ GUARDED_BY(mutex_) = LifecycleState::Unknown;
-  std::vector<std::shared_ptr<LifecycleObserver>> observers_ GUARDED_BY(mutex_);
+  LifecycleState state_ LUMORA_GUARDED_BY(mutex_) = LifecycleState::Unknown;
+  std::vector<std::shared_ptr<LifecycleObserver>> observers_ LUMORA_GUARDED_BY(mutex_);
 };
 
 class LifecycleMonitorFactory {

@@ -1,9 +1,9 @@
-#include "platform/common/log.hpp"
+#include "lumora/platform/common/log.hpp"
 
 #include <atomic>
 #include <cstdio>
 
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::common {
 namespace {
@@ -12,7 +12,7 @@ std::atomic<LoggingLevel> minimumLevel{LoggingLevel::Info};
 
 struct SinkSlot {
   Mutex mutex;
-  Log::Sink sink GUARDED_BY(mutex);
+  Log::Sink sink LUMORA_GUARDED_BY(mutex);
 };
 
 SinkSlot& sinkSlot() {

@@ -1,4 +1,4 @@
-#include "platform/common/manual_scheduler.hpp"
+#include "lumora/platform/common/manual_scheduler.hpp"
 
 namespace lumora::common {
 

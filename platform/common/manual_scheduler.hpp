@@ -2,9 +2,9 @@
 // run on the test's thread, inside `advance` and `runUntilIdle`.
 #pragma once
 
-#include "platform/common/mutex.hpp"
-#include "platform/common/scheduler.hpp"
-#include "platform/common/task_queue.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/common/scheduler.hpp"
+#include "lumora/platform/common/task_queue.hpp"
 
 namespace lumora::common {
 
@@ -28,9 +28,9 @@ class ManualScheduler final : public Scheduler {
   std::optional<Task> popDue();
 
   mutable Mutex mutex_;
-  TaskQueue queue_ GUARDED_BY(mutex_);
-  size_t pending_ GUARDED_BY(mutex_) = 0;
-  std::chrono::steady_clock::time_point now_ GUARDED_BY(mutex_){};
+  TaskQueue queue_ LUMORA_GUARDED_BY(mutex_);
+  size_t pending_ LUMORA_GUARDED_BY(mutex_) = 0;
+  std::chrono::steady_clock::time_point now_ LUMORA_GUARDED_BY(mutex_){};
 };
 
 }  // namespace lumora::common

@@ -1,8 +1,8 @@
-#include "platform/common/message_excerpt.hpp"
+#include "lumora/platform/common/message_excerpt.hpp"
 
 #include <cstdint>
 
-#include "platform/common/utf8_sequence.hpp"
+#include "lumora/platform/common/utf8_sequence.hpp"
 
 namespace lumora::common {
 namespace {

@@ -7,19 +7,19 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "platform/common/thread_annotations.hpp"
+#include "lumora/platform/common/thread_annotations.hpp"
 
 namespace lumora::common {
 
 // A standard mutex as a capability the checker knows. The shared calls exist
 // for std::shared_mutex only.
 template <typename Standard>
-class CAPABILITY("mutex") BasicMutex {
+class LUMORA_CAPABILITY("mutex") BasicMutex {
  public:
-  void lock() ACQUIRE() { mutex_.lock(); }
-  void unlock() RELEASE() { mutex_.unlock(); }
-  void lock_shared() ACQUIRE_SHARED() { mutex_.lock_shared(); }
-  void unlock_shared() RELEASE_SHARED() { mutex_.unlock_shared(); }
+  void lock() LUMORA_ACQUIRE() { mutex_.lock(); }
+  void unlock() LUMORA_RELEASE() { mutex_.unlock(); }
+  void lock_shared() LUMORA_ACQUIRE_SHARED() { mutex_.lock_shared(); }
+  void unlock_shared() LUMORA_RELEASE_SHARED() { mutex_.unlock_shared(); }
 
  private:
   friend class MutexLock;
@@ -35,15 +35,15 @@ using RecursiveMutex = BasicMutex<std::recursive_mutex>;
 
 // Holds a Mutex for its scope; unlock() and lock() let a caller step out of
 // it (to call back without the lock) and in again.
-class SCOPED_CAPABILITY MutexLock {
+class LUMORA_SCOPED_CAPABILITY MutexLock {
  public:
-  explicit MutexLock(Mutex& mutex) ACQUIRE(mutex) : lock_(mutex.mutex_) {}
-  ~MutexLock() RELEASE() {}
+  explicit MutexLock(Mutex& mutex) LUMORA_ACQUIRE(mutex) : lock_(mutex.mutex_) {}
+  ~MutexLock() LUMORA_RELEASE() {}
   MutexLock(const MutexLock&) = delete;
   MutexLock& operator=(const MutexLock&) = delete;
 
-  void unlock() RELEASE() { lock_.unlock(); }
-  void lock() ACQUIRE() { lock_.lock(); }
+  void unlock() LUMORA_RELEASE() { lock_.unlock(); }
+  void lock() LUMORA_ACQUIRE() { lock_.lock(); }
 
  private:
   friend class CondVar;
@@ -52,10 +52,10 @@ class SCOPED_CAPABILITY MutexLock {
 
 // Holds a mutex alone for its scope.
 template <typename Mutex>
-class SCOPED_CAPABILITY ScopedLock {
+class LUMORA_SCOPED_CAPABILITY ScopedLock {
  public:
-  explicit ScopedLock(Mutex& mutex) ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
-  ~ScopedLock() RELEASE() { mutex_.unlock(); }
+  explicit ScopedLock(Mutex& mutex) LUMORA_ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
+  ~ScopedLock() LUMORA_RELEASE() { mutex_.unlock(); }
   ScopedLock(const ScopedLock&) = delete;
   ScopedLock& operator=(const ScopedLock&) = delete;
 
@@ -67,12 +67,12 @@ using WriterLock = ScopedLock<SharedMutex>;
 using RecursiveMutexLock = ScopedLock<RecursiveMutex>;
 
 // Holds a SharedMutex shared for its scope.
-class SCOPED_CAPABILITY ReaderLock {
+class LUMORA_SCOPED_CAPABILITY ReaderLock {
  public:
-  explicit ReaderLock(SharedMutex& mutex) ACQUIRE_SHARED(mutex) : mutex_(mutex) {
+  explicit ReaderLock(SharedMutex& mutex) LUMORA_ACQUIRE_SHARED(mutex) : mutex_(mutex) {
     mutex_.lock_shared();
   }
-  ~ReaderLock() RELEASE() { mutex_.unlock_shared(); }
+  ~ReaderLock() LUMORA_RELEASE() { mutex_.unlock_shared(); }
   ReaderLock(const ReaderLock&) = delete;
   ReaderLock& operator=(const ReaderLock&) = delete;
 
@@ -81,7 +81,7 @@ class SCOPED_CAPABILITY ReaderLock {
 };
 
 // A condition variable waited on through a MutexLock. A predicate that reads
-// guarded members says so: `[&]() REQUIRES(mutex_) { ... }`.
+// guarded members says so: `[&]() LUMORA_REQUIRES(mutex_) { ... }`.
 class CondVar {
  public:
   void wait(MutexLock& lock) { condition_.wait(lock.lock_); }

@@ -1,4 +1,4 @@
-#include "platform/common/private_folder.hpp"
+#include "lumora/platform/common/private_folder.hpp"
 
 #include <sys/stat.h>
 

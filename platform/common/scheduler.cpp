@@ -1,4 +1,4 @@
-#include "platform/common/scheduler.hpp"
+#include "lumora/platform/common/scheduler.hpp"
 
 #include <utility>
 

@@ -10,10 +10,10 @@
 #include <thread>
 #include <utility>
 
-#include "platform/common/guarded_call.hpp"
-#include "platform/common/mutex.hpp"
-#include "platform/common/scheduler.hpp"
-#include "platform/common/task_queue.hpp"
+#include "lumora/platform/common/guarded_call.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/common/scheduler.hpp"
+#include "lumora/platform/common/task_queue.hpp"
 
 namespace lumora::common {
 namespace {
@@ -55,10 +55,10 @@ class WakeSignal {
 // released by one of its own tasks can let the worker finish unjoined.
 struct WorkerState {
   Mutex mutex;
-  TaskQueue queue GUARDED_BY(mutex);
-  bool stopping GUARDED_BY(mutex) = false;
+  TaskQueue queue LUMORA_GUARDED_BY(mutex);
+  bool stopping LUMORA_GUARDED_BY(mutex) = false;
   // The worker waits for a wake-up; whoever clears this wakes it.
-  bool sleeping GUARDED_BY(mutex) = false;
+  bool sleeping LUMORA_GUARDED_BY(mutex) = false;
   WakeSignal signal;
   std::weak_ptr<Scheduler> owner;
 };

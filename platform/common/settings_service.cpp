@@ -1,4 +1,4 @@
-#include "platform/common/settings_service.hpp"
+#include "lumora/platform/common/settings_service.hpp"
 
 namespace lumora::common {
 

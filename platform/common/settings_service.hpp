@@ -6,9 +6,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/common/expected.hpp"
-#include "platform/common/feature_value.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/feature_value.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::common {
 
@@ -22,7 +22,7 @@ class SettingsService {
 
  private:
   mutable Mutex mutex_;
-  std::unordered_map<std::string, feature::value> values_ GUARDED_BY(mutex_);
+  std::unordered_map<std::string, feature::value> values_ LUMORA_GUARDED_BY(mutex_);
 };
 
 class SettingsServiceFactory {

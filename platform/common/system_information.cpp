@@ -1,16 +1,16 @@
-#include "platform/common/system_information.hpp"
+#include "lumora/platform/common/system_information.hpp"
 
 #include <sys/utsname.h>
 
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::common {
 namespace {
 
 struct ApplicationSlot {
   Mutex mutex;
-  std::string name GUARDED_BY(mutex);
-  std::string version GUARDED_BY(mutex);
+  std::string name LUMORA_GUARDED_BY(mutex);
+  std::string version LUMORA_GUARDED_BY(mutex);
 };
 
 ApplicationSlot& applicationSlot() {

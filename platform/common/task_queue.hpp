@@ -8,7 +8,7 @@
 #include <queue>
 #include <vector>
 
-#include "platform/common/scheduler.hpp"
+#include "lumora/platform/common/scheduler.hpp"
 
 namespace lumora::common {
 

@@ -1,4 +1,4 @@
-#include "platform/common/telemetry_utils.hpp"
+#include "lumora/platform/common/telemetry_utils.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <mutex>
 
-#include "platform/common/private_folder.hpp"
-#include "platform/common/unique_fd.hpp"
-#include "platform/common/util.hpp"
+#include "lumora/platform/common/private_folder.hpp"
+#include "lumora/platform/common/unique_fd.hpp"
+#include "lumora/platform/common/util.hpp"
 
 namespace lumora::common {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/common/thread_pool.hpp"
+#include "lumora/platform/common/thread_pool.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/common/guarded_call.hpp"
-#include "platform/common/mutex.hpp"
-#include "platform/common/task_queue.hpp"
+#include "lumora/platform/common/guarded_call.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/common/task_queue.hpp"
 
 namespace lumora::common {
 
@@ -14,8 +14,8 @@ namespace lumora::common {
 struct ThreadPool::State {
   Mutex mutex;
   CondVar wake;
-  TaskQueue queue GUARDED_BY(mutex);
-  bool stopping GUARDED_BY(mutex) = false;
+  TaskQueue queue LUMORA_GUARDED_BY(mutex);
+  bool stopping LUMORA_GUARDED_BY(mutex) = false;
   std::weak_ptr<Scheduler> owner;
 };
 

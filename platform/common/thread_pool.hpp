@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/common/scheduler.hpp"
+#include "lumora/platform/common/scheduler.hpp"
 
 namespace lumora::common {
 

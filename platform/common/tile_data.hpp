@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/common/expected.hpp"
-#include "platform/common/tile_types.hpp"
-#include "platform/common/unique_fd.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/tile_types.hpp"
+#include "lumora/platform/common/unique_fd.hpp"
 
 namespace lumora::common {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/feature_value.hpp"
-#include "platform/common/tileset_descriptor.hpp"
+#include "lumora/platform/common/feature_value.hpp"
+#include "lumora/platform/common/tileset_descriptor.hpp"
 
 namespace lumora::common {
 

@@ -10,10 +10,10 @@
 #include <set>
 #include <vector>
 
-#include "platform/common/expected.hpp"
-#include "platform/common/tile_data.hpp"
-#include "platform/common/tile_store_observer.hpp"
-#include "platform/common/tile_types.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/tile_data.hpp"
+#include "lumora/platform/common/tile_store_observer.hpp"
+#include "lumora/platform/common/tile_types.hpp"
 
 namespace lumora::common {
 

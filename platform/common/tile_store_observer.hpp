@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/common/expected.hpp"
-#include "platform/common/feature_value.hpp"
-#include "platform/common/tile_types.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/feature_value.hpp"
+#include "lumora/platform/common/tile_types.hpp"
 
 namespace lumora::common {
 

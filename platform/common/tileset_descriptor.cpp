@@ -1,4 +1,4 @@
-#include "platform/common/tileset_descriptor.hpp"
+#include "lumora/platform/common/tileset_descriptor.hpp"
 
 namespace lumora::common {
 

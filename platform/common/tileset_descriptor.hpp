@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "platform/common/expected.hpp"
-#include "platform/common/tile_types.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/tile_types.hpp"
 
 namespace lumora::common {
 

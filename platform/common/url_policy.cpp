@@ -1,4 +1,4 @@
-#include "platform/common/url_policy.hpp"
+#include "lumora/platform/common/url_policy.hpp"
 
 #include <arpa/inet.h>
 

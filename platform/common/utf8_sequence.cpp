@@ -1,4 +1,4 @@
-#include "platform/common/utf8_sequence.hpp"
+#include "lumora/platform/common/utf8_sequence.hpp"
 
 #include <cstdint>
 

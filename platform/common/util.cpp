@@ -1,4 +1,4 @@
-#include "platform/common/util.hpp"
+#include "lumora/platform/common/util.hpp"
 
 #include <openssl/evp.h>
 #include <sys/random.h>

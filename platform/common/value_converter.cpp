@@ -1,4 +1,4 @@
-#include "platform/common/value_converter.hpp"
+#include "lumora/platform/common/value_converter.hpp"
 
 #include <utility>
 

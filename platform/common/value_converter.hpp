@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/common/expected.hpp"
-#include "platform/common/feature_value.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/feature_value.hpp"
 
 namespace lumora::common {
 

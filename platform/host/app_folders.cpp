@@ -1,15 +1,15 @@
-#include "platform/host/app_folders.hpp"
+#include "lumora/platform/host/app_folders.hpp"
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::host {
 namespace {
 
 common::Mutex idMutex;
-std::string processApplicationId GUARDED_BY(idMutex) = AppFolders::kDefaultApplicationId;
+std::string processApplicationId LUMORA_GUARDED_BY(idMutex) = AppFolders::kDefaultApplicationId;
 
 common::Expected<std::filesystem::path, PlatformError> baseFolder(
     const AppFolders::Environment& getenv, const char* variable, const char* fallbackBelowHome) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/common/expected.hpp"
-#include "platform/host/platform_error.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/host/platform_error.hpp"
 
 namespace lumora::host {
 

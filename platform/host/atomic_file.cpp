@@ -1,4 +1,4 @@
-#include "platform/host/atomic_file.hpp"
+#include "lumora/platform/host/atomic_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/common/private_folder.hpp"
+#include "lumora/platform/common/private_folder.hpp"
 
 namespace lumora::host {
 namespace {

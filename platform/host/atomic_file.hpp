@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <span>
 
-#include "platform/common/expected.hpp"
-#include "platform/host/platform_error.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/host/platform_error.hpp"
 
 namespace lumora::host {
 

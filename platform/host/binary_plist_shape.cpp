@@ -1,9 +1,9 @@
-#include "platform/host/binary_plist_shape.hpp"
+#include "lumora/platform/host/binary_plist_shape.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/common/failure.hpp"
+#include "lumora/platform/common/failure.hpp"
 
 namespace lumora::host::property_list {
 namespace {

@@ -12,11 +12,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/common/failure.hpp"
-#include "platform/host/binary_plist_writer.hpp"
-#include "platform/host/property_list_encoder.hpp"
-#include "platform/host/property_list_serialization.hpp"
-#include "platform/host/utf8_validation.hpp"
+#include "lumora/platform/common/failure.hpp"
+#include "lumora/platform/host/binary_plist_writer.hpp"
+#include "lumora/platform/host/property_list_encoder.hpp"
+#include "lumora/platform/host/property_list_serialization.hpp"
+#include "lumora/platform/host/utf8_validation.hpp"
 
 namespace lumora::host::property_list {
 namespace {

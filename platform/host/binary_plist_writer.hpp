@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/common/expected.hpp"
-#include "platform/host/coding_error.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/host/coding_error.hpp"
 
 namespace lumora::host {
 struct EncodingNode;

@@ -1,4 +1,4 @@
-#include "platform/host/bundle_configuration.hpp"
+#include "lumora/platform/host/bundle_configuration.hpp"
 
 #include <cerrno>
 #include <fstream>
@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/common/mutex.hpp"
-#include "platform/host/property_list_serialization.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/host/property_list_serialization.hpp"
 
 namespace lumora::host {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kMaxJsonDepth = property_list::kMaxDepth;
 
 common::Mutex mainMutex;
-std::shared_ptr<const BundleConfiguration> mainConfiguration GUARDED_BY(mainMutex);
+std::shared_ptr<const BundleConfiguration> mainConfiguration LUMORA_GUARDED_BY(mainMutex);
 
 PlatformError invalid(const std::filesystem::path& file, const std::string& why) {
   return {PlatformError::kFileDomain,

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/common/expected.hpp"
-#include "platform/host/platform_error.hpp"
-#include "platform/host/property_list_value.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/host/platform_error.hpp"
+#include "lumora/platform/host/property_list_value.hpp"
 
 namespace lumora::host {
 

@@ -1,4 +1,4 @@
-#include "platform/host/coding_error.hpp"
+#include "lumora/platform/host/coding_error.hpp"
 
 namespace lumora::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/host/date.hpp"
+#include "lumora/platform/host/date.hpp"
 
 #include <cmath>
 

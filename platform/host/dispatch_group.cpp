@@ -1,17 +1,17 @@
-#include "platform/host/dispatch_group.hpp"
+#include "lumora/platform/host/dispatch_group.hpp"
 
 #include <utility>
 #include <vector>
 
-#include "platform/common/log.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/log.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::host {
 
 struct DispatchGroup::State {
   common::Mutex mutex;
-  size_t entered GUARDED_BY(mutex) = 0;
-  std::vector<std::pair<std::shared_ptr<DispatchQueue>, Task>> waiting GUARDED_BY(mutex);
+  size_t entered LUMORA_GUARDED_BY(mutex) = 0;
+  std::vector<std::pair<std::shared_ptr<DispatchQueue>, Task>> waiting LUMORA_GUARDED_BY(mutex);
 };
 
 DispatchGroup::DispatchGroup() : state_(std::make_shared<State>()) {}

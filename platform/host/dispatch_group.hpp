@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/host/dispatch_queue.hpp"
+#include "lumora/platform/host/dispatch_queue.hpp"
 
 namespace lumora::host {
 

@@ -1,12 +1,12 @@
-#include "platform/host/dispatch_queue.hpp"
+#include "lumora/platform/host/dispatch_queue.hpp"
 
 #include <atomic>
 #include <deque>
 #include <exception>
 #include <thread>
 
-#include "platform/common/log.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/log.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::host {
 namespace {
@@ -54,8 +54,8 @@ class ThreadQueue final : public DispatchQueue {
   struct State {
     common::Mutex mutex;
     common::CondVar wake;
-    std::deque<Task> tasks GUARDED_BY(mutex);
-    bool closing GUARDED_BY(mutex) = false;
+    std::deque<Task> tasks LUMORA_GUARDED_BY(mutex);
+    bool closing LUMORA_GUARDED_BY(mutex) = false;
     std::string label;
   };
 
@@ -64,8 +64,9 @@ class ThreadQueue final : public DispatchQueue {
       Task task;
       {
         common::MutexLock lock(state.mutex);
-        state.wake.wait(
-            lock, [&]() REQUIRES(state.mutex) { return state.closing || !state.tasks.empty(); });
+        state.wake.wait(lock, [&]() LUMORA_REQUIRES(state.mutex) {
+          return state.closing || !state.tasks.empty();
+        });
         if (state.tasks.empty()) return;
         task = std::move(state.tasks.front());
         state.tasks.pop_front();

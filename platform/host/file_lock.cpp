@@ -1,4 +1,4 @@
-#include "platform/host/file_lock.hpp"
+#include "lumora/platform/host/file_lock.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/host/date.hpp"
+#include "lumora/platform/host/date.hpp"
 
 namespace lumora::host {
 namespace {

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/common/expected.hpp"
-#include "platform/common/unique_fd.hpp"
-#include "platform/host/platform_error.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/unique_fd.hpp"
+#include "lumora/platform/host/platform_error.hpp"
 
 namespace lumora::host {
 

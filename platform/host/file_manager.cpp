@@ -1,17 +1,17 @@
-#include "platform/host/file_manager.hpp"
+#include "lumora/platform/host/file_manager.hpp"
 
 #include <cerrno>
 
-#include "platform/common/mutex.hpp"
-#include "platform/host/app_folders.hpp"
-#include "platform/host/atomic_file.hpp"
-#include "platform/host/regular_file.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/host/app_folders.hpp"
+#include "lumora/platform/host/atomic_file.hpp"
+#include "lumora/platform/host/regular_file.hpp"
 
 namespace lumora::host {
 namespace {
 
 common::Mutex defaultMutex;
-std::shared_ptr<FileManager> defaultFileManager GUARDED_BY(defaultMutex);
+std::shared_ptr<FileManager> defaultFileManager LUMORA_GUARDED_BY(defaultMutex);
 
 }  // namespace
 

@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/common/expected.hpp"
-#include "platform/host/platform_error.hpp"
-#include "platform/host/url.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/host/platform_error.hpp"
+#include "lumora/platform/host/url.hpp"
 
 namespace lumora::host {
 

@@ -1,4 +1,4 @@
-#include "platform/host/iso8601.hpp"
+#include "lumora/platform/host/iso8601.hpp"
 
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/date.hpp"
+#include "lumora/platform/host/date.hpp"
 
 namespace lumora::host::iso8601 {
 

@@ -1,4 +1,4 @@
-#include "platform/host/locale.hpp"
+#include "lumora/platform/host/locale.hpp"
 
 #include <unicode/uloc.h>
 

@@ -1,10 +1,10 @@
-#include "platform/host/location.hpp"
+#include "lumora/platform/host/location.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 
-#include "platform/host/iso8601.hpp"
+#include "lumora/platform/host/iso8601.hpp"
 
 namespace lumora::host {
 

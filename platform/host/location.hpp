@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/host/date.hpp"
-#include "platform/host/location_coordinate.hpp"
+#include "lumora/platform/host/date.hpp"
+#include "lumora/platform/host/location_coordinate.hpp"
 
 namespace lumora::host {
 

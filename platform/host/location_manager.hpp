@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/location.hpp"
-#include "platform/host/platform_error.hpp"
+#include "lumora/platform/host/location.hpp"
+#include "lumora/platform/host/platform_error.hpp"
 
 namespace lumora::host {
 

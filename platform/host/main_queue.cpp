@@ -1,13 +1,13 @@
-#include "platform/host/main_queue.hpp"
+#include "lumora/platform/host/main_queue.hpp"
 
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::host {
 namespace {
 
 common::Mutex mainMutex;
 // Never destroyed: a thread still running when the process exits may post.
-std::shared_ptr<DispatchQueue>& mainQueue GUARDED_BY(mainMutex) =
+std::shared_ptr<DispatchQueue>& mainQueue LUMORA_GUARDED_BY(mainMutex) =
     *new std::shared_ptr<DispatchQueue>;
 
 }  // namespace

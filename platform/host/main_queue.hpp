@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "platform/host/dispatch_queue.hpp"
-#include "platform/host/pumped_queue.hpp"
+#include "lumora/platform/host/dispatch_queue.hpp"
+#include "lumora/platform/host/pumped_queue.hpp"
 
 namespace lumora::host {
 

@@ -1,8 +1,8 @@
-#include "platform/host/notification_center.hpp"
+#include "lumora/platform/host/notification_center.hpp"
 
 #include <algorithm>
 
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::host {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::host {
 
@@ -41,8 +41,8 @@ class NotificationCenter {
   };
 
   common::Mutex mutex_;
-  std::vector<Registration> registrations_ GUARDED_BY(mutex_);
-  Token nextToken_ GUARDED_BY(mutex_) = 1;
+  std::vector<Registration> registrations_ LUMORA_GUARDED_BY(mutex_);
+  Token nextToken_ LUMORA_GUARDED_BY(mutex_) = 1;
 };
 
 }  // namespace lumora::host

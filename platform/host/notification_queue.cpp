@@ -1,9 +1,9 @@
-#include "platform/host/notification_queue.hpp"
+#include "lumora/platform/host/notification_queue.hpp"
 
 #include <algorithm>
 
-#include "platform/common/mutex.hpp"
-#include "platform/host/main_queue.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/host/main_queue.hpp"
 
 namespace lumora::host {
 namespace {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/common/mutex.hpp"
-#include "platform/host/dispatch_queue.hpp"
-#include "platform/host/notification_center.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/host/dispatch_queue.hpp"
+#include "lumora/platform/host/notification_center.hpp"
 
 namespace lumora::host {
 
@@ -42,9 +42,9 @@ class NotificationQueue : public std::enable_shared_from_this<NotificationQueue>
   std::shared_ptr<NotificationCenter> center_;
   std::shared_ptr<DispatchQueue> flushQueue_;
   common::Mutex mutex_;
-  std::vector<Notification> soon_ GUARDED_BY(mutex_);
-  std::vector<Notification> idle_ GUARDED_BY(mutex_);
-  bool flushPending_ GUARDED_BY(mutex_) = false;
+  std::vector<Notification> soon_ LUMORA_GUARDED_BY(mutex_);
+  std::vector<Notification> idle_ LUMORA_GUARDED_BY(mutex_);
+  bool flushPending_ LUMORA_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace lumora::host

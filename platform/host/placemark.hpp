@@ -2,7 +2,7 @@
 // with no address or name.
 #pragma once
 
-#include "platform/host/location_coordinate.hpp"
+#include "lumora/platform/host/location_coordinate.hpp"
 
 namespace lumora::host {
 

@@ -1,4 +1,4 @@
-#include "platform/host/platform_error.hpp"
+#include "lumora/platform/host/platform_error.hpp"
 
 #include <cstring>
 

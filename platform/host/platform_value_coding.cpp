@@ -1,4 +1,4 @@
-#include "platform/host/platform_value_coding.hpp"
+#include "lumora/platform/host/platform_value_coding.hpp"
 
 #include <utility>
 

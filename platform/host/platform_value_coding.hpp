@@ -6,13 +6,13 @@
 // "minute"}.
 #pragma once
 
-#include "platform/host/date.hpp"
-#include "platform/host/date_components.hpp"
-#include "platform/host/duration_measurement.hpp"
-#include "platform/host/location_coordinate.hpp"
-#include "platform/host/size.hpp"
-#include "platform/host/standard_coding.hpp"
-#include "platform/host/url.hpp"
+#include "lumora/platform/host/date.hpp"
+#include "lumora/platform/host/date_components.hpp"
+#include "lumora/platform/host/duration_measurement.hpp"
+#include "lumora/platform/host/location_coordinate.hpp"
+#include "lumora/platform/host/size.hpp"
+#include "lumora/platform/host/standard_coding.hpp"
+#include "lumora/platform/host/url.hpp"
 
 namespace lumora::host {
 

@@ -1,4 +1,4 @@
-#include "platform/host/preferred_languages.hpp"
+#include "lumora/platform/host/preferred_languages.hpp"
 
 #include <unicode/uloc.h>
 
@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::host {
 namespace {
 
 common::Mutex overrideMutex;
-std::optional<std::vector<std::string>> overrideLanguages GUARDED_BY(overrideMutex);
+std::optional<std::vector<std::string>> overrideLanguages LUMORA_GUARDED_BY(overrideMutex);
 
 }  // namespace
 

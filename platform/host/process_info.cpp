@@ -1,4 +1,4 @@
-#include "platform/host/process_info.hpp"
+#include "lumora/platform/host/process_info.hpp"
 
 #include <sys/utsname.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/property_list_decoder.hpp"
+#include "lumora/platform/host/property_list_decoder.hpp"
 
 namespace lumora::host {
 namespace {

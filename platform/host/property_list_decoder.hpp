@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/common/expected.hpp"
-#include "platform/host/coding.hpp"
-#include "platform/host/coding_error.hpp"
-#include "platform/host/property_list_serialization.hpp"
-#include "platform/host/property_list_value.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/host/coding.hpp"
+#include "lumora/platform/host/coding_error.hpp"
+#include "lumora/platform/host/property_list_serialization.hpp"
+#include "lumora/platform/host/property_list_value.hpp"
 
 namespace lumora::host {
 

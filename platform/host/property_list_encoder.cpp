@@ -1,6 +1,6 @@
-#include "platform/host/property_list_encoder.hpp"
+#include "lumora/platform/host/property_list_encoder.hpp"
 
-#include "platform/host/scratch_memory.hpp"
+#include "lumora/platform/host/scratch_memory.hpp"
 
 #include <algorithm>
 #include <array>

@@ -11,12 +11,12 @@
 #include <variant>
 #include <vector>
 
-#include "platform/common/expected.hpp"
-#include "platform/host/binary_plist_writer.hpp"
-#include "platform/host/coding.hpp"
-#include "platform/host/coding_error.hpp"
-#include "platform/host/property_list_serialization.hpp"
-#include "platform/host/property_list_value.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/host/binary_plist_writer.hpp"
+#include "lumora/platform/host/coding.hpp"
+#include "lumora/platform/host/coding_error.hpp"
+#include "lumora/platform/host/property_list_serialization.hpp"
+#include "lumora/platform/host/property_list_value.hpp"
 
 namespace lumora::host {
 

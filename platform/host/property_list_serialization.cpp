@@ -1,7 +1,7 @@
-#include "platform/host/property_list_serialization.hpp"
+#include "lumora/platform/host/property_list_serialization.hpp"
 
-#include "platform/host/binary_plist_shape.hpp"
-#include "platform/host/utf8_validation.hpp"
+#include "lumora/platform/host/binary_plist_shape.hpp"
+#include "lumora/platform/host/utf8_validation.hpp"
 
 #include <plist/plist.h>
 

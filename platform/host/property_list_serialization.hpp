@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/expected.hpp"
-#include "platform/host/binary_plist_shape.hpp"
-#include "platform/host/coding_error.hpp"
-#include "platform/host/property_list_value.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/host/binary_plist_shape.hpp"
+#include "lumora/platform/host/coding_error.hpp"
+#include "lumora/platform/host/property_list_value.hpp"
 
 namespace lumora::host::property_list {
 

@@ -1,4 +1,4 @@
-#include "platform/host/property_list_value.hpp"
+#include "lumora/platform/host/property_list_value.hpp"
 
 #include <algorithm>
 

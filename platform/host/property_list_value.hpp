@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/host/date.hpp"
+#include "lumora/platform/host/date.hpp"
 
 namespace lumora::host {
 

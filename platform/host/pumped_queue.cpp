@@ -1,6 +1,6 @@
-#include "platform/host/pumped_queue.hpp"
+#include "lumora/platform/host/pumped_queue.hpp"
 
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::host {
 

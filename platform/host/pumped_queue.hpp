@@ -6,8 +6,8 @@
 #include <deque>
 #include <thread>
 
-#include "platform/common/mutex.hpp"
-#include "platform/host/dispatch_queue.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/host/dispatch_queue.hpp"
 
 namespace lumora::host {
 
@@ -38,8 +38,8 @@ class PumpedQueue final : public DispatchQueue {
  private:
   mutable common::Mutex mutex_;
   common::CondVar queued_;
-  std::deque<Task> tasks_ GUARDED_BY(mutex_);
-  bool running_ GUARDED_BY(mutex_) = false;
+  std::deque<Task> tasks_ LUMORA_GUARDED_BY(mutex_);
+  bool running_ LUMORA_GUARDED_BY(mutex_) = false;
   std::string label_;
   const std::thread::id owner_ = std::this_thread::get_id();
 };

@@ -1,4 +1,4 @@
-#include "platform/host/regular_file.hpp"
+#include "lumora/platform/host/regular_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/common/bindings/regular_file.hpp"
+#include "lumora/platform/common/bindings/regular_file.hpp"
 
 namespace lumora::host {
 namespace {

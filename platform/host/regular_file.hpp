@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/common/expected.hpp"
-#include "platform/host/platform_error.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/host/platform_error.hpp"
 
 namespace lumora::host {
 

@@ -1,4 +1,4 @@
-#include "platform/host/scratch_memory.hpp"
+#include "lumora/platform/host/scratch_memory.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "platform/host/scripted_location_manager.hpp"
+#include "lumora/platform/host/scripted_location_manager.hpp"
 
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::host {
 

@@ -3,8 +3,8 @@
 // locations, failures, pauses and resumes to the delegate on its own thread.
 #pragma once
 
-#include "platform/common/mutex.hpp"
-#include "platform/host/location_manager.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/host/location_manager.hpp"
 
 namespace lumora::host {
 
@@ -44,13 +44,13 @@ class ScriptedLocationManager final : public LocationManager {
   std::shared_ptr<LocationManagerDelegate> delegate() const;
 
   mutable common::Mutex mutex_;
-  AuthorizationStatus status_ GUARDED_BY(mutex_);
-  AuthorizationStatus processStatus_ GUARDED_BY(mutex_);
-  double desiredAccuracy_ GUARDED_BY(mutex_) = location_accuracy::kBest;
-  double distanceFilter_ GUARDED_BY(mutex_) = kDistanceFilterNone;
-  ActivityType activityType_ GUARDED_BY(mutex_) = ActivityType::Other;
-  std::weak_ptr<LocationManagerDelegate> delegate_ GUARDED_BY(mutex_);
-  size_t requests_ GUARDED_BY(mutex_) = 0;
+  AuthorizationStatus status_ LUMORA_GUARDED_BY(mutex_);
+  AuthorizationStatus processStatus_ LUMORA_GUARDED_BY(mutex_);
+  double desiredAccuracy_ LUMORA_GUARDED_BY(mutex_) = location_accuracy::kBest;
+  double distanceFilter_ LUMORA_GUARDED_BY(mutex_) = kDistanceFilterNone;
+  ActivityType activityType_ LUMORA_GUARDED_BY(mutex_) = ActivityType::Other;
+  std::weak_ptr<LocationManagerDelegate> delegate_ LUMORA_GUARDED_BY(mutex_);
+  size_t requests_ LUMORA_GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace lumora::host

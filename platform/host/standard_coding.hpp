@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/host/property_list_decoder.hpp"
-#include "platform/host/property_list_encoder.hpp"
+#include "lumora/platform/host/property_list_decoder.hpp"
+#include "lumora/platform/host/property_list_encoder.hpp"
 
 namespace lumora::host {
 

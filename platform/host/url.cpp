@@ -1,6 +1,6 @@
-#include "platform/host/url.hpp"
+#include "lumora/platform/host/url.hpp"
 
-#include "platform/common/percent_encoding.hpp"
+#include "lumora/platform/common/percent_encoding.hpp"
 
 namespace lumora::host {
 namespace {

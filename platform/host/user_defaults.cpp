@@ -1,19 +1,19 @@
-#include "platform/host/user_defaults.hpp"
+#include "lumora/platform/host/user_defaults.hpp"
 
 #include <fstream>
 #include <iterator>
 
-#include "platform/common/log.hpp"
-#include "platform/common/mutex.hpp"
-#include "platform/host/app_folders.hpp"
-#include "platform/host/atomic_file.hpp"
-#include "platform/host/property_list_serialization.hpp"
+#include "lumora/platform/common/log.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/host/app_folders.hpp"
+#include "lumora/platform/host/atomic_file.hpp"
+#include "lumora/platform/host/property_list_serialization.hpp"
 
 namespace lumora::host {
 namespace {
 
 common::Mutex standardMutex;
-std::shared_ptr<UserDefaults> standardDefaults GUARDED_BY(standardMutex);
+std::shared_ptr<UserDefaults> standardDefaults LUMORA_GUARDED_BY(standardMutex);
 
 template <typename T>
 std::optional<T> typed(const std::optional<PropertyListValue>& value) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/common/mutex.hpp"
-#include "platform/host/property_list_value.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/host/property_list_value.hpp"
 
 namespace lumora::host {
 
@@ -46,12 +46,12 @@ class UserDefaults {
 
  private:
   UserDefaults() = default;
-  void load() REQUIRES(mutex_);
-  bool save() const REQUIRES(mutex_);
+  void load() LUMORA_REQUIRES(mutex_);
+  bool save() const LUMORA_REQUIRES(mutex_);
 
   mutable common::Mutex mutex_;
   std::filesystem::path file_;
-  PropertyListDictionary values_ GUARDED_BY(mutex_);
+  PropertyListDictionary values_ LUMORA_GUARDED_BY(mutex_);
 };
 
 }  // namespace lumora::host

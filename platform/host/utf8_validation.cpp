@@ -1,6 +1,6 @@
-#include "platform/host/utf8_validation.hpp"
+#include "lumora/platform/host/utf8_validation.hpp"
 
-#include "platform/common/utf8_sequence.hpp"
+#include "lumora/platform/common/utf8_sequence.hpp"
 
 namespace lumora::host {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "api/engines/search_engine.hpp"
-#include "platform/common/cleanup_manager.hpp"
-#include "platform/host/app_folders.hpp"
-#include "platform/host/main_queue.hpp"
+#include <lumora/api/engines/search_engine.hpp>
+#include <lumora/platform/common/cleanup_manager.hpp>
+#include <lumora/platform/host/app_folders.hpp>
+#include <lumora/platform/host/main_queue.hpp>
 
 using namespace LumoraSearch;
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "api/engines/category_search_engine.hpp"
-#include "api/engines/service_provider.hpp"
-#include "platform/common/cleanup_manager.hpp"
-#include "platform/host/bundle_configuration.hpp"
-#include "platform/host/main_queue.hpp"
+#include <lumora/api/engines/category_search_engine.hpp>
+#include <lumora/api/engines/service_provider.hpp>
+#include <lumora/platform/common/cleanup_manager.hpp>
+#include <lumora/platform/host/bundle_configuration.hpp>
+#include <lumora/platform/host/main_queue.hpp>
 
 using namespace LumoraSearch;
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <random>
 
-#include "model/geo_utils.hpp"
+#include "lumora/model/geo_utils.hpp"
 
 namespace lumora::search {
 namespace {

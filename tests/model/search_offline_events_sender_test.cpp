@@ -1,4 +1,4 @@
-#include "model/search_offline_events_sender.hpp"
+#include "lumora/model/search_offline_events_sender.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

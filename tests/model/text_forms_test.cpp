@@ -3,7 +3,7 @@
 #include <clocale>
 #include <regex>
 
-#include "model/text_forms.hpp"
+#include "lumora/model/text_forms.hpp"
 
 namespace lumora::search {
 namespace {

@@ -13,12 +13,12 @@
 #include <tuple>
 #include <vector>
 
-#include "api/records/history_record.hpp"
-#include "api/records/local_data_provider.hpp"
-#include "platform/common/bindings/region_package.hpp"
-#include "platform/common/bindings/tile_store_layout.hpp"
-#include "platform/common/util.hpp"
-#include "platform/host/file_manager.hpp"
+#include "lumora/api/records/history_record.hpp"
+#include "lumora/api/records/local_data_provider.hpp"
+#include "lumora/platform/common/bindings/region_package.hpp"
+#include "lumora/platform/common/bindings/tile_store_layout.hpp"
+#include "lumora/platform/common/util.hpp"
+#include "lumora/platform/host/file_manager.hpp"
 #include "tests/support/fake_service.hpp"
 #include "tests/support/fixture_region.hpp"
 

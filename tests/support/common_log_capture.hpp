@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/common/log.hpp"
+#include "lumora/platform/common/log.hpp"
 
 namespace testsupport {
 

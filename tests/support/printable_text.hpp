@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/common/utf8_sequence.hpp"
+#include "lumora/platform/common/utf8_sequence.hpp"
 
 namespace lumora::test {
 

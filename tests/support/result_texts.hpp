@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/results/final_result.hpp"
+#include "lumora/core/results/final_result.hpp"
 
 namespace lumora::search {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/platform_client.hpp"
+#include "lumora/model/platform_client.hpp"
 
 namespace lumora::search::test {
 

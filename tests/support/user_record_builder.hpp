@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/results/final_result.hpp"
-#include "model/user_record.hpp"
+#include "lumora/core/results/final_result.hpp"
+#include "lumora/model/user_record.hpp"
 
 namespace lumora::search {
 

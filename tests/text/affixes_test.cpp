@@ -1,8 +1,8 @@
-#include "text/affixes.hpp"
+#include "lumora/text/affixes.hpp"
 
 #include <gtest/gtest.h>
 
-#include "text/ascii.hpp"
+#include "lumora/text/ascii.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "text/case_folding.hpp"
+#include "lumora/text/case_folding.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/decomposition.hpp"
+#include "lumora/text/decomposition.hpp"
 
 #include <gtest/gtest.h>
 

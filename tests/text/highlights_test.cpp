@@ -1,14 +1,14 @@
-#include "text/highlights.hpp"
+#include "lumora/text/highlights.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <random>
 
-#include "text/edit_distance.hpp"
-#include "text/search_key.hpp"
-#include "text/tokenize.hpp"
-#include "text/utf.hpp"
+#include "lumora/text/edit_distance.hpp"
+#include "lumora/text/search_key.hpp"
+#include "lumora/text/tokenize.hpp"
+#include "lumora/text/utf.hpp"
 
 #include "tests/text/range_error.hpp"
 namespace {

@@ -1,4 +1,4 @@
-#include "text/house_number.hpp"
+#include "lumora/text/house_number.hpp"
 
 #include <gtest/gtest.h>
 

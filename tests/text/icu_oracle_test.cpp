@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "text/case_folding.hpp"
-#include "text/decomposition.hpp"
+#include "lumora/text/case_folding.hpp"
+#include "lumora/text/decomposition.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "text/latin_to_ascii.hpp"
+#include "lumora/text/latin_to_ascii.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/percent_encode.hpp"
+#include "lumora/text/percent_encode.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "text/search_key.hpp"
+#include "lumora/text/search_key.hpp"
 
 #include <gtest/gtest.h>
 
-#include "text/utf.hpp"
+#include "lumora/text/utf.hpp"
 
 #include "tests/text/range_error.hpp"
 namespace {

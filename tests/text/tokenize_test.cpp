@@ -1,4 +1,4 @@
-#include "text/tokenize.hpp"
+#include "lumora/text/tokenize.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/utf.hpp"
+#include "lumora/text/utf.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "text/valid_utf8.hpp"
+#include "lumora/text/valid_utf8.hpp"
 
 #include <gtest/gtest.h>
 
-#include "text/utf.hpp"
+#include "lumora/text/utf.hpp"
 
 namespace strings {
 namespace {

@@ -12,9 +12,9 @@
 #include <future>
 #include <string>
 
-#include "core/engine/search_engine.hpp"
-#include "platform/common/bindings/tile_store.hpp"
-#include "platform/common/util.hpp"
+#include "lumora/core/engine/search_engine.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
+#include "lumora/platform/common/util.hpp"
 #include "tools/demo_region/cities_package.hpp"
 #include "tools/demo_region/generated_addresses.hpp"
 

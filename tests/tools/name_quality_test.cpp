@@ -5,8 +5,8 @@
 #include <set>
 #include <tuple>
 
-#include "text/edit_distance.hpp"
-#include "text/utf.hpp"
+#include "lumora/text/edit_distance.hpp"
+#include "lumora/text/utf.hpp"
 #include "tools/name_quality/fts5_places.hpp"
 #include "tools/name_quality/quality_queries.hpp"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/search_engine.hpp"
-#include "platform/common/bindings/tile_store.hpp"
-#include "platform/common/util.hpp"
+#include "lumora/core/engine/search_engine.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
+#include "lumora/platform/common/util.hpp"
 #include "tools/demo_region/region_builder.hpp"
 #include "tools/demo_region/tile_grid.hpp"
 #include "tools/demo_region/write_region.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/search_engine.hpp"
-#include "platform/common/bindings/tile_store.hpp"
+#include "lumora/core/engine/search_engine.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
 
 namespace {
 

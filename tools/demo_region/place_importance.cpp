@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "offline/storage/trie/names_search_index.hpp"
-#include "text/edit_distance.hpp"
+#include "lumora/offline/storage/trie/names_search_index.hpp"
+#include "lumora/text/edit_distance.hpp"
 
 namespace demoregion {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/bindings/tile_store.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
 #include "tools/demo_region/cities_package.hpp"
 
 namespace demoregion {

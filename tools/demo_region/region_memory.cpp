@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/search_engine.hpp"
-#include "platform/common/bindings/tile_store.hpp"
+#include "lumora/core/engine/search_engine.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
 
 // Bytes held by live C++ allocations: unlike the allocator's own figures,
 // free blocks kept in per-thread caches do not count.

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/common/tile_types.hpp"
+#include "lumora/platform/common/tile_types.hpp"
 #include "tools/index_writer/geo_writer.hpp"
 
 namespace demoregion {

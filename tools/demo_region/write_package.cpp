@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
-#include "platform/common/bindings/region_package.hpp"
-#include "platform/common/bindings/tile_store_layout.hpp"
+#include "lumora/platform/common/bindings/region_package.hpp"
+#include "lumora/platform/common/bindings/tile_store_layout.hpp"
 
 namespace demoregion {
 namespace {

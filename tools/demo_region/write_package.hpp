@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/common/bindings/tile_store.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
 
 namespace demoregion {
 

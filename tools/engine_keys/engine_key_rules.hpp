@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "offline/engine/language/delimiters.hpp"
-#include "offline/engine/language/settings.hpp"
-#include "offline/engine/language/street_keys.hpp"
-#include "offline/engine/language/tokenizer.hpp"
-#include "offline/storage/meta/compress_meta_info.hpp"
-#include "text/search_key.hpp"
-#include "text/tokenize.hpp"
-#include "text/utf.hpp"
+#include "lumora/offline/engine/language/delimiters.hpp"
+#include "lumora/offline/engine/language/settings.hpp"
+#include "lumora/offline/engine/language/street_keys.hpp"
+#include "lumora/offline/engine/language/tokenizer.hpp"
+#include "lumora/offline/storage/meta/compress_meta_info.hpp"
+#include "lumora/text/search_key.hpp"
+#include "lumora/text/tokenize.hpp"
+#include "lumora/text/utf.hpp"
 #include "tools/index_writer/address_tile_writer.hpp"
 #include "tools/index_writer/boundary_tile_writer.hpp"
 

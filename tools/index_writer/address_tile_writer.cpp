@@ -6,7 +6,7 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "text/utf.hpp"
+#include "lumora/text/utf.hpp"
 #include "tools/index_writer/byte_writer.hpp"
 #include "tools/index_writer/geo_writer.hpp"
 #include "tools/index_writer/id_set_writer.hpp"

@@ -13,8 +13,8 @@
 #include <map>
 #include <string>
 
-#include "core/engine/search_engine.hpp"
-#include "platform/common/bindings/tile_store.hpp"
+#include "lumora/core/engine/search_engine.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
 #include "tools/demo_region/command_line.hpp"
 #include "tools/name_quality/fts5_places.hpp"
 #include "tools/name_quality/quality_queries.hpp"

@@ -10,7 +10,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "text/utf.hpp"
+#include "lumora/text/utf.hpp"
 
 namespace namequality {
 namespace {

@@ -43,7 +43,7 @@ std::string pageName(char32_t page) {
 }  // namespace
 
 void writeCaseFoldingSource(const CaseFolding& folding, std::ostream& out) {
-  out << "#include \"text/case_folding.hpp\"\n\nnamespace strings {\n\n";
+  out << "#include \"lumora/text/case_folding.hpp\"\n\nnamespace strings {\n\n";
   for (char32_t page : kTablePages) {
     std::vector<std::uint16_t> entries;
     for (char32_t low = 0; low < 256; ++low)

@@ -87,7 +87,7 @@ void writeDecompositionSource(const DecompositionMap& map, std::ostream& out) {
     runs[c & 0xFF] = {static_cast<std::size_t>(start - pool.begin()), replacement.size()};
   }
 
-  out << "#include \"text/decomposition.hpp\"\n\nnamespace strings {\n\n";
+  out << "#include \"lumora/text/decomposition.hpp\"\n\nnamespace strings {\n\n";
   out << "const char32_t normSymbols[] = {";
   writeList(out, pool, [](std::ostream& o, char32_t c) { writeHex(o, c); });
   out << "};\nconst std::size_t normSymbolsCount = " << pool.size() << ";\n\n";

@@ -8,8 +8,8 @@
 #include <random>
 
 #include "bench/offline/engine/address_corpus.hpp"
-#include "offline/engine/context/names_lookup.hpp"
-#include "text/utf.hpp"
+#include "lumora/offline/engine/context/names_lookup.hpp"
+#include "lumora/text/utf.hpp"
 #include "tools/index_writer/id_set_writer.hpp"
 #include "tools/index_writer/temp_file.hpp"
 #include "tools/index_writer/trie_writer.hpp"

@@ -14,8 +14,8 @@
 
 #include "bench/offline/engine/keystroke_timer.hpp"
 #include "bench/support/peak_heap.hpp"
-#include "offline/engine/forward/search_addr.hpp"
-#include "offline/engine/forward/search_places.hpp"
+#include "lumora/offline/engine/forward/search_addr.hpp"
+#include "lumora/offline/engine/forward/search_places.hpp"
 #include "tests/offline/engine/support/hostile_tiles.hpp"
 #include "tools/index_writer/temp_file.hpp"
 

@@ -15,8 +15,8 @@
 
 #include "bench/offline/engine/address_corpus.hpp"
 #include "bench/offline/engine/keystroke_timer.hpp"
-#include "offline/engine/forward/search_addr.hpp"
-#include "offline/engine/forward/search_places.hpp"
+#include "lumora/offline/engine/forward/search_addr.hpp"
+#include "lumora/offline/engine/forward/search_places.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
 #include "tools/index_writer/temp_file.hpp"
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <random>
 
-#include "offline/engine/context/adm_boundaries_context.hpp"
-#include "offline/engine/reverse/reverse_geocoding.hpp"
+#include "lumora/offline/engine/context/adm_boundaries_context.hpp"
+#include "lumora/offline/engine/reverse/reverse_geocoding.hpp"
 #include "tools/engine_keys/engine_key_rules.hpp"
 #include "tools/index_writer/boundary_tile_writer.hpp"
 #include "tools/index_writer/temp_file.hpp"

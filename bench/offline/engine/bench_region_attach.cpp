@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "offline/engine/front/search_offline.hpp"
-#include "platform/common/util.hpp"
+#include "lumora/offline/engine/front/search_offline.hpp"
+#include "lumora/platform/common/util.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <sdsl/rank_support_v.hpp>
 #include <sdsl/select_support_mcl.hpp>
 
-#include "offline/storage/succinct/rs_bit_vector.hpp"
+#include "lumora/offline/storage/succinct/rs_bit_vector.hpp"
 #include "tools/index_writer/succinct_writer.hpp"
 
 namespace {

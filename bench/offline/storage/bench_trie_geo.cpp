@@ -6,8 +6,8 @@
 #include <memory>
 #include <random>
 
-#include "offline/storage/geo/geo_index.hpp"
-#include "offline/storage/trie/trie.hpp"
+#include "lumora/offline/storage/geo/geo_index.hpp"
+#include "lumora/offline/storage/trie/trie.hpp"
 #include "tools/index_writer/geo_writer.hpp"
 #include "tools/index_writer/id_set_writer.hpp"
 #include "tools/index_writer/temp_file.hpp"

@@ -1,8 +1,8 @@
 // A boundary tile from any bytes: the context opened, points placed across
 // its box, and the parent walks and parent lists of its places.
 #include "fuzz/offline/storage/fuzz_file.hpp"
-#include "offline/engine/context/adm_boundaries_context.hpp"
-#include "offline/engine/reverse/reverse_geocoding.hpp"
+#include "lumora/offline/engine/context/adm_boundaries_context.hpp"
+#include "lumora/offline/engine/reverse/reverse_geocoding.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::MemoryFile file(data, size);

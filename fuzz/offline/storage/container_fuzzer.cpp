@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "fuzz/offline/storage/fuzz_file.hpp"
-#include "offline/storage/io/files_container.hpp"
+#include "lumora/offline/storage/io/files_container.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::MemoryFile file(data, size);

@@ -9,7 +9,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "offline/storage/io/exception.hpp"
+#include "lumora/offline/storage/io/exception.hpp"
 
 namespace fuzzing {
 

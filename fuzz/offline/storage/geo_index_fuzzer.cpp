@@ -1,7 +1,7 @@
 // A geo index named "g" of either kind in any container, queried with
 // rectangles of several sizes.
 #include "fuzz/offline/storage/fuzz_file.hpp"
-#include "offline/storage/geo/geo_index.hpp"
+#include "lumora/offline/storage/geo/geo_index.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::MemoryFile file(data, size);

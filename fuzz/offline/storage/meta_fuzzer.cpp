@@ -1,6 +1,6 @@
 // Any bytes as a ".c_meta" section, read whole and through its mapped form.
 #include "fuzz/offline/storage/fuzz_file.hpp"
-#include "offline/storage/meta/compress_meta_info.hpp"
+#include "lumora/offline/storage/meta/compress_meta_info.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The boundary family "r" of any container: every record decoded, centres
 // read and points tested against the polygons.
 #include "fuzz/offline/storage/fuzz_file.hpp"
-#include "offline/storage/regions/boundaries_holder.hpp"
+#include "lumora/offline/storage/regions/boundaries_holder.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::MemoryFile file(data, size);

@@ -1,9 +1,9 @@
 // The text families of any container: strings "s", house numbers "h", bucketed
 // strings "b" over the point family "p" (its grid and points).
 #include "fuzz/offline/storage/fuzz_file.hpp"
-#include "offline/storage/points/point_vector.hpp"
-#include "offline/storage/strings/hnumbers_container.hpp"
-#include "offline/storage/strings/strings_container_bucket.hpp"
+#include "lumora/offline/storage/points/point_vector.hpp"
+#include "lumora/offline/storage/strings/hnumbers_container.hpp"
+#include "lumora/offline/storage/strings/strings_container_bucket.hpp"
 
 namespace {
 

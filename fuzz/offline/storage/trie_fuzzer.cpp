@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz/offline/storage/fuzz_file.hpp"
-#include "offline/storage/trie/names_search_index.hpp"
+#include "lumora/offline/storage/trie/names_search_index.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::ExpectOnlyFileErrors([&] {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/common/bindings/region_package.hpp"
-#include "platform/common/bindings/tile_store_layout.hpp"
+#include "lumora/platform/common/bindings/region_package.hpp"
+#include "lumora/platform/common/bindings/tile_store_layout.hpp"
 #include "tests/support/printable_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

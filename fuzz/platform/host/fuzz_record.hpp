@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/platform_value_coding.hpp"
+#include "lumora/platform/host/platform_value_coding.hpp"
 
 namespace lumora::host::fuzz {
 

@@ -1,4 +1,4 @@
-#include "offline/engine/context/adm_boundaries_context.hpp"
+#include "lumora/offline/engine/context/adm_boundaries_context.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <utility>
 
-#include "offline/engine/context/visited_ids.hpp"
-#include "offline/storage/io/exception.hpp"
-#include "offline/storage/util/buffer_vector.hpp"
+#include "lumora/offline/engine/context/visited_ids.hpp"
+#include "lumora/offline/storage/io/exception.hpp"
+#include "lumora/offline/storage/util/buffer_vector.hpp"
 
 namespace search {
 

@@ -7,16 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "offline/engine/context/names_lookup.hpp"
-#include "offline/engine/context/packed_array.hpp"
-#include "offline/engine/context/search_context_file.hpp"
-#include "offline/storage/regions/boundaries_holder.hpp"
-#include "offline/storage/regions/region.hpp"
-#include "offline/storage/strings/strings_container.hpp"
-#include "offline/storage/trie/names_search_index.hpp"
-#include "offline/storage/util/direct_cache.hpp"
-#include "offline/storage/util/shared_lru_cache.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/offline/engine/context/names_lookup.hpp"
+#include "lumora/offline/engine/context/packed_array.hpp"
+#include "lumora/offline/engine/context/search_context_file.hpp"
+#include "lumora/offline/storage/regions/boundaries_holder.hpp"
+#include "lumora/offline/storage/regions/region.hpp"
+#include "lumora/offline/storage/strings/strings_container.hpp"
+#include "lumora/offline/storage/trie/names_search_index.hpp"
+#include "lumora/offline/storage/util/direct_cache.hpp"
+#include "lumora/offline/storage/util/shared_lru_cache.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace search {
 
@@ -81,8 +81,8 @@ class AdmBoundariesContext : public SearchContextFile {
  private:
   void CheckId(uint32_t id) const;
 
-  std::unique_ptr<ind::BoundariesHolderT> m_boundaries PT_GUARDED_BY(m_mutex);
-  std::unique_ptr<kvist::cont::StringsContainer> m_names PT_GUARDED_BY(m_mutex);
+  std::unique_ptr<ind::BoundariesHolderT> m_boundaries LUMORA_PT_GUARDED_BY(m_mutex);
+  std::unique_ptr<kvist::cont::StringsContainer> m_names LUMORA_PT_GUARDED_BY(m_mutex);
   std::unique_ptr<ind::NamesSearchIndex> m_namesIndex;
   PackedArray m_placeMap;
   kvist::io::MappedFileReader m_ranks;
@@ -94,8 +94,8 @@ class AdmBoundariesContext : public SearchContextFile {
   // centre in every sample: a slot for every place, at most 65,536 (1.5
   // MiB); names, read only for the results shown, a slot for every eighth
   // place, at most 4,096.
-  mutable kvist::DirectCache<kvist::Point> m_centres GUARDED_BY(m_mutex){4};
-  mutable kvist::DirectCache<std::string> m_placeNames GUARDED_BY(m_mutex){4};
+  mutable kvist::DirectCache<kvist::Point> m_centres LUMORA_GUARDED_BY(m_mutex){4};
+  mutable kvist::DirectCache<std::string> m_placeNames LUMORA_GUARDED_BY(m_mutex){4};
   mutable lumora::common::RecursiveMutex m_mutex;
 };
 

@@ -1,10 +1,10 @@
-#include "offline/engine/context/id_set.hpp"
+#include "lumora/offline/engine/context/id_set.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "offline/storage/util/radix_sort.hpp"
+#include "lumora/offline/storage/util/radix_sort.hpp"
 
 namespace idset::impl {
 

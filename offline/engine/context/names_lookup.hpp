@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "offline/engine/context/id_set.hpp"
-#include "offline/engine/context/ranges_holder.hpp"
-#include "offline/storage/trie/names_search_index.hpp"
-#include "text/ascii.hpp"
-#include "text/utf.hpp"
+#include "lumora/offline/engine/context/id_set.hpp"
+#include "lumora/offline/engine/context/ranges_holder.hpp"
+#include "lumora/offline/storage/trie/names_search_index.hpp"
+#include "lumora/text/ascii.hpp"
+#include "lumora/text/utf.hpp"
 
 namespace ds::trie {
 

@@ -1,8 +1,8 @@
-#include "offline/engine/context/packed_array.hpp"
+#include "lumora/offline/engine/context/packed_array.hpp"
 
 #include <algorithm>
 
-#include "offline/storage/io/exception.hpp"
+#include "lumora/offline/storage/io/exception.hpp"
 
 namespace search {
 

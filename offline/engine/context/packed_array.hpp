@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "offline/storage/io/mapped_file.hpp"
+#include "lumora/offline/storage/io/mapped_file.hpp"
 
 namespace search {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "offline/engine/context/id_set.hpp"
+#include "lumora/offline/engine/context/id_set.hpp"
 
 namespace idset {
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "offline/engine/context/search_result.hpp"
-#include "offline/engine/language/settings.hpp"
-#include "offline/engine/language/tokenizer.hpp"
-#include "offline/storage/geo/point_rect.hpp"
+#include "lumora/offline/engine/context/search_result.hpp"
+#include "lumora/offline/engine/language/settings.hpp"
+#include "lumora/offline/engine/language/tokenizer.hpp"
+#include "lumora/offline/storage/geo/point_rect.hpp"
 
 namespace search {
 

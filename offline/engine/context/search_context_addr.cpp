@@ -1,4 +1,4 @@
-#include "offline/engine/context/search_context_addr.hpp"
+#include "lumora/offline/engine/context/search_context_addr.hpp"
 
 #include <algorithm>
 

@@ -8,15 +8,15 @@
 #include <optional>
 #include <string>
 
-#include "offline/engine/context/adm_boundaries_context.hpp"
-#include "offline/engine/context/search_context_file.hpp"
-#include "offline/storage/geo/geo_index.hpp"
-#include "offline/storage/geo/point_coder.hpp"
-#include "offline/storage/io/cached_file_reader.hpp"
-#include "offline/storage/points/point_vector.hpp"
-#include "offline/storage/strings/hnumbers_container.hpp"
-#include "offline/storage/strings/strings_container_bucket.hpp"
-#include "offline/storage/trie/names_search_index.hpp"
+#include "lumora/offline/engine/context/adm_boundaries_context.hpp"
+#include "lumora/offline/engine/context/search_context_file.hpp"
+#include "lumora/offline/storage/geo/geo_index.hpp"
+#include "lumora/offline/storage/geo/point_coder.hpp"
+#include "lumora/offline/storage/io/cached_file_reader.hpp"
+#include "lumora/offline/storage/points/point_vector.hpp"
+#include "lumora/offline/storage/strings/hnumbers_container.hpp"
+#include "lumora/offline/storage/strings/strings_container_bucket.hpp"
+#include "lumora/offline/storage/trie/names_search_index.hpp"
 
 namespace search {
 

@@ -1,6 +1,6 @@
-#include "offline/engine/context/search_context_file.hpp"
+#include "lumora/offline/engine/context/search_context_file.hpp"
 
-#include "offline/engine/language/settings.hpp"
+#include "lumora/offline/engine/language/settings.hpp"
 
 namespace search {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "offline/engine/context/search_context.hpp"
-#include "offline/storage/io/files_container.hpp"
-#include "offline/storage/meta/compress_meta_info.hpp"
+#include "lumora/offline/engine/context/search_context.hpp"
+#include "lumora/offline/storage/io/files_container.hpp"
+#include "lumora/offline/storage/meta/compress_meta_info.hpp"
 
 namespace search {
 

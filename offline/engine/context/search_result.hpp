@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "offline/storage/geo/point_rect.hpp"
+#include "lumora/offline/storage/geo/point_rect.hpp"
 
 namespace search {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <unordered_set>
 
-#include "offline/storage/util/buffer_vector.hpp"
+#include "lumora/offline/storage/util/buffer_vector.hpp"
 
 namespace search {
 

@@ -1,15 +1,15 @@
-#include "offline/engine/forward/addr_intersect.hpp"
+#include "lumora/offline/engine/forward/addr_intersect.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <span>
 #include <tuple>
 
-#include "offline/engine/context/range_join.hpp"
-#include "offline/engine/forward/addr_sets.hpp"
-#include "offline/engine/forward/place_cells.hpp"
-#include "offline/engine/forward/place_containment.hpp"
-#include "offline/engine/language/street_keys.hpp"
+#include "lumora/offline/engine/context/range_join.hpp"
+#include "lumora/offline/engine/forward/addr_sets.hpp"
+#include "lumora/offline/engine/forward/place_cells.hpp"
+#include "lumora/offline/engine/forward/place_containment.hpp"
+#include "lumora/offline/engine/language/street_keys.hpp"
 
 namespace search::addr {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <span>
 
-#include "offline/engine/context/search_context_addr.hpp"
-#include "offline/engine/forward/addr_sets.hpp"
-#include "offline/engine/forward/cell_records.hpp"
-#include "offline/engine/forward/place_cells.hpp"
-#include "offline/engine/forward/search_set.hpp"
+#include "lumora/offline/engine/context/search_context_addr.hpp"
+#include "lumora/offline/engine/forward/addr_sets.hpp"
+#include "lumora/offline/engine/forward/cell_records.hpp"
+#include "lumora/offline/engine/forward/place_cells.hpp"
+#include "lumora/offline/engine/forward/search_set.hpp"
 
 namespace search::addr {
 

@@ -1,4 +1,4 @@
-#include "offline/engine/forward/addr_sets.hpp"
+#include "lumora/offline/engine/forward/addr_sets.hpp"
 
 #include <utility>
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "offline/engine/context/search_context_addr.hpp"
-#include "offline/engine/forward/pretender_set.hpp"
-#include "offline/engine/forward/search_set.hpp"
-#include "offline/engine/language/street_keys.hpp"
+#include "lumora/offline/engine/context/search_context_addr.hpp"
+#include "lumora/offline/engine/forward/pretender_set.hpp"
+#include "lumora/offline/engine/forward/search_set.hpp"
+#include "lumora/offline/engine/language/street_keys.hpp"
 
 namespace search::addr {
 

@@ -1,4 +1,4 @@
-#include "offline/engine/forward/cell_records.hpp"
+#include "lumora/offline/engine/forward/cell_records.hpp"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "offline/engine/context/id_set.hpp"
-#include "offline/engine/context/search_result.hpp"
+#include "lumora/offline/engine/context/id_set.hpp"
+#include "lumora/offline/engine/context/search_result.hpp"
 
 namespace search {
 

@@ -1,9 +1,9 @@
-#include "offline/engine/forward/place_cells.hpp"
+#include "lumora/offline/engine/forward/place_cells.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "offline/storage/util/radix_sort.hpp"
+#include "lumora/offline/storage/util/radix_sort.hpp"
 
 namespace search::addr {
 

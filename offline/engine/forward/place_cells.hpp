@@ -14,10 +14,10 @@
 #include <span>
 #include <vector>
 
-#include "offline/engine/context/id_set.hpp"
-#include "offline/engine/context/search_context_addr.hpp"
-#include "offline/engine/forward/search_set.hpp"
-#include "offline/storage/geo/point_rect.hpp"
+#include "lumora/offline/engine/context/id_set.hpp"
+#include "lumora/offline/engine/context/search_context_addr.hpp"
+#include "lumora/offline/engine/forward/search_set.hpp"
+#include "lumora/offline/storage/geo/point_rect.hpp"
 
 namespace search::addr {
 

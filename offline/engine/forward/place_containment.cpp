@@ -1,10 +1,10 @@
-#include "offline/engine/forward/place_containment.hpp"
+#include "lumora/offline/engine/forward/place_containment.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <vector>
 
-#include "offline/storage/util/buffer_vector.hpp"
+#include "lumora/offline/storage/util/buffer_vector.hpp"
 
 namespace search {
 

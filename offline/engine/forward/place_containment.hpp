@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "offline/engine/context/adm_boundaries_context.hpp"
-#include "offline/engine/context/id_set.hpp"
+#include "lumora/offline/engine/context/adm_boundaries_context.hpp"
+#include "lumora/offline/engine/context/id_set.hpp"
 
 namespace search {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <tuple>
 
-#include "offline/engine/context/search_result.hpp"
+#include "lumora/offline/engine/context/search_result.hpp"
 
 namespace search {
 

@@ -1,4 +1,4 @@
-#include "offline/engine/forward/pre_result_aggregator.hpp"
+#include "lumora/offline/engine/forward/pre_result_aggregator.hpp"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "offline/engine/forward/pre_result.hpp"
+#include "lumora/offline/engine/forward/pre_result.hpp"
 
 namespace search {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "offline/engine/forward/search_set.hpp"
+#include "lumora/offline/engine/forward/search_set.hpp"
 
 namespace search {
 

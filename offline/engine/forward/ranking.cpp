@@ -1,4 +1,4 @@
-#include "offline/engine/forward/ranking.hpp"
+#include "lumora/offline/engine/forward/ranking.hpp"
 
 #include <algorithm>
 #include <cmath>

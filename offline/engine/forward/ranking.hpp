@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "offline/engine/context/search_context.hpp"
-#include "offline/engine/forward/pre_result.hpp"
+#include "lumora/offline/engine/context/search_context.hpp"
+#include "lumora/offline/engine/forward/pre_result.hpp"
 
 namespace search::ranking {
 

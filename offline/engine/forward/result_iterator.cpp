@@ -1,4 +1,4 @@
-#include "offline/engine/forward/result_iterator.hpp"
+#include "lumora/offline/engine/forward/result_iterator.hpp"
 
 namespace search {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "offline/engine/context/search_result.hpp"
+#include "lumora/offline/engine/context/search_result.hpp"
 
 namespace search {
 

@@ -1,4 +1,4 @@
-#include "offline/engine/forward/samples_generator.hpp"
+#include "lumora/offline/engine/forward/samples_generator.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "offline/engine/language/street_keys.hpp"
-#include "offline/storage/util/radix_sort.hpp"
+#include "lumora/offline/engine/language/street_keys.hpp"
+#include "lumora/offline/storage/util/radix_sort.hpp"
 
 namespace search {
 

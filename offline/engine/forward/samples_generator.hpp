@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "offline/engine/context/search_context.hpp"
-#include "offline/engine/forward/set_cache.hpp"
+#include "lumora/offline/engine/context/search_context.hpp"
+#include "lumora/offline/engine/forward/set_cache.hpp"
 
 namespace search {
 

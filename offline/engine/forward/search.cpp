@@ -1,11 +1,11 @@
-#include "offline/engine/forward/search.hpp"
+#include "lumora/offline/engine/forward/search.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <span>
 #include <utility>
 
-#include "offline/engine/forward/ranking.hpp"
+#include "lumora/offline/engine/forward/ranking.hpp"
 
 namespace search {
 

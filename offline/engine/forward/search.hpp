@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "offline/engine/context/search_context_file.hpp"
-#include "offline/engine/forward/cell_records.hpp"
-#include "offline/engine/forward/pre_result_aggregator.hpp"
-#include "offline/engine/forward/result_iterator.hpp"
-#include "offline/engine/forward/samples_generator.hpp"
-#include "offline/engine/forward/search_set.hpp"
+#include "lumora/offline/engine/context/search_context_file.hpp"
+#include "lumora/offline/engine/forward/cell_records.hpp"
+#include "lumora/offline/engine/forward/pre_result_aggregator.hpp"
+#include "lumora/offline/engine/forward/result_iterator.hpp"
+#include "lumora/offline/engine/forward/samples_generator.hpp"
+#include "lumora/offline/engine/forward/search_set.hpp"
 
 namespace search {
 

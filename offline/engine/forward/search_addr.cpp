@@ -1,11 +1,11 @@
-#include "offline/engine/forward/search_addr.hpp"
+#include "lumora/offline/engine/forward/search_addr.hpp"
 
 #include <algorithm>
 #include <compare>
 #include <vector>
 
-#include "offline/engine/forward/addr_intersect.hpp"
-#include "offline/engine/forward/addr_sets.hpp"
+#include "lumora/offline/engine/forward/addr_intersect.hpp"
+#include "lumora/offline/engine/forward/addr_sets.hpp"
 
 namespace search {
 

@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "offline/engine/context/search_context_addr.hpp"
-#include "offline/engine/forward/place_cells.hpp"
-#include "offline/engine/forward/search.hpp"
+#include "lumora/offline/engine/context/search_context_addr.hpp"
+#include "lumora/offline/engine/forward/place_cells.hpp"
+#include "lumora/offline/engine/forward/search.hpp"
 
 namespace search {
 

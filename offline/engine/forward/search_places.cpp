@@ -1,12 +1,12 @@
-#include "offline/engine/forward/search_places.hpp"
+#include "lumora/offline/engine/forward/search_places.hpp"
 
 #include <cmath>
 
-#include "offline/engine/forward/addr_sets.hpp"
-#include "offline/engine/forward/place_containment.hpp"
-#include "offline/engine/forward/pretender_set.hpp"
-#include "offline/engine/forward/ranking.hpp"
-#include "offline/storage/util/saturate.hpp"
+#include "lumora/offline/engine/forward/addr_sets.hpp"
+#include "lumora/offline/engine/forward/place_containment.hpp"
+#include "lumora/offline/engine/forward/pretender_set.hpp"
+#include "lumora/offline/engine/forward/ranking.hpp"
+#include "lumora/offline/storage/util/saturate.hpp"
 
 namespace search {
 

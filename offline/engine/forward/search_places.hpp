@@ -3,8 +3,8 @@
 // distances measured from the viewport centre to place centres.
 #pragma once
 
-#include "offline/engine/context/adm_boundaries_context.hpp"
-#include "offline/engine/forward/search.hpp"
+#include "lumora/offline/engine/context/adm_boundaries_context.hpp"
+#include "lumora/offline/engine/forward/search.hpp"
 
 namespace search {
 

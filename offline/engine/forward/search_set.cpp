@@ -1,4 +1,4 @@
-#include "offline/engine/forward/search_set.hpp"
+#include "lumora/offline/engine/forward/search_set.hpp"
 
 #include <stdexcept>
 #include <typeinfo>

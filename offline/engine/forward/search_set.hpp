@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "offline/engine/context/id_set.hpp"
-#include "offline/engine/context/search_context.hpp"
-#include "offline/engine/forward/predicate.hpp"
+#include "lumora/offline/engine/context/id_set.hpp"
+#include "lumora/offline/engine/context/search_context.hpp"
+#include "lumora/offline/engine/forward/predicate.hpp"
 
 namespace search {
 

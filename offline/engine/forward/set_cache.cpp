@@ -1,4 +1,4 @@
-#include "offline/engine/forward/set_cache.hpp"
+#include "lumora/offline/engine/forward/set_cache.hpp"
 
 #include <cstring>
 #include <functional>

@@ -11,9 +11,9 @@
 #include <optional>
 #include <utility>
 
-#include "offline/engine/forward/search_set.hpp"
-#include "offline/storage/util/fingerprint_table.hpp"
-#include "offline/storage/util/shared_lru_cache.hpp"
+#include "lumora/offline/engine/forward/search_set.hpp"
+#include "lumora/offline/storage/util/fingerprint_table.hpp"
+#include "lumora/offline/storage/util/shared_lru_cache.hpp"
 
 namespace search {
 

@@ -1,10 +1,10 @@
-#include "offline/engine/front/accumulator.hpp"
+#include "lumora/offline/engine/front/accumulator.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
 
-#include "model/geo_utils.hpp"
+#include "lumora/model/geo_utils.hpp"
 
 namespace api {
 namespace {
@@ -47,7 +47,7 @@ void Accumulator::Bound(const ResultItem& item) {
 
 void Accumulator::Admit(std::vector<Candidate>& candidates) {
   lumora::common::MutexLock lock(mutex_);
-  std::erase_if(candidates, [this](const Candidate& candidate) REQUIRES(mutex_) {
+  std::erase_if(candidates, [this](const Candidate& candidate) LUMORA_REQUIRES(mutex_) {
     Bound(candidate.item);
     return Cut(candidate.item);
   });
@@ -58,7 +58,8 @@ void Accumulator::Keep(std::vector<Candidate> admitted) {
   for (auto& candidate : admitted) {
     if (!Cut(candidate.item)) held_.push_back(std::move(candidate.item));
   }
-  std::erase_if(held_, [this](const ResultItem& item) REQUIRES(mutex_) { return Cut(item); });
+  std::erase_if(held_,
+                [this](const ResultItem& item) LUMORA_REQUIRES(mutex_) { return Cut(item); });
 }
 
 std::vector<const ResultItem*> Accumulator::WinningPlaces() const {

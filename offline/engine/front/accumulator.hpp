@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "offline/engine/context/search_result.hpp"
-#include "offline/engine/front/result_item.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/offline/engine/context/search_result.hpp"
+#include "lumora/offline/engine/front/result_item.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace api {
 
@@ -47,24 +47,24 @@ class Accumulator {
   };
 
   // Whether `keep` items sure to be kept rank before the item.
-  bool Cut(const ResultItem& item) const REQUIRES(mutex_);
+  bool Cut(const ResultItem& item) const LUMORA_REQUIRES(mutex_);
   // Notes a place for the namesake rule and counts an item in the cut's
   // bounds: POIs and streets are kept as they are; of each name's places,
   // one is kept at or before its best so far.
-  void Bound(const ResultItem& item) REQUIRES(mutex_);
+  void Bound(const ResultItem& item) LUMORA_REQUIRES(mutex_);
   // The places that no kept namesake before them lies nearer than the
   // threshold to, in result order.
-  std::vector<const ResultItem*> WinningPlaces() const REQUIRES(mutex_);
+  std::vector<const ResultItem*> WinningPlaces() const LUMORA_REQUIRES(mutex_);
 
   double placeThreshold_;
   size_t keep_;
   // Every place handed in, ranking fields only, by name; the first of each
   // list is the best of its name so far.
-  std::map<std::string, std::vector<ResultItem>> places_ GUARDED_BY(mutex_);
+  std::map<std::string, std::vector<ResultItem>> places_ LUMORA_GUARDED_BY(mutex_);
   // The best `keep` ranks each of which is met or beaten by a kept item of
   // its own.
-  std::set<ResultItem, ByRank> bounds_ GUARDED_BY(mutex_);
-  std::vector<ResultItem> held_ GUARDED_BY(mutex_);
+  std::set<ResultItem, ByRank> bounds_ LUMORA_GUARDED_BY(mutex_);
+  std::vector<ResultItem> held_ LUMORA_GUARDED_BY(mutex_);
   lumora::common::Mutex mutex_;
 };
 

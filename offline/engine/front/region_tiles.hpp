@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "platform/common/tile_data.hpp"
-#include "platform/common/tile_types.hpp"
+#include "lumora/platform/common/tile_data.hpp"
+#include "lumora/platform/common/tile_types.hpp"
 
 namespace lumora::search {
 

@@ -1,4 +1,4 @@
-#include "offline/engine/front/region_workers.hpp"
+#include "lumora/offline/engine/front/region_workers.hpp"
 
 namespace api {
 

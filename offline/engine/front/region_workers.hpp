@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "offline/engine/context/adm_boundaries_context.hpp"
-#include "offline/engine/context/search_context_addr.hpp"
-#include "offline/engine/forward/search_addr.hpp"
-#include "offline/engine/forward/search_places.hpp"
-#include "offline/engine/front/worker.hpp"
+#include "lumora/offline/engine/context/adm_boundaries_context.hpp"
+#include "lumora/offline/engine/context/search_context_addr.hpp"
+#include "lumora/offline/engine/forward/search_addr.hpp"
+#include "lumora/offline/engine/forward/search_places.hpp"
+#include "lumora/offline/engine/front/worker.hpp"
 
 namespace api {
 

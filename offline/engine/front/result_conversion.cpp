@@ -1,8 +1,8 @@
-#include "offline/engine/front/result_conversion.hpp"
+#include "lumora/offline/engine/front/result_conversion.hpp"
 
 #include <cmath>
 
-#include "model/geo_utils.hpp"
+#include "lumora/model/geo_utils.hpp"
 
 namespace lumora::search {
 namespace {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "model/geometry.hpp"
-#include "model/search_result.hpp"
-#include "offline/engine/front/result_item.hpp"
+#include "lumora/model/geometry.hpp"
+#include "lumora/model/search_result.hpp"
+#include "lumora/offline/engine/front/result_item.hpp"
 
 namespace lumora::search {
 

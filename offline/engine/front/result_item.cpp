@@ -1,11 +1,11 @@
-#include "offline/engine/front/result_item.hpp"
+#include "lumora/offline/engine/front/result_item.hpp"
 
 #include <cmath>
 #include <limits>
 #include <tuple>
 #include <utility>
 
-#include "offline/engine/front/type_names.hpp"
+#include "lumora/offline/engine/front/type_names.hpp"
 
 namespace api {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "offline/engine/context/search_result.hpp"
-#include "offline/storage/geo/point_rect.hpp"
+#include "lumora/offline/engine/context/search_result.hpp"
+#include "lumora/offline/storage/geo/point_rect.hpp"
 
 namespace api {
 

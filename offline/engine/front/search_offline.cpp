@@ -1,10 +1,10 @@
-#include "offline/engine/front/search_offline.hpp"
+#include "lumora/offline/engine/front/search_offline.hpp"
 
 #include <utility>
 
-#include "offline/engine/front/region_workers.hpp"
-#include "offline/engine/front/tile_coverage.hpp"
-#include "platform/common/guarded_call.hpp"
+#include "lumora/offline/engine/front/region_workers.hpp"
+#include "lumora/offline/engine/front/tile_coverage.hpp"
+#include "lumora/platform/common/guarded_call.hpp"
 
 namespace lumora::search {
 namespace {

@@ -17,14 +17,14 @@
 #include <utility>
 #include <vector>
 
-#include "model/search_offline_events_sender.hpp"
-#include "model/search_response.hpp"
-#include "offline/engine/context/adm_boundaries_context.hpp"
-#include "offline/engine/forward/samples_generator.hpp"
-#include "offline/engine/front/region_tiles.hpp"
-#include "offline/engine/front/tile_hold.hpp"
-#include "offline/engine/front/worker_registry.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/model/search_offline_events_sender.hpp"
+#include "lumora/model/search_response.hpp"
+#include "lumora/offline/engine/context/adm_boundaries_context.hpp"
+#include "lumora/offline/engine/forward/samples_generator.hpp"
+#include "lumora/offline/engine/front/region_tiles.hpp"
+#include "lumora/offline/engine/front/tile_hold.hpp"
+#include "lumora/offline/engine/front/worker_registry.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::search {
 
@@ -86,13 +86,14 @@ class SearchOffline {
   };
 
   // A region lets the tile go; the last one takes its entry away.
-  void releaseTile(const common::TileCoord& tile) REQUIRES(tilesMutex_);
-  void dropAddressWorker(const common::TileCoord& tile, TileInfo& info) REQUIRES(tilesMutex_);
+  void releaseTile(const common::TileCoord& tile) LUMORA_REQUIRES(tilesMutex_);
+  void dropAddressWorker(const common::TileCoord& tile, TileInfo& info)
+      LUMORA_REQUIRES(tilesMutex_);
   void countRegion(const std::string& regionId, const std::set<common::TileCoord>& oldTiles,
                    const VariantTiles& tiles, const std::set<common::TileCoord>& created)
-      REQUIRES(tilesMutex_);
+      LUMORA_REQUIRES(tilesMutex_);
   uint64_t regionsHolding(const common::TileCoord& tile, const std::string& except) const
-      REQUIRES(tilesMutex_);
+      LUMORA_REQUIRES(tilesMutex_);
 
   // Appends at most `limit` results; Superseded when a newer query of this
   // front has started meanwhile.
@@ -115,9 +116,9 @@ class SearchOffline {
   api::Search search_;
   // Held for a whole update; requests take it to name the tiles in their events.
   mutable common::Mutex tilesMutex_;
-  std::map<std::string, std::set<common::TileCoord>> regions_ GUARDED_BY(tilesMutex_);
-  BoundaryTiles boundaryTiles_ GUARDED_BY(tilesMutex_);
-  AddressTiles addressTiles_ GUARDED_BY(tilesMutex_);
+  std::map<std::string, std::set<common::TileCoord>> regions_ LUMORA_GUARDED_BY(tilesMutex_);
+  BoundaryTiles boundaryTiles_ LUMORA_GUARDED_BY(tilesMutex_);
+  AddressTiles addressTiles_ LUMORA_GUARDED_BY(tilesMutex_);
 };
 
 }  // namespace lumora::search

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/geo_utils.hpp"
-#include "offline/engine/front/result_conversion.hpp"
-#include "offline/engine/front/search_offline.hpp"
-#include "offline/engine/front/tile_coverage.hpp"
-#include "platform/common/guarded_call.hpp"
+#include "lumora/model/geo_utils.hpp"
+#include "lumora/offline/engine/front/result_conversion.hpp"
+#include "lumora/offline/engine/front/search_offline.hpp"
+#include "lumora/offline/engine/front/tile_coverage.hpp"
+#include "lumora/platform/common/guarded_call.hpp"
 
 namespace lumora::search {
 namespace {

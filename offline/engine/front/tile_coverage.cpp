@@ -1,4 +1,4 @@
-#include "offline/engine/front/tile_coverage.hpp"
+#include "lumora/offline/engine/front/tile_coverage.hpp"
 
 namespace lumora::search {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/tile_types.hpp"
+#include "lumora/platform/common/tile_types.hpp"
 
 namespace lumora::search {
 

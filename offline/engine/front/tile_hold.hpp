@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "offline/engine/front/worker.hpp"
-#include "offline/engine/front/worker_registry.hpp"
+#include "lumora/offline/engine/front/worker.hpp"
+#include "lumora/offline/engine/front/worker_registry.hpp"
 
 namespace lumora::search {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "offline/engine/context/search_result.hpp"
+#include "lumora/offline/engine/context/search_result.hpp"
 
 namespace search {
 

@@ -1,4 +1,4 @@
-#include "offline/engine/front/worker.hpp"
+#include "lumora/offline/engine/front/worker.hpp"
 
 #include <map>
 #include <vector>

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "offline/engine/context/search_context.hpp"
-#include "offline/engine/forward/search.hpp"
-#include "offline/engine/front/accumulator.hpp"
-#include "offline/storage/geo/point_rect.hpp"
-#include "offline/storage/meta/compress_meta_info.hpp"
+#include "lumora/offline/engine/context/search_context.hpp"
+#include "lumora/offline/engine/forward/search.hpp"
+#include "lumora/offline/engine/front/accumulator.hpp"
+#include "lumora/offline/storage/geo/point_rect.hpp"
+#include "lumora/offline/storage/meta/compress_meta_info.hpp"
 
 namespace api {
 

@@ -1,11 +1,11 @@
-#include "offline/engine/front/worker_registry.hpp"
+#include "lumora/offline/engine/front/worker_registry.hpp"
 
 #include <algorithm>
 
-#include "offline/storage/io/exception.hpp"
-#include "platform/common/log.hpp"
-#include "platform/common/mutex.hpp"
-#include "platform/common/scheduler.hpp"
+#include "lumora/offline/storage/io/exception.hpp"
+#include "lumora/platform/common/log.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/common/scheduler.hpp"
 
 namespace api {
 namespace {
@@ -25,13 +25,13 @@ class Fanout {
   }
   void Wait() {
     MutexLock lock(mutex_);
-    allDone_.wait(lock, [this]() REQUIRES(mutex_) { return remaining_ == 0; });
+    allDone_.wait(lock, [this]() LUMORA_REQUIRES(mutex_) { return remaining_ == 0; });
   }
 
  private:
   Mutex mutex_;
   CondVar allDone_;
-  size_t remaining_ GUARDED_BY(mutex_);
+  size_t remaining_ LUMORA_GUARDED_BY(mutex_);
 };
 
 class TaskCompletion {

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "offline/engine/front/accumulator.hpp"
-#include "offline/engine/front/worker.hpp"
-#include "offline/engine/reverse/reverse_geocoding.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/offline/engine/front/accumulator.hpp"
+#include "lumora/offline/engine/front/worker.hpp"
+#include "lumora/offline/engine/reverse/reverse_geocoding.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace api {
 
@@ -68,7 +68,7 @@ class Search {
     // Set by the first search that found the tile damaged or changed
     // underneath: its bytes no longer hold what was read, so it answers
     // nothing until its region delivers the tile again (a new worker).
-    bool damaged GUARDED_BY(running) = false;
+    bool damaged LUMORA_GUARDED_BY(running) = false;
   };
   using WorkerPtr = std::shared_ptr<Held>;
   // Runs the query on one worker and hands its hits to the accumulator.
@@ -84,7 +84,7 @@ class Search {
   Result DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> workers, const Query& query,
                 size_t keep = std::numeric_limits<size_t>::max());
 
-  std::vector<WorkerPtr> workers_ GUARDED_BY(mutex_);
+  std::vector<WorkerPtr> workers_ LUMORA_GUARDED_BY(mutex_);
   // Guards the worker list only; a task keeps its worker alive past removal.
   mutable lumora::common::Mutex mutex_;
   std::atomic<uint32_t> requestCounter_{0};

@@ -1,4 +1,4 @@
-#include "offline/engine/language/builtin_config.hpp"
+#include "lumora/offline/engine/language/builtin_config.hpp"
 
 namespace search {
 

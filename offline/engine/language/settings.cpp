@@ -1,12 +1,12 @@
-#include "offline/engine/language/settings.hpp"
+#include "lumora/offline/engine/language/settings.hpp"
 
 #include <rapidjson/document.h>
 
 #include <algorithm>
 
-#include "offline/engine/language/builtin_config.hpp"
-#include "text/search_key.hpp"
-#include "text/utf.hpp"
+#include "lumora/offline/engine/language/builtin_config.hpp"
+#include "lumora/text/search_key.hpp"
+#include "lumora/text/utf.hpp"
 
 namespace search {
 

@@ -1,12 +1,12 @@
-#include "offline/engine/language/street_keys.hpp"
+#include "lumora/offline/engine/language/street_keys.hpp"
 
 #include <climits>
 #include <vector>
 
-#include "offline/engine/language/delimiters.hpp"
-#include "text/ascii.hpp"
-#include "text/edit_distance.hpp"
-#include "text/tokenize.hpp"
+#include "lumora/offline/engine/language/delimiters.hpp"
+#include "lumora/text/ascii.hpp"
+#include "lumora/text/edit_distance.hpp"
+#include "lumora/text/tokenize.hpp"
 
 namespace search {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "offline/engine/language/settings.hpp"
-#include "offline/storage/util/buffer_vector.hpp"
+#include "lumora/offline/engine/language/settings.hpp"
+#include "lumora/offline/storage/util/buffer_vector.hpp"
 
 namespace search {
 

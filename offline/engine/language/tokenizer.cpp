@@ -1,15 +1,15 @@
-#include "offline/engine/language/tokenizer.hpp"
+#include "lumora/offline/engine/language/tokenizer.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <vector>
 
-#include "offline/engine/language/delimiters.hpp"
-#include "offline/engine/language/street_keys.hpp"
-#include "offline/storage/trie/names_search_index.hpp"
-#include "text/search_key.hpp"
-#include "text/tokenize.hpp"
-#include "text/utf.hpp"
+#include "lumora/offline/engine/language/delimiters.hpp"
+#include "lumora/offline/engine/language/street_keys.hpp"
+#include "lumora/offline/storage/trie/names_search_index.hpp"
+#include "lumora/text/search_key.hpp"
+#include "lumora/text/tokenize.hpp"
+#include "lumora/text/utf.hpp"
 
 namespace search {
 

@@ -1,6 +1,6 @@
-#include "offline/engine/regions/notice_queue.hpp"
+#include "lumora/offline/engine/regions/notice_queue.hpp"
 
-#include "platform/common/guarded_call.hpp"
+#include "lumora/platform/common/guarded_call.hpp"
 
 namespace lumora::search {
 

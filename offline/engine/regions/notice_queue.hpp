@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "model/offline_index_events.hpp"
-#include "offline/engine/regions/offline_index_observer_mux.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/model/offline_index_events.hpp"
+#include "lumora/offline/engine/regions/offline_index_observer_mux.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::search {
 
@@ -33,8 +33,8 @@ class NoticeQueue {
  private:
   std::shared_ptr<OfflineIndexObserverMux> observers_;
   common::Mutex mutex_;
-  std::deque<IndexNotices> pending_ GUARDED_BY(mutex_);
-  bool delivering_ GUARDED_BY(mutex_) = false;
+  std::deque<IndexNotices> pending_ LUMORA_GUARDED_BY(mutex_);
+  bool delivering_ LUMORA_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace lumora::search

@@ -1,6 +1,6 @@
-#include "offline/engine/regions/offline_index_observer_mux.hpp"
+#include "lumora/offline/engine/regions/offline_index_observer_mux.hpp"
 
-#include "platform/common/guarded_call.hpp"
+#include "lumora/platform/common/guarded_call.hpp"
 
 namespace lumora::search {
 namespace {

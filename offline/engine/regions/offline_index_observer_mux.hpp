@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-#include "model/offline_index_observer.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/model/offline_index_observer.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::search {
 
@@ -23,7 +23,7 @@ class OfflineIndexObserverMux {
 
  private:
   std::set<std::shared_ptr<OfflineIndexObserver>> observers_
-      GUARDED_BY(mutex_);  // ordered by address
+      LUMORA_GUARDED_BY(mutex_);  // ordered by address
   mutable common::Mutex mutex_;
 };
 

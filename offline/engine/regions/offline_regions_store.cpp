@@ -1,4 +1,4 @@
-#include "offline/engine/regions/offline_regions_store.hpp"
+#include "lumora/offline/engine/regions/offline_regions_store.hpp"
 
 #include <algorithm>
 

@@ -12,11 +12,11 @@
 #include <set>
 #include <string>
 
-#include "offline/engine/front/region_tiles.hpp"
-#include "offline/engine/front/search_offline.hpp"
-#include "offline/engine/regions/notice_queue.hpp"
-#include "offline/engine/regions/offline_index_observer_mux.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/offline/engine/front/region_tiles.hpp"
+#include "lumora/offline/engine/front/search_offline.hpp"
+#include "lumora/offline/engine/regions/notice_queue.hpp"
+#include "lumora/offline/engine/regions/offline_index_observer_mux.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::search {
 
@@ -61,19 +61,19 @@ class OfflineRegionsStoreImpl final : public OfflineRegionsStore {
   }
 
  private:
-  bool admit(const std::string& regionId, RegionGeneration generation) REQUIRES(mutex_);
+  bool admit(const std::string& regionId, RegionGeneration generation) LUMORA_REQUIRES(mutex_);
   void update(const std::string& regionId, RegionTiles tiles, IndexNotices& notices)
-      REQUIRES(mutex_);
+      LUMORA_REQUIRES(mutex_);
   void removeVariant(const std::string& regionId, const common::TileVariant& variant,
-                     IndexNotices& notices) REQUIRES(mutex_);
+                     IndexNotices& notices) LUMORA_REQUIRES(mutex_);
 
   mutable common::Mutex mutex_;
-  std::map<std::string, std::set<common::TileVariant>> regionVariants_ GUARDED_BY(mutex_);
+  std::map<std::string, std::set<common::TileVariant>> regionVariants_ LUMORA_GUARDED_BY(mutex_);
   std::shared_ptr<OfflineIndexObserverMux> indexObservers_;
   std::shared_ptr<SearchOfflineEventsSender> eventsSender_;
-  std::map<common::TileVariant, VariantNode> variantNodes_ GUARDED_BY(mutex_);
-  std::list<common::TileVariant> variantOrder_ GUARDED_BY(mutex_);  // oldest front first
-  std::map<std::string, RegionGeneration> appliedGenerations_ GUARDED_BY(mutex_);
+  std::map<common::TileVariant, VariantNode> variantNodes_ LUMORA_GUARDED_BY(mutex_);
+  std::list<common::TileVariant> variantOrder_ LUMORA_GUARDED_BY(mutex_);  // oldest front first
+  std::map<std::string, RegionGeneration> appliedGenerations_ LUMORA_GUARDED_BY(mutex_);
   NoticeQueue notices_;
   std::shared_ptr<void> tileStoreSubscription_;
 };

@@ -1,11 +1,11 @@
-#include "offline/engine/regions/tile_store_observer.hpp"
+#include "lumora/offline/engine/regions/tile_store_observer.hpp"
 
 #include <atomic>
 #include <functional>
 #include <vector>
 
-#include "platform/common/guarded_call.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/platform/common/guarded_call.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace lumora::search {
 namespace {
@@ -22,9 +22,9 @@ RegionGeneration nextGeneration() {
 // The shared state of one region load, held by each of its pending tile loads.
 struct ObtainTilesRequest {
   std::string regionId;
-  std::vector<common::TileVariant> variants GUARDED_BY(mutex);
-  std::map<uint64_t, std::pair<uint32_t, common::TileCoord>> pendingLoads GUARDED_BY(mutex);
-  std::map<uint32_t, VariantTiles> loadedTiles GUARDED_BY(mutex);
+  std::vector<common::TileVariant> variants LUMORA_GUARDED_BY(mutex);
+  std::map<uint64_t, std::pair<uint32_t, common::TileCoord>> pendingLoads LUMORA_GUARDED_BY(mutex);
+  std::map<uint32_t, VariantTiles> loadedTiles LUMORA_GUARDED_BY(mutex);
   DeliveryCallback callback;
   common::Mutex mutex;
 };

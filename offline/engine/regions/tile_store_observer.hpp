@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "offline/engine/regions/offline_regions_store.hpp"
-#include "platform/common/tile_store.hpp"
+#include "lumora/offline/engine/regions/offline_regions_store.hpp"
+#include "lumora/platform/common/tile_store.hpp"
 
 namespace lumora::search {
 

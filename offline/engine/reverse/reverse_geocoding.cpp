@@ -1,9 +1,9 @@
-#include "offline/engine/reverse/reverse_geocoding.hpp"
+#include "lumora/offline/engine/reverse/reverse_geocoding.hpp"
 
 #include <cmath>
 #include <limits>
 
-#include "model/geo_utils.hpp"
+#include "lumora/model/geo_utils.hpp"
 
 namespace search {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "offline/engine/context/search_context.hpp"
+#include "lumora/offline/engine/context/search_context.hpp"
 
 namespace search {
 

@@ -1,9 +1,9 @@
-#include "offline/storage/coding/id_set_coding.hpp"
+#include "lumora/offline/storage/coding/id_set_coding.hpp"
 
 #include <algorithm>
 #include <bit>
 
-#include "offline/storage/io/varint.hpp"
+#include "lumora/offline/storage/io/varint.hpp"
 
 namespace kvist::coding {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "offline/storage/io/reader_source.hpp"
+#include "lumora/offline/storage/io/reader_source.hpp"
 
 namespace kvist::cbv {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "offline/storage/coding/id_set_coding.hpp"
+#include "lumora/offline/storage/coding/id_set_coding.hpp"
 
 namespace kvist {
 

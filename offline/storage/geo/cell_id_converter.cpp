@@ -1,9 +1,9 @@
-#include "offline/storage/geo/cell_id_converter.hpp"
+#include "lumora/offline/storage/geo/cell_id_converter.hpp"
 
 #include <cmath>
 
-#include "offline/storage/util/log.hpp"
-#include "offline/storage/util/saturate.hpp"
+#include "lumora/offline/storage/util/log.hpp"
+#include "lumora/offline/storage/util/saturate.hpp"
 
 namespace kvist::covering {
 

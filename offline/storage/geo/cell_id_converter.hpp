@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "offline/storage/geo/cell_id.hpp"
-#include "offline/storage/geo/point_rect.hpp"
+#include "lumora/offline/storage/geo/cell_id.hpp"
+#include "lumora/offline/storage/geo/point_rect.hpp"
 
 namespace kvist::covering {
 

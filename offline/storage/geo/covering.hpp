@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "offline/storage/geo/cell_id_converter.hpp"
-#include "offline/storage/util/buffer_vector.hpp"
+#include "lumora/offline/storage/geo/cell_id_converter.hpp"
+#include "lumora/offline/storage/util/buffer_vector.hpp"
 
 namespace kvist {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <variant>
 
-#include "offline/storage/geo/interval_geo_index.hpp"
-#include "offline/storage/geo/trie_geo_index.hpp"
+#include "lumora/offline/storage/geo/interval_geo_index.hpp"
+#include "lumora/offline/storage/geo/trie_geo_index.hpp"
 
 namespace kvist {
 

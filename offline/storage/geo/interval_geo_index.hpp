@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "offline/storage/geo/covering.hpp"
-#include "offline/storage/geo/interval_index.hpp"
-#include "offline/storage/geo/unique_filter_callback.hpp"
-#include "offline/storage/io/cached_file_reader.hpp"
+#include "lumora/offline/storage/geo/covering.hpp"
+#include "lumora/offline/storage/geo/interval_index.hpp"
+#include "lumora/offline/storage/geo/unique_filter_callback.hpp"
+#include "lumora/offline/storage/io/cached_file_reader.hpp"
 
 namespace kvist {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "offline/storage/io/reader_source.hpp"
-#include "offline/storage/io/varint.hpp"
-#include "offline/storage/util/buffer_vector.hpp"
+#include "lumora/offline/storage/io/reader_source.hpp"
+#include "lumora/offline/storage/io/varint.hpp"
+#include "lumora/offline/storage/util/buffer_vector.hpp"
 
 namespace kvist {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "offline/storage/geo/point_rect.hpp"
-#include "offline/storage/util/saturate.hpp"
+#include "lumora/offline/storage/geo/point_rect.hpp"
+#include "lumora/offline/storage/util/saturate.hpp"
 
 namespace kvist::coding {
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "offline/storage/coding/id_set_leaf.hpp"
-#include "offline/storage/geo/covering.hpp"
-#include "offline/storage/geo/unique_filter_callback.hpp"
-#include "offline/storage/trie/trie.hpp"
+#include "lumora/offline/storage/coding/id_set_leaf.hpp"
+#include "lumora/offline/storage/geo/covering.hpp"
+#include "lumora/offline/storage/geo/unique_filter_callback.hpp"
+#include "lumora/offline/storage/trie/trie.hpp"
 
 namespace kvist {
 

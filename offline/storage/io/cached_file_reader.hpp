@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "offline/storage/io/file_reader.hpp"
-#include "offline/storage/io/reader_cache.hpp"
-#include "offline/storage/io/sub_reader.hpp"
+#include "lumora/offline/storage/io/file_reader.hpp"
+#include "lumora/offline/storage/io/reader_cache.hpp"
+#include "lumora/offline/storage/io/sub_reader.hpp"
 
 namespace kvist::io {
 

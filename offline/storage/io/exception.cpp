@@ -1,8 +1,8 @@
-#include "offline/storage/io/exception.hpp"
+#include "lumora/offline/storage/io/exception.hpp"
 
 #include <cstring>
 
-#include "offline/storage/util/log.hpp"
+#include "lumora/offline/storage/util/log.hpp"
 
 namespace kvist {
 

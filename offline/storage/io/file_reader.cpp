@@ -1,10 +1,10 @@
-#include "offline/storage/io/file_reader.hpp"
+#include "lumora/offline/storage/io/file_reader.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "offline/storage/io/exception.hpp"
+#include "lumora/offline/storage/io/exception.hpp"
 
 namespace kvist::io {
 

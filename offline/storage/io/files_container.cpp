@@ -1,11 +1,11 @@
-#include "offline/storage/io/files_container.hpp"
+#include "lumora/offline/storage/io/files_container.hpp"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 
-#include "offline/storage/io/reader_source.hpp"
-#include "offline/storage/io/varint.hpp"
+#include "lumora/offline/storage/io/reader_source.hpp"
+#include "lumora/offline/storage/io/varint.hpp"
 
 namespace kvist::io {
 

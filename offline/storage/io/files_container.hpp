@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "offline/storage/io/exception.hpp"
-#include "offline/storage/io/file_reader.hpp"
-#include "offline/storage/io/mapped_file.hpp"
-#include "offline/storage/io/sub_reader.hpp"
+#include "lumora/offline/storage/io/exception.hpp"
+#include "lumora/offline/storage/io/file_reader.hpp"
+#include "lumora/offline/storage/io/mapped_file.hpp"
+#include "lumora/offline/storage/io/sub_reader.hpp"
 
 namespace kvist::io {
 

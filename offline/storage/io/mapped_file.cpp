@@ -1,4 +1,4 @@
-#include "offline/storage/io/mapped_file.hpp"
+#include "lumora/offline/storage/io/mapped_file.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "offline/storage/io/exception.hpp"
+#include "lumora/offline/storage/io/exception.hpp"
 
 namespace kvist::io {
 

@@ -1,4 +1,4 @@
-#include "offline/storage/io/reader_cache.hpp"
+#include "lumora/offline/storage/io/reader_cache.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "offline/storage/io/exception.hpp"
+#include "lumora/offline/storage/io/exception.hpp"
 
 namespace kvist::io {
 

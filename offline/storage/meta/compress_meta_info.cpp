@@ -1,10 +1,10 @@
-#include "offline/storage/meta/compress_meta_info.hpp"
+#include "lumora/offline/storage/meta/compress_meta_info.hpp"
 
 #include <cstring>
 
-#include "offline/storage/io/file_ext.hpp"
-#include "offline/storage/io/reader_source.hpp"
-#include "offline/storage/io/varint.hpp"
+#include "lumora/offline/storage/io/file_ext.hpp"
+#include "lumora/offline/storage/io/reader_source.hpp"
+#include "lumora/offline/storage/io/varint.hpp"
 
 namespace vobr::util {
 

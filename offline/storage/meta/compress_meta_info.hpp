@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "offline/storage/io/files_container.hpp"
-#include "offline/storage/io/mapped_file.hpp"
+#include "lumora/offline/storage/io/files_container.hpp"
+#include "lumora/offline/storage/io/mapped_file.hpp"
 
 namespace vobr::util {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "offline/storage/io/file_ext.hpp"
-#include "offline/storage/io/files_container.hpp"
-#include "offline/storage/io/mapped_file.hpp"
-#include "offline/storage/points/prediction_index.hpp"
+#include "lumora/offline/storage/io/file_ext.hpp"
+#include "lumora/offline/storage/io/files_container.hpp"
+#include "lumora/offline/storage/io/mapped_file.hpp"
+#include "lumora/offline/storage/points/prediction_index.hpp"
 
 namespace kvist::geom {
 

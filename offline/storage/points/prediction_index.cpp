@@ -1,9 +1,9 @@
-#include "offline/storage/points/prediction_index.hpp"
+#include "lumora/offline/storage/points/prediction_index.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "offline/storage/util/saturate.hpp"
+#include "lumora/offline/storage/util/saturate.hpp"
 
 namespace kvist::geom {
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "offline/storage/geo/point_rect.hpp"
-#include "offline/storage/io/file_reader.hpp"
-#include "offline/storage/io/sub_reader.hpp"
+#include "lumora/offline/storage/geo/point_rect.hpp"
+#include "lumora/offline/storage/io/file_reader.hpp"
+#include "lumora/offline/storage/io/sub_reader.hpp"
 
 namespace kvist::geom {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "offline/storage/geo/geo_index.hpp"
-#include "offline/storage/meta/compress_meta_info.hpp"
-#include "offline/storage/regions/regions_container.hpp"
+#include "lumora/offline/storage/geo/geo_index.hpp"
+#include "lumora/offline/storage/meta/compress_meta_info.hpp"
+#include "lumora/offline/storage/regions/regions_container.hpp"
 
 namespace ind {
 

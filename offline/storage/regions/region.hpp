@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "offline/storage/geo/point_rect.hpp"
+#include "lumora/offline/storage/geo/point_rect.hpp"
 
 namespace kvist::geom {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "offline/storage/io/mapped_file.hpp"
-#include "offline/storage/regions/regions_decoder.hpp"
-#include "offline/storage/succinct/elias_fano.hpp"
+#include "lumora/offline/storage/io/mapped_file.hpp"
+#include "lumora/offline/storage/regions/regions_decoder.hpp"
+#include "lumora/offline/storage/succinct/elias_fano.hpp"
 
 namespace kvist::cont {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "offline/storage/geo/point_coder.hpp"
-#include "offline/storage/io/reader_source.hpp"
-#include "offline/storage/io/varint.hpp"
-#include "offline/storage/regions/region.hpp"
+#include "lumora/offline/storage/geo/point_coder.hpp"
+#include "lumora/offline/storage/io/reader_source.hpp"
+#include "lumora/offline/storage/io/varint.hpp"
+#include "lumora/offline/storage/regions/region.hpp"
 
 namespace kvist::cont::impl {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "offline/storage/io/exception.hpp"
+#include "lumora/offline/storage/io/exception.hpp"
 
 namespace kvist::cont {
 

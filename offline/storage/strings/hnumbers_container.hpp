@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "offline/storage/strings/strings_container.hpp"
-#include "offline/storage/succinct/rs_bit_vector.hpp"
+#include "lumora/offline/storage/strings/strings_container.hpp"
+#include "lumora/offline/storage/succinct/rs_bit_vector.hpp"
 
 namespace kvist::cont {
 

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "offline/storage/io/cached_file_reader.hpp"
-#include "offline/storage/io/file_ext.hpp"
-#include "offline/storage/io/files_container.hpp"
-#include "offline/storage/io/reader_source.hpp"
-#include "offline/storage/io/varint.hpp"
-#include "offline/storage/succinct/compressed_list.hpp"
+#include "lumora/offline/storage/io/cached_file_reader.hpp"
+#include "lumora/offline/storage/io/file_ext.hpp"
+#include "lumora/offline/storage/io/files_container.hpp"
+#include "lumora/offline/storage/io/reader_source.hpp"
+#include "lumora/offline/storage/io/varint.hpp"
+#include "lumora/offline/storage/succinct/compressed_list.hpp"
 
 namespace kvist::cont {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "offline/storage/points/prediction_index.hpp"
-#include "offline/storage/strings/strings_container.hpp"
-#include "offline/storage/succinct/ef_increasing_vector.hpp"
+#include "lumora/offline/storage/points/prediction_index.hpp"
+#include "lumora/offline/storage/strings/strings_container.hpp"
+#include "lumora/offline/storage/succinct/ef_increasing_vector.hpp"
 
 namespace kvist::cont {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "offline/storage/succinct/mapper.hpp"
+#include "lumora/offline/storage/succinct/mapper.hpp"
 
 namespace succinct {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "offline/storage/succinct/elias_fano.hpp"
+#include "lumora/offline/storage/succinct/elias_fano.hpp"
 
 namespace succinct {
 

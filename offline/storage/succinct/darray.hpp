@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstdint>
 
-#include "offline/storage/succinct/bit_vector.hpp"
-#include "offline/storage/succinct/broadword.hpp"
+#include "lumora/offline/storage/succinct/bit_vector.hpp"
+#include "lumora/offline/storage/succinct/broadword.hpp"
 
 namespace succinct::detail {
 

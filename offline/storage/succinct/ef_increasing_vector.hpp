@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "offline/storage/succinct/elias_fano.hpp"
+#include "lumora/offline/storage/succinct/elias_fano.hpp"
 
 namespace kvist::cont::succinct {
 

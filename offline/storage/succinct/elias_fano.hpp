@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "offline/storage/succinct/darray.hpp"
+#include "lumora/offline/storage/succinct/darray.hpp"
 
 namespace succinct {
 

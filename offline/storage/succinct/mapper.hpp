@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "offline/storage/io/exception.hpp"
+#include "lumora/offline/storage/io/exception.hpp"
 
 namespace succinct::mapper {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "offline/storage/succinct/bit_vector.hpp"
-#include "offline/storage/succinct/broadword.hpp"
+#include "lumora/offline/storage/succinct/bit_vector.hpp"
+#include "lumora/offline/storage/succinct/broadword.hpp"
 
 namespace succinct {
 

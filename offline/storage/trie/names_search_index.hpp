@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "offline/storage/trie/trie.hpp"
+#include "lumora/offline/storage/trie/trie.hpp"
 
 namespace ind {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <utility>
 
-#include "offline/storage/coding/id_set_leaf.hpp"
-#include "offline/storage/io/cached_file_reader.hpp"
-#include "offline/storage/io/file_ext.hpp"
-#include "offline/storage/io/files_container.hpp"
-#include "offline/storage/succinct/compressed_list.hpp"
-#include "offline/storage/succinct/rs_bit_vector.hpp"
-#include "offline/storage/util/buffer_vector.hpp"
+#include "lumora/offline/storage/coding/id_set_leaf.hpp"
+#include "lumora/offline/storage/io/cached_file_reader.hpp"
+#include "lumora/offline/storage/io/file_ext.hpp"
+#include "lumora/offline/storage/io/files_container.hpp"
+#include "lumora/offline/storage/succinct/compressed_list.hpp"
+#include "lumora/offline/storage/succinct/rs_bit_vector.hpp"
+#include "lumora/offline/storage/util/buffer_vector.hpp"
 
 namespace ds::trie {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "offline/storage/trie/succinct_trie_reader.hpp"
+#include "lumora/offline/storage/trie/succinct_trie_reader.hpp"
 
 namespace ds::trie {
 

@@ -2,6 +2,7 @@
 // into it: values read again soon cost no read, and the memory never grows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "offline/storage/util/log.hpp"
+#include "lumora/offline/storage/util/log.hpp"
 
-#include "platform/common/log.hpp"
+#include "lumora/platform/common/log.hpp"
 
 namespace utils {
 

@@ -2,6 +2,7 @@
 // the weights their owners give them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <list>

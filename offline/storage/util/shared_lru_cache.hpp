@@ -8,8 +8,8 @@
 #include <optional>
 #include <utility>
 
-#include "offline/storage/util/lru_cache.hpp"
-#include "platform/common/mutex.hpp"
+#include "lumora/offline/storage/util/lru_cache.hpp"
+#include "lumora/platform/common/mutex.hpp"
 
 namespace kvist {
 
@@ -71,8 +71,8 @@ class SharedLRUCache {
   }
 
   lumora::common::Mutex m_mutex;
-  LRUCache<UserKey, V> m_cache GUARDED_BY(m_mutex);
-  uint64_t m_users GUARDED_BY(m_mutex) = 0;
+  LRUCache<UserKey, V> m_cache LUMORA_GUARDED_BY(m_mutex);
+  uint64_t m_users LUMORA_GUARDED_BY(m_mutex) = 0;
 };
 
 }  // namespace kvist

@@ -1,4 +1,4 @@
-#include "platform/common/bindings/region_package.hpp"
+#include "lumora/platform/common/bindings/region_package.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,15 +8,15 @@
 #include <optional>
 #include <set>
 
-#include "platform/common/bindings/regular_file.hpp"
-#include "platform/common/bindings/tile_store_layout.hpp"
-#include "platform/common/guarded_call.hpp"
-#include "platform/common/http_service.hpp"
-#include "platform/common/message_excerpt.hpp"
-#include "platform/common/mutex.hpp"
-#include "platform/common/scheduler.hpp"
-#include "platform/common/unique_fd.hpp"
-#include "platform/common/url_policy.hpp"
+#include "lumora/platform/common/bindings/regular_file.hpp"
+#include "lumora/platform/common/bindings/tile_store_layout.hpp"
+#include "lumora/platform/common/guarded_call.hpp"
+#include "lumora/platform/common/http_service.hpp"
+#include "lumora/platform/common/message_excerpt.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/common/scheduler.hpp"
+#include "lumora/platform/common/unique_fd.hpp"
+#include "lumora/platform/common/url_policy.hpp"
 
 namespace lumora::common::bindings {
 namespace {
@@ -350,9 +350,9 @@ class PackageLoad final : public Cancelable, public std::enable_shared_from_this
   int writeError_ = 0;
 
   Mutex mutex_;
-  bool canceled_ GUARDED_BY(mutex_) = false;
-  bool finished_ GUARDED_BY(mutex_) = false;
-  std::optional<uint64_t> pendingRequest_ GUARDED_BY(mutex_);
+  bool canceled_ LUMORA_GUARDED_BY(mutex_) = false;
+  bool finished_ LUMORA_GUARDED_BY(mutex_) = false;
+  std::optional<uint64_t> pendingRequest_ LUMORA_GUARDED_BY(mutex_);
 };
 
 }  // namespace

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/common/cancelable.hpp"
-#include "platform/common/expected.hpp"
-#include "platform/common/tile_types.hpp"
+#include "lumora/platform/common/cancelable.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/tile_types.hpp"
 
 namespace lumora::common::bindings {
 

@@ -1,4 +1,4 @@
-#include "platform/common/bindings/regular_file.hpp"
+#include "lumora/platform/common/bindings/regular_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/common/expected.hpp"
-#include "platform/common/unique_fd.hpp"
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/unique_fd.hpp"
 
 namespace lumora::common::bindings {
 

@@ -1,7 +1,7 @@
 // Region loads of the directory tile store: a region package fetched, then
 // written in as one region.
-#include "platform/common/bindings/region_package.hpp"
-#include "platform/common/bindings/tile_store.hpp"
+#include "lumora/platform/common/bindings/region_package.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
 
 namespace lumora::common::bindings {
 

@@ -1,4 +1,4 @@
-#include "platform/common/bindings/tile_store.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/common/bindings/regular_file.hpp"
-#include "platform/common/bindings/tile_store_layout.hpp"
-#include "platform/common/failure.hpp"
-#include "platform/common/guarded_call.hpp"
-#include "platform/common/log.hpp"
-#include "platform/common/private_folder.hpp"
-#include "platform/common/unique_fd.hpp"
+#include "lumora/platform/common/bindings/regular_file.hpp"
+#include "lumora/platform/common/bindings/tile_store_layout.hpp"
+#include "lumora/platform/common/failure.hpp"
+#include "lumora/platform/common/guarded_call.hpp"
+#include "lumora/platform/common/log.hpp"
+#include "lumora/platform/common/private_folder.hpp"
+#include "lumora/platform/common/unique_fd.hpp"
 
 namespace lumora::common::bindings {
 namespace fs = std::filesystem;
@@ -195,7 +195,7 @@ std::shared_ptr<TileStore> TileStore::create() {
 
 std::shared_ptr<TileStore> TileStore::createForPath(const fs::path& root) {
   static Mutex mutex;
-  static std::map<fs::path, std::weak_ptr<TileStore>> stores GUARDED_BY(mutex);
+  static std::map<fs::path, std::weak_ptr<TileStore>> stores LUMORA_GUARDED_BY(mutex);
   const fs::path folder = normalFolder(root);
   MutexLock lock(mutex);
   std::erase_if(stores, [](const auto& entry) { return entry.second.expired(); });

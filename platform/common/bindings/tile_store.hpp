@@ -16,12 +16,12 @@
 #include <variant>
 #include <vector>
 
-#include "platform/common/cancelable.hpp"
-#include "platform/common/mutex.hpp"
-#include "platform/common/scheduler.hpp"
-#include "platform/common/tile_region_load_options.hpp"
-#include "platform/common/tile_store.hpp"
-#include "platform/common/unique_fd.hpp"
+#include "lumora/platform/common/cancelable.hpp"
+#include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/common/scheduler.hpp"
+#include "lumora/platform/common/tile_region_load_options.hpp"
+#include "lumora/platform/common/tile_store.hpp"
+#include "lumora/platform/common/unique_fd.hpp"
 
 namespace lumora::common::bindings {
 
@@ -122,14 +122,15 @@ class TileStore final : public common::TileStore, public std::enable_shared_from
   Expected<TileRegion, TileRegionError> deleteRegion(const std::string& id);
   void swapIn(const std::filesystem::path& staging, const std::filesystem::path& folder);
   std::filesystem::path moveAsideAndIn(const std::filesystem::path& staging,
-                                       const std::filesystem::path& folder) REQUIRES(contentMutex_);
+                                       const std::filesystem::path& folder)
+      LUMORA_REQUIRES(contentMutex_);
   void removeLeftovers() const;
   void wroteStep(std::string_view step) const {
     if (afterWriteStep_) afterWriteStep_(step);
   }
   // Region ids and their folders, by id; the caller holds contentMutex_.
   Expected<std::vector<std::pair<std::string, std::filesystem::path>>, TileStoreError>
-  regionFolders() const REQUIRES_SHARED(contentMutex_);
+  regionFolders() const LUMORA_REQUIRES_SHARED(contentMutex_);
   TileStoreLoadResult openTile(const std::string& fileName) const;
 
   void enqueueWrite(Task write);
@@ -142,14 +143,15 @@ class TileStore final : public common::TileStore, public std::enable_shared_from
   mutable SharedMutex contentMutex_;
 
   Mutex writesMutex_;
-  std::deque<Task> writes_ GUARDED_BY(writesMutex_);
-  bool draining_ GUARDED_BY(writesMutex_) = false;
+  std::deque<Task> writes_ LUMORA_GUARDED_BY(writesMutex_);
+  bool draining_ LUMORA_GUARDED_BY(writesMutex_) = false;
 
   Mutex observersMutex_;
-  std::vector<std::shared_ptr<TileStoreObserver>> observers_ GUARDED_BY(observersMutex_);
+  std::vector<std::shared_ptr<TileStoreObserver>> observers_ LUMORA_GUARDED_BY(observersMutex_);
 
   mutable Mutex optionsMutex_;
-  std::map<std::pair<TileDataDomain, std::string>, std::string> options_ GUARDED_BY(optionsMutex_);
+  std::map<std::pair<TileDataDomain, std::string>, std::string> options_
+      LUMORA_GUARDED_BY(optionsMutex_);
 
   std::atomic<uint64_t> lastLoadId_{0};
 

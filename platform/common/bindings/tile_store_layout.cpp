@@ -1,9 +1,9 @@
-#include "platform/common/bindings/tile_store_layout.hpp"
+#include "lumora/platform/common/bindings/tile_store_layout.hpp"
 
 #include <charconv>
 #include <vector>
 
-#include "platform/common/percent_encoding.hpp"
+#include "lumora/platform/common/percent_encoding.hpp"
 
 namespace lumora::common::bindings {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/common/tile_types.hpp"
+#include "lumora/platform/common/tile_types.hpp"
 
 namespace lumora::common::bindings {
 

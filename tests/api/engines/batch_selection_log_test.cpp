@@ -2,8 +2,8 @@
 // for address suggestions, whose type text lists their subtypes.
 #include <gtest/gtest.h>
 
-#include "api/engines/search_engine.hpp"
-#include "api/engines/service_provider.hpp"
+#include "lumora/api/engines/search_engine.hpp"
+#include "lumora/api/engines/service_provider.hpp"
 #include "tests/api/engines/engine_fixture.hpp"
 
 namespace LumoraSearch {

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "api/engines/core_engine_link.hpp"
-#include "api/engines/highlights_calculator.hpp"
+#include "lumora/api/engines/core_engine_link.hpp"
+#include "lumora/api/engines/highlights_calculator.hpp"
 #include "tests/api/engines/main_queue_fixture.hpp"
 #include "tests/api/values/core_answer_builder.hpp"
 #include "tests/api/values/log_capture.hpp"

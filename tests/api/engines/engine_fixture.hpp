@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "api/engines/search_engine.hpp"
-#include "api/engines/service_provider.hpp"
-#include "api/logging/logger.hpp"
-#include "platform/host/bundle_configuration.hpp"
-#include "platform/host/file_manager.hpp"
-#include "platform/host/user_defaults.hpp"
+#include "lumora/api/engines/search_engine.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/platform/host/bundle_configuration.hpp"
+#include "lumora/platform/host/file_manager.hpp"
+#include "lumora/platform/host/user_defaults.hpp"
 #include "tests/api/engines/main_queue_fixture.hpp"
 #include "tests/support/fake_service.hpp"
 

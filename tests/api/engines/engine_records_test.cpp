@@ -8,11 +8,11 @@
 #include <set>
 #include <thread>
 
-#include "api/engines/category_search_engine.hpp"
-#include "api/engines/search_engine.hpp"
-#include "api/engines/service_provider.hpp"
-#include "api/values/core_backed_suggestion.hpp"
-#include "platform/host/property_list_decoder.hpp"
+#include "lumora/api/engines/category_search_engine.hpp"
+#include "lumora/api/engines/search_engine.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/api/values/core_backed_suggestion.hpp"
+#include "lumora/platform/host/property_list_decoder.hpp"
 #include "tests/api/engines/engine_fixture.hpp"
 #include "tests/api/engines/recording_delegate.hpp"
 #include "tests/api/records/records_test_support.hpp"

@@ -3,11 +3,11 @@
 // and the priority range of registered providers.
 #include <gtest/gtest.h>
 
-#include "api/engines/category_search_engine.hpp"
-#include "api/engines/default_location_provider.hpp"
-#include "api/engines/search_engine.hpp"
-#include "api/engines/service_provider.hpp"
-#include "platform/host/scripted_location_manager.hpp"
+#include "lumora/api/engines/category_search_engine.hpp"
+#include "lumora/api/engines/default_location_provider.hpp"
+#include "lumora/api/engines/search_engine.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/platform/host/scripted_location_manager.hpp"
 #include "tests/api/engines/engine_fixture.hpp"
 
 namespace LumoraSearch {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/main_queue.hpp"
-#include "platform/host/pumped_queue.hpp"
+#include "lumora/platform/host/main_queue.hpp"
+#include "lumora/platform/host/pumped_queue.hpp"
 
 namespace LumoraSearch::test {
 

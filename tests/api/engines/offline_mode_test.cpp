@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <future>
 
-#include "api/engines/search_engine.hpp"
-#include "api/engines/service_provider.hpp"
-#include "api/engines/tile_region_load_options_builder.hpp"
+#include "lumora/api/engines/search_engine.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/api/engines/tile_region_load_options_builder.hpp"
 #include "tests/api/engines/engine_fixture.hpp"
 #include "tests/api/engines/region_package.hpp"
 #include "tests/offline/engine/front/front_fixture.hpp"

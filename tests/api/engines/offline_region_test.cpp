@@ -11,9 +11,9 @@
 #include <mutex>
 #include <thread>
 
-#include "api/engines/core_engine_link.hpp"
-#include "api/engines/search_offline_manager.hpp"
-#include "api/engines/tile_region_load_options_builder.hpp"
+#include "lumora/api/engines/core_engine_link.hpp"
+#include "lumora/api/engines/search_offline_manager.hpp"
+#include "lumora/api/engines/tile_region_load_options_builder.hpp"
 #include "tests/api/engines/main_queue_fixture.hpp"
 #include "tests/api/engines/region_package.hpp"
 #include "tests/offline/engine/front/front_fixture.hpp"

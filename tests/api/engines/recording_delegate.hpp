@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "api/engines/search_engine.hpp"
-#include "platform/host/pumped_queue.hpp"
+#include "lumora/api/engines/search_engine.hpp"
+#include "lumora/platform/host/pumped_queue.hpp"
 
 namespace LumoraSearch::test {
 

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "api/engines/search_tile_store.hpp"
-#include "platform/common/bindings/region_package.hpp"
-#include "platform/common/bindings/tile_store_layout.hpp"
+#include "lumora/api/engines/search_tile_store.hpp"
+#include "lumora/platform/common/bindings/region_package.hpp"
+#include "lumora/platform/common/bindings/tile_store_layout.hpp"
 
 namespace LumoraSearch::test {
 

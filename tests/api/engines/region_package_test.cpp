@@ -18,9 +18,9 @@
 #include <mutex>
 #include <thread>
 
-#include "api/engines/tile_region_load_options_builder.hpp"
-#include "platform/common/thread_pool.hpp"
-#include "platform/common/util.hpp"
+#include "lumora/api/engines/tile_region_load_options_builder.hpp"
+#include "lumora/platform/common/thread_pool.hpp"
+#include "lumora/platform/common/util.hpp"
 #include "tests/api/engines/region_package.hpp"
 #include "tests/support/loopback_server.hpp"
 #include "tests/support/process_memory.hpp"

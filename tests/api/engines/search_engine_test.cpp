@@ -2,15 +2,15 @@
 // typing, selecting and resolving, batch selection, and the rule that every
 // answer reaches the delegate on the main queue, in order, once, even when
 // the calls came from other threads.
-#include "api/engines/search_engine.hpp"
+#include "lumora/api/engines/search_engine.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "api/engines/service_provider.hpp"
-#include "api/values/core_backed_suggestion.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/api/values/core_backed_suggestion.hpp"
 #include "tests/api/engines/engine_fixture.hpp"
 #include "tests/api/engines/recording_delegate.hpp"
 

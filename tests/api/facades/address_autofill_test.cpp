@@ -2,13 +2,13 @@
 // service: every result retrieved, the list in answer order whatever order
 // the retrieves finish in, one completion per call on the main queue even
 // when retrieves fail, reverse queries, selection and bad input.
-#include "api/facades/address_autofill.hpp"
+#include "lumora/api/facades/address_autofill.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "api/engines/service_provider.hpp"
+#include "lumora/api/engines/service_provider.hpp"
 #include "tests/api/engines/engine_fixture.hpp"
 #include "tests/api/facades/completion_recorder.hpp"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/pumped_queue.hpp"
+#include "lumora/platform/host/pumped_queue.hpp"
 
 namespace LumoraSearch::test {
 

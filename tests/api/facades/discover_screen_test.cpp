@@ -2,7 +2,7 @@
 // against a loopback service: the region it opens on, the rectangle it
 // searches (checked with an inverse projection of the test's own), the pins
 // each answer leaves, and the input it refuses.
-#include "api/facades/discover_view_controller.hpp"
+#include "lumora/api/facades/discover_view_controller.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "api/engines/service_provider.hpp"
+#include "lumora/api/engines/service_provider.hpp"
 #include "tests/api/facades/discover_fixture.hpp"
 
 namespace LumoraSearch {

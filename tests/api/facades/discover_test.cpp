@@ -1,7 +1,7 @@
 // The discover facade through the real core against a loopback service: what
 // each kind of search sends, how the places come back, the errors that reach
 // the completion, and creation without an access token.
-#include "api/facades/discover.hpp"
+#include "lumora/api/facades/discover.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <limits>
 #include <thread>
 
-#include "api/engines/service_provider.hpp"
+#include "lumora/api/engines/service_provider.hpp"
 #include "tests/api/facades/discover_fixture.hpp"
 
 namespace LumoraSearch {

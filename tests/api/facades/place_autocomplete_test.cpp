@@ -2,14 +2,14 @@
 // service: typing, the answer's order, selection with and without a
 // retrieve, reverse queries, failures and bad input, each call completed once
 // on the main queue.
-#include "api/facades/place_autocomplete.hpp"
+#include "lumora/api/facades/place_autocomplete.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "api/engines/service_provider.hpp"
+#include "lumora/api/engines/service_provider.hpp"
 #include "tests/api/engines/engine_fixture.hpp"
 #include "tests/api/facades/completion_recorder.hpp"
 

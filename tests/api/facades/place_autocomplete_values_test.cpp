@@ -1,13 +1,13 @@
 // The place-autocomplete values: the place-type filter, and suggestions and
 // results built from real core answers (through the core link), with the
 // builders' checks in their order.
-#include "api/facades/place_autocomplete_values.hpp"
+#include "lumora/api/facades/place_autocomplete_values.hpp"
 
 #include <gtest/gtest.h>
 
-#include "api/engines/core_engine_link.hpp"
-#include "api/records/history_record.hpp"
-#include "api/values/core_backed_suggestion.hpp"
+#include "lumora/api/engines/core_engine_link.hpp"
+#include "lumora/api/records/history_record.hpp"
+#include "lumora/api/values/core_backed_suggestion.hpp"
 
 namespace LumoraSearch::PlaceAutocomplete {
 namespace {

@@ -9,12 +9,12 @@
 #include <regex>
 #include <set>
 
-#include "api/engines/search_engine.hpp"
-#include "api/engines/service_provider.hpp"
-#include "api/feedback/feedback_manager.hpp"
-#include "api/records/favorite_record.hpp"
-#include "platform/common/events_service.hpp"
-#include "platform/common/settings_service.hpp"
+#include "lumora/api/engines/search_engine.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/api/feedback/feedback_manager.hpp"
+#include "lumora/api/records/favorite_record.hpp"
+#include "lumora/platform/common/events_service.hpp"
+#include "lumora/platform/common/settings_service.hpp"
 #include "tests/api/engines/engine_fixture.hpp"
 
 namespace LumoraSearch {

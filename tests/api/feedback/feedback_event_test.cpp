@@ -9,12 +9,12 @@
 #include <regex>
 #include <thread>
 
-#include "api/engines/core_engine_link.hpp"
-#include "api/feedback/feedback_manager.hpp"
-#include "api/logging/logger.hpp"
-#include "api/records/favorite_record.hpp"
-#include "api/records/history_record.hpp"
-#include "api/values/core_search_result_response.hpp"
+#include "lumora/api/engines/core_engine_link.hpp"
+#include "lumora/api/feedback/feedback_manager.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/api/records/favorite_record.hpp"
+#include "lumora/api/records/history_record.hpp"
+#include "lumora/api/values/core_search_result_response.hpp"
 #include "tests/api/values/core_answer_builder.hpp"
 
 namespace LumoraSearch {

@@ -1,6 +1,6 @@
 // The library's names for itself: the version, the engine user agent, and
 // the default user agent built once from the bundle and the process.
-#include "api/feedback/library_identity.hpp"
+#include "lumora/api/feedback/library_identity.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/utsname.h>

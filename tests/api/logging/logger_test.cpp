@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "api/logging/logger.hpp"
-#include "platform/common/log.hpp"
+#include "lumora/api/logging/logger.hpp"
+#include "lumora/platform/common/log.hpp"
 
 namespace LumoraSearch {
 namespace {

@@ -15,9 +15,9 @@
 
 #include <unistd.h>
 
-#include "api/engines/service_provider.hpp"
-#include "platform/host/file_lock.hpp"
-#include "platform/host/file_manager.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/platform/host/file_lock.hpp"
+#include "lumora/platform/host/file_manager.hpp"
 #include "tests/api/records/records_test_support.hpp"
 
 int main(int argc, char** argv) {

@@ -18,9 +18,9 @@
 #include <set>
 #include <thread>
 
-#include "api/records/local_data_provider.hpp"
-#include "api/records/records_provider_interactor_native_core.hpp"
-#include "platform/host/notification_center.hpp"
+#include "lumora/api/records/local_data_provider.hpp"
+#include "lumora/api/records/records_provider_interactor_native_core.hpp"
+#include "lumora/platform/host/notification_center.hpp"
 #include "tests/api/records/records_test_support.hpp"
 
 namespace LumoraSearch {

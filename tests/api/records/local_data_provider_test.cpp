@@ -18,11 +18,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "api/engines/search_engine.hpp"
-#include "api/engines/service_provider.hpp"
-#include "api/records/local_data_provider.hpp"
-#include "api/records/records_provider_interactor_native_core.hpp"
-#include "platform/host/notification_center.hpp"
+#include "lumora/api/engines/search_engine.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/api/records/local_data_provider.hpp"
+#include "lumora/api/records/records_provider_interactor_native_core.hpp"
+#include "lumora/platform/host/notification_center.hpp"
 #include "tests/api/records/records_test_support.hpp"
 #include "tests/api/values/core_answer_builder.hpp"
 #include "tests/support/process_memory.hpp"

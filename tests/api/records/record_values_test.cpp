@@ -8,9 +8,9 @@
 #include <regex>
 #include <set>
 
-#include "api/records/core_user_record.hpp"
-#include "api/records/records_provider_interactor_native_core.hpp"
-#include "platform/host/platform_value_coding.hpp"
+#include "lumora/api/records/core_user_record.hpp"
+#include "lumora/api/records/records_provider_interactor_native_core.hpp"
+#include "lumora/platform/host/platform_value_coding.hpp"
 #include "tests/api/records/records_test_support.hpp"
 
 namespace LumoraSearch {

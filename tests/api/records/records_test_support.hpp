@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "api/records/favorite_record.hpp"
-#include "api/records/history_record.hpp"
-#include "api/values/core_user_records_layer_protocol.hpp"
-#include "platform/host/file_manager.hpp"
-#include "platform/host/main_queue.hpp"
-#include "platform/host/pumped_queue.hpp"
+#include "lumora/api/records/favorite_record.hpp"
+#include "lumora/api/records/history_record.hpp"
+#include "lumora/api/values/core_user_records_layer_protocol.hpp"
+#include "lumora/platform/host/file_manager.hpp"
+#include "lumora/platform/host/main_queue.hpp"
+#include "lumora/platform/host/pumped_queue.hpp"
 #include "tests/api/values/log_capture.hpp"
 #include "tests/platform/host/host_test_support.hpp"
 

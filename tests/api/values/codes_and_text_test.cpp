@@ -8,11 +8,11 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "api/values/country.hpp"
-#include "api/values/dovu.hpp"
-#include "api/values/language.hpp"
-#include "api/values/text_equivalence.hpp"
-#include "platform/host/preferred_languages.hpp"
+#include "lumora/api/values/country.hpp"
+#include "lumora/api/values/dovu.hpp"
+#include "lumora/api/values/language.hpp"
+#include "lumora/api/values/text_equivalence.hpp"
+#include "lumora/platform/host/preferred_languages.hpp"
 
 namespace LumoraSearch {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "api/engines/core_engine_link.hpp"
-#include "api/values/search_response.hpp"
-#include "model/search_response.hpp"
+#include "lumora/api/engines/core_engine_link.hpp"
+#include "lumora/api/values/search_response.hpp"
+#include "lumora/model/search_response.hpp"
 
 namespace LumoraSearch::test {
 

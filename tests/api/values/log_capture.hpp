@@ -3,9 +3,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "api/logging/logger.hpp"
+#include "lumora/api/logging/logger.hpp"
 
 namespace LumoraSearch::test {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "api/values/reverse_geocoding_options.hpp"
-#include "api/values/search_options.hpp"
-#include "platform/host/preferred_languages.hpp"
+#include "lumora/api/values/reverse_geocoding_options.hpp"
+#include "lumora/api/values/search_options.hpp"
+#include "lumora/platform/host/preferred_languages.hpp"
 #include "tests/api/values/log_capture.hpp"
 
 namespace LumoraSearch {

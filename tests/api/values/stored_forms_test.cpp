@@ -6,16 +6,16 @@
 
 #include <functional>
 
-#include "api/values/address.hpp"
-#include "api/values/bounding_box.hpp"
-#include "api/values/dovu.hpp"
-#include "api/values/dump_description.hpp"
-#include "api/values/route.hpp"
-#include "api/values/search_request_options.hpp"
-#include "api/values/search_result_accuracy.hpp"
-#include "api/values/search_result_metadata.hpp"
-#include "api/values/search_result_type.hpp"
-#include "api/values/task_values.hpp"
+#include "lumora/api/values/address.hpp"
+#include "lumora/api/values/bounding_box.hpp"
+#include "lumora/api/values/dovu.hpp"
+#include "lumora/api/values/dump_description.hpp"
+#include "lumora/api/values/route.hpp"
+#include "lumora/api/values/search_request_options.hpp"
+#include "lumora/api/values/search_result_accuracy.hpp"
+#include "lumora/api/values/search_result_metadata.hpp"
+#include "lumora/api/values/search_result_type.hpp"
+#include "lumora/api/values/task_values.hpp"
 #include "tests/api/values/core_answer_builder.hpp"
 #include "tests/platform/host/host_test_support.hpp"
 

@@ -2,8 +2,8 @@
 // center call for, with each kind's fields filled from the core record.
 #include <gtest/gtest.h>
 
-#include "api/values/core_backed_suggestion.hpp"
-#include "api/values/search_response_info.hpp"
+#include "lumora/api/values/core_backed_suggestion.hpp"
+#include "lumora/api/values/search_response_info.hpp"
 #include "tests/api/values/core_answer_builder.hpp"
 
 namespace LumoraSearch {

@@ -5,14 +5,14 @@
 
 #include <unordered_set>
 
-#include "api/values/address.hpp"
-#include "api/values/address_components.hpp"
-#include "api/values/bounding_box.hpp"
-#include "api/values/country.hpp"
-#include "api/values/language.hpp"
-#include "api/values/search_error.hpp"
-#include "api/values/search_result_metadata.hpp"
-#include "api/values/task_values.hpp"
+#include "lumora/api/values/address.hpp"
+#include "lumora/api/values/address_components.hpp"
+#include "lumora/api/values/bounding_box.hpp"
+#include "lumora/api/values/country.hpp"
+#include "lumora/api/values/language.hpp"
+#include "lumora/api/values/search_error.hpp"
+#include "lumora/api/values/search_result_metadata.hpp"
+#include "lumora/api/values/task_values.hpp"
 #include "tests/api/values/core_answer_builder.hpp"
 #include "tests/api/values/log_capture.hpp"
 

@@ -8,9 +8,9 @@
 #include <set>
 #include <sstream>
 
-#include "core/engine/search_engine.hpp"
-#include "model/geo_utils.hpp"
-#include "platform/common/bindings/tile_store.hpp"
+#include "lumora/core/engine/search_engine.hpp"
+#include "lumora/model/geo_utils.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
 #include "tests/offline/engine/front/front_fixture.hpp"
 #include "tests/support/fixture_region.hpp"
 

@@ -6,8 +6,8 @@
 #include <future>
 #include <thread>
 
-#include "core/engine/search_engine.hpp"
-#include "platform/common/bindings/tile_store.hpp"
+#include "lumora/core/engine/search_engine.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
 #include "tests/offline/engine/front/front_fixture.hpp"
 
 namespace lumora::search {

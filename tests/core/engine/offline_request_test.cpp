@@ -1,4 +1,4 @@
-#include "core/engine/offline_request.hpp"
+#include "lumora/core/engine/offline_request.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include <future>
 #include <thread>
 
-#include "model/common_platform_client.hpp"
-#include "platform/common/events_service.hpp"
-#include "platform/common/log.hpp"
-#include "platform/common/settings_service.hpp"
+#include "lumora/model/common_platform_client.hpp"
+#include "lumora/platform/common/events_service.hpp"
+#include "lumora/platform/common/log.hpp"
+#include "lumora/platform/common/settings_service.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace lumora::search {

@@ -5,9 +5,9 @@
 #include <future>
 #include <thread>
 
-#include "core/engine/search_engine.hpp"
-#include "platform/common/bindings/tile_store.hpp"
-#include "platform/common/util.hpp"
+#include "lumora/core/engine/search_engine.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
+#include "lumora/platform/common/util.hpp"
 
 namespace lumora::search {
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <thread>
 
-#include "core/engine/search_engine.hpp"
+#include "lumora/core/engine/search_engine.hpp"
 #include "tests/support/fake_service.hpp"
 
 namespace lumora::search {

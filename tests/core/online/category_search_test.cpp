@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/online/category_search.hpp"
+#include "lumora/core/online/category_search.hpp"
 
 namespace lumora::search {
 namespace {

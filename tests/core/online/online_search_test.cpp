@@ -4,9 +4,9 @@
 #include <atomic>
 #include <future>
 
-#include "core/engine/search_engine.hpp"
-#include "core/user_records/user_records_layer.hpp"
-#include "platform/common/log.hpp"
+#include "lumora/core/engine/search_engine.hpp"
+#include "lumora/core/user_records/user_records_layer.hpp"
+#include "lumora/platform/common/log.hpp"
 #include "tests/support/fake_service.hpp"
 
 namespace lumora::search {

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/online/request_builder.hpp"
-#include "core/online/search_requests_registry.hpp"
+#include "lumora/core/online/request_builder.hpp"
+#include "lumora/core/online/search_requests_registry.hpp"
 
 namespace lumora::search {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "model/common_platform_client.hpp"
-#include "core/online/search_online.hpp"
-#include "platform/common/manual_scheduler.hpp"
+#include "lumora/core/online/search_online.hpp"
+#include "lumora/model/common_platform_client.hpp"
+#include "lumora/platform/common/manual_scheduler.hpp"
 #include "tests/support/fake_service.hpp"
 
 namespace lumora::search {

@@ -1,4 +1,4 @@
-#include "core/results/autofill_parser.hpp"
+#include "lumora/core/results/autofill_parser.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // never throws, and never hands out text that is not UTF-8.
 #include <gtest/gtest.h>
 
-#include "core/results/autofill_parser.hpp"
-#include "core/results/geocoding_parser.hpp"
-#include "core/results/lookout_parser.hpp"
-#include "core/results/omni_parser.hpp"
+#include "lumora/core/results/autofill_parser.hpp"
+#include "lumora/core/results/geocoding_parser.hpp"
+#include "lumora/core/results/lookout_parser.hpp"
+#include "lumora/core/results/omni_parser.hpp"
+#include "lumora/text/utf.hpp"
 #include "tests/core/results/parsed_result_expectations.hpp"
 #include "tests/support/result_texts.hpp"
-#include "text/utf.hpp"
 
 namespace lumora::search::parser {
 namespace {

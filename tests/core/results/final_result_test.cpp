@@ -1,4 +1,4 @@
-#include "core/results/final_result.hpp"
+#include "lumora/core/results/final_result.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/results/geocoding_parser.hpp"
+#include "lumora/core/results/geocoding_parser.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/results/lookout_parser.hpp"
+#include "lumora/core/results/lookout_parser.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/results/omni_parser.hpp"
+#include "lumora/core/results/omni_parser.hpp"
 #include "tests/core/results/json_value.hpp"
 #include "tests/core/results/parsed_result_expectations.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/results/omni_parser.hpp"
+#include "lumora/core/results/omni_parser.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/results/final_result.hpp"
+#include "lumora/core/results/final_result.hpp"
 
 namespace lumora::search {
 

@@ -1,4 +1,4 @@
-#include "core/results/response_finalizer.hpp"
+#include "lumora/core/results/response_finalizer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/results/results_set.hpp"
+#include "lumora/core/results/results_set.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "core/results/search_parser.hpp"
+#include "lumora/core/results/search_parser.hpp"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <string>
 
-#include "core/results/from_string.hpp"
+#include "lumora/core/results/from_string.hpp"
 #include "tests/core/results/json_value.hpp"
 #include "tests/core/results/parsed_result_expectations.hpp"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/results/search_response_builder.hpp"
-#include "core/user_records/user_records_search.hpp"
+#include "lumora/core/results/search_response_builder.hpp"
+#include "lumora/core/user_records/user_records_search.hpp"
 #include "tests/core/user_records/layers_fixture.hpp"
 #include "tests/support/user_record_builder.hpp"
 

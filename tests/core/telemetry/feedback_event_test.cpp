@@ -1,4 +1,4 @@
-#include "core/telemetry/feedback_event.hpp"
+#include "lumora/core/telemetry/feedback_event.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/telemetry/search_online_events_sender.hpp"
+#include "lumora/core/telemetry/search_online_events_sender.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "model/geo_utils.hpp"
+#include "lumora/model/geo_utils.hpp"
 #include "tests/support/telemetry_test_support.hpp"
 
 namespace lumora::search {

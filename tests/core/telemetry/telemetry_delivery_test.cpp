@@ -5,12 +5,12 @@
 
 #include <functional>
 
-#include "core/telemetry/feedback_event.hpp"
-#include "core/telemetry/user_activity_reporter_impl.hpp"
-#include "model/search_offline_events_sender.hpp"
-#include "platform/common/events_service.hpp"
-#include "platform/common/manual_scheduler.hpp"
-#include "platform/common/settings_service.hpp"
+#include "lumora/core/telemetry/feedback_event.hpp"
+#include "lumora/core/telemetry/user_activity_reporter_impl.hpp"
+#include "lumora/model/search_offline_events_sender.hpp"
+#include "lumora/platform/common/events_service.hpp"
+#include "lumora/platform/common/manual_scheduler.hpp"
+#include "lumora/platform/common/settings_service.hpp"
 #include "tests/support/loopback_server.hpp"
 #include "tests/support/telemetry_test_support.hpp"
 

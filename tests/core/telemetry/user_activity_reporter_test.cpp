@@ -1,4 +1,4 @@
-#include "core/telemetry/user_activity_reporter.hpp"
+#include "lumora/core/telemetry/user_activity_reporter.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <limits>
 
-#include "platform/common/cleanup_manager.hpp"
-#include "platform/common/lifecycle_monitor.hpp"
-#include "platform/common/manual_scheduler.hpp"
-#include "platform/common/system_information.hpp"
-#include "platform/common/telemetry_utils.hpp"
-#include "platform/common/util.hpp"
+#include "lumora/platform/common/cleanup_manager.hpp"
+#include "lumora/platform/common/lifecycle_monitor.hpp"
+#include "lumora/platform/common/manual_scheduler.hpp"
+#include "lumora/platform/common/system_information.hpp"
+#include "lumora/platform/common/telemetry_utils.hpp"
+#include "lumora/platform/common/util.hpp"
 #include "tests/support/telemetry_test_support.hpp"
 
 namespace lumora::search {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/user_records/user_records_layers_matcher.hpp"
-#include "model/geo_utils.hpp"
+#include "lumora/core/user_records/user_records_layers_matcher.hpp"
+#include "lumora/model/geo_utils.hpp"
 
 namespace lumora::search {
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "core/results/first_name.hpp"
-#include "core/results/search_response_builder.hpp"
-#include "core/user_records/user_records_search.hpp"
-#include "model/geo_utils.hpp"
+#include "lumora/core/results/first_name.hpp"
+#include "lumora/core/results/search_response_builder.hpp"
+#include "lumora/core/user_records/user_records_search.hpp"
+#include "lumora/model/geo_utils.hpp"
+#include "lumora/text/affixes.hpp"
+#include "lumora/text/tokenize.hpp"
 #include "tests/core/user_records/layers_fixture.hpp"
 #include "tests/support/user_record_builder.hpp"
-#include "text/affixes.hpp"
-#include "text/tokenize.hpp"
 
 namespace lumora::search {
 namespace {

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/user_records/user_records_layer.hpp"
-#include "platform/common/manual_scheduler.hpp"
+#include "lumora/core/user_records/user_records_layer.hpp"
+#include "lumora/platform/common/manual_scheduler.hpp"
+#include "lumora/text/search_key.hpp"
 #include "tests/support/user_record_builder.hpp"
-#include "text/search_key.hpp"
 
 namespace lumora::search {
 namespace {

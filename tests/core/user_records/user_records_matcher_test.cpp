@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/user_records/user_records_layers_matcher.hpp"
+#include "lumora/core/user_records/user_records_layers_matcher.hpp"
 #include "tests/core/user_records/layers_fixture.hpp"
 #include "tests/support/user_record_builder.hpp"
 

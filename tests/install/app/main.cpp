@@ -2,7 +2,10 @@
 // its own named like the library's internals (own_helpers.hpp): names its own
 // data folder, loads the region package named on the command line into a
 // search engine, searches it offline, keeps the first result in its history,
-// and catches an error the library throws.
+// and catches an error the library throws. Its own macros come first, as an
+// application's may, and its own include folder too.
+#include "own_macros.hpp"
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -14,11 +17,11 @@
 #include <mutex>
 #include <string>
 
-#include "api/engines/search_engine.hpp"
-#include "api/engines/service_provider.hpp"
+#include <lumora/api/engines/search_engine.hpp>
+#include <lumora/api/engines/service_provider.hpp>
+#include <lumora/platform/host/app_folders.hpp>
+#include <lumora/platform/host/property_list_decoder.hpp>
 #include "own_helpers.hpp"
-#include "platform/host/app_folders.hpp"
-#include "platform/host/property_list_decoder.hpp"
 
 namespace {
 

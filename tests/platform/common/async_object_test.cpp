@@ -2,8 +2,8 @@
 
 #include <future>
 
-#include "platform/common/async_object.hpp"
-#include "platform/common/manual_scheduler.hpp"
+#include "lumora/platform/common/async_object.hpp"
+#include "lumora/platform/common/manual_scheduler.hpp"
 
 namespace lumora::common {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/common/events_service.hpp"
+#include "lumora/platform/common/events_service.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/log.hpp"
-#include "platform/common/settings_service.hpp"
+#include "lumora/platform/common/log.hpp"
+#include "lumora/platform/common/settings_service.hpp"
 #include "tests/platform/common/http_exchange.hpp"
 #include "tests/support/loopback_server.hpp"
 

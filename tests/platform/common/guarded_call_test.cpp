@@ -1,4 +1,4 @@
-#include "platform/common/guarded_call.hpp"
+#include "lumora/platform/common/guarded_call.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/common/failure.hpp"
+#include "lumora/platform/common/failure.hpp"
 
 namespace lumora::common {
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/common/http_service.hpp"
+#include "lumora/platform/common/http_service.hpp"
 
 namespace lumora::test {
 

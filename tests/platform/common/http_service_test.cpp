@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/common/http_service.hpp"
+#include "lumora/platform/common/http_service.hpp"
 #include "tests/platform/common/http_exchange.hpp"
 #include "tests/support/loopback_server.hpp"
 

@@ -1,6 +1,6 @@
 // Outside text quoted in error messages: valid UTF-8, control characters and
 // bad bytes escaped, cut between whole characters.
-#include "platform/common/message_excerpt.hpp"
+#include "lumora/platform/common/message_excerpt.hpp"
 
 #include <gtest/gtest.h>
 

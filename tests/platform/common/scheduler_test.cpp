@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/common/manual_scheduler.hpp"
-#include "platform/common/scheduler.hpp"
+#include "lumora/platform/common/manual_scheduler.hpp"
+#include "lumora/platform/common/scheduler.hpp"
 
 namespace lumora::common {
 namespace {

@@ -6,14 +6,14 @@
 #include <fstream>
 #include <regex>
 
-#include "platform/common/cleanup_manager.hpp"
-#include "platform/common/lifecycle_monitor.hpp"
-#include "platform/common/log.hpp"
-#include "platform/common/settings_service.hpp"
-#include "platform/common/system_information.hpp"
-#include "platform/common/telemetry_utils.hpp"
-#include "platform/common/url_policy.hpp"
-#include "platform/common/util.hpp"
+#include "lumora/platform/common/cleanup_manager.hpp"
+#include "lumora/platform/common/lifecycle_monitor.hpp"
+#include "lumora/platform/common/log.hpp"
+#include "lumora/platform/common/settings_service.hpp"
+#include "lumora/platform/common/system_information.hpp"
+#include "lumora/platform/common/telemetry_utils.hpp"
+#include "lumora/platform/common/url_policy.hpp"
+#include "lumora/platform/common/util.hpp"
 
 namespace lumora::common {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/common/bindings/tile_store.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
 
 namespace lumora::common::bindings {
 

@@ -1,7 +1,7 @@
 // The telemetry id as separate processes see it. Each id is asked for in a
 // new child process, since a process keeps the first id it got; this test
 // process itself never asks.
-#include "platform/common/telemetry_utils.hpp"
+#include "lumora/platform/common/telemetry_utils.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/util.hpp"
+#include "lumora/platform/common/util.hpp"
 
 namespace lumora::common {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/common/thread_pool.hpp"
+#include "lumora/platform/common/thread_pool.hpp"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/common/bindings/tile_store.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
 
 namespace lumora::common::bindings {
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "platform/common/bindings/tile_store_layout.hpp"
+#include "lumora/platform/common/bindings/tile_store_layout.hpp"
 #include "tests/platform/common/tagged_region.hpp"
 #include "tests/platform/common/tile_store_calls.hpp"
 

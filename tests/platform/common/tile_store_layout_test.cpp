@@ -1,4 +1,4 @@
-#include "platform/common/bindings/tile_store_layout.hpp"
+#include "lumora/platform/common/bindings/tile_store_layout.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/common/bindings/tile_store.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/common/bindings/tile_store_layout.hpp"
+#include "lumora/platform/common/bindings/tile_store_layout.hpp"
 #include "tests/platform/common/tile_store_calls.hpp"
 
 namespace lumora::common::bindings {

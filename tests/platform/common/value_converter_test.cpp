@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/common/value_converter.hpp"
+#include "lumora/platform/common/value_converter.hpp"
 
 namespace lumora::common {
 namespace {

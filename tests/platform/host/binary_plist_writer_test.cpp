@@ -9,8 +9,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/host/platform_value_coding.hpp"
-#include "platform/host/standard_coding.hpp"
+#include "lumora/platform/host/platform_value_coding.hpp"
+#include "lumora/platform/host/standard_coding.hpp"
 #include "tests/platform/host/host_test_support.hpp"
 
 namespace lumora::host {

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/common/log.hpp"
-#include "platform/host/dispatch_group.hpp"
-#include "platform/host/main_queue.hpp"
-#include "platform/host/once_value.hpp"
-#include "platform/host/pumped_queue.hpp"
+#include "lumora/platform/common/log.hpp"
+#include "lumora/platform/host/dispatch_group.hpp"
+#include "lumora/platform/host/main_queue.hpp"
+#include "lumora/platform/host/once_value.hpp"
+#include "lumora/platform/host/pumped_queue.hpp"
 
 namespace lumora::host {
 namespace {

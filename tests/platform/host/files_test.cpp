@@ -10,13 +10,13 @@
 #include <map>
 #include <thread>
 
-#include "platform/common/log.hpp"
-#include "platform/host/app_folders.hpp"
-#include "platform/host/bundle_configuration.hpp"
-#include "platform/host/file_lock.hpp"
-#include "platform/host/file_manager.hpp"
-#include "platform/host/property_list_serialization.hpp"
-#include "platform/host/user_defaults.hpp"
+#include "lumora/platform/common/log.hpp"
+#include "lumora/platform/host/app_folders.hpp"
+#include "lumora/platform/host/bundle_configuration.hpp"
+#include "lumora/platform/host/file_lock.hpp"
+#include "lumora/platform/host/file_manager.hpp"
+#include "lumora/platform/host/property_list_serialization.hpp"
+#include "lumora/platform/host/user_defaults.hpp"
 #include "tests/platform/host/host_test_support.hpp"
 
 namespace lumora::host {

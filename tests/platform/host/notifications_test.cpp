@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/main_queue.hpp"
-#include "platform/host/notification_queue.hpp"
-#include "platform/host/pumped_queue.hpp"
+#include "lumora/platform/host/main_queue.hpp"
+#include "lumora/platform/host/notification_queue.hpp"
+#include "lumora/platform/host/pumped_queue.hpp"
 
 namespace lumora::host {
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/host/platform_value_coding.hpp"
+#include "lumora/platform/host/platform_value_coding.hpp"
 #include "tests/platform/host/crafted_property_lists.hpp"
 #include "tests/platform/host/host_test_support.hpp"
 

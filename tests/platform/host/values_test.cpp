@@ -7,17 +7,17 @@
 #include <map>
 #include <unordered_set>
 
-#include "platform/host/date_components.hpp"
-#include "platform/host/duration_measurement.hpp"
-#include "platform/host/iso8601.hpp"
-#include "platform/host/locale.hpp"
-#include "platform/host/location.hpp"
-#include "platform/host/placemark.hpp"
-#include "platform/host/platform_error.hpp"
-#include "platform/host/postal_address.hpp"
-#include "platform/host/preferred_languages.hpp"
-#include "platform/host/scripted_location_manager.hpp"
-#include "platform/host/url.hpp"
+#include "lumora/platform/host/date_components.hpp"
+#include "lumora/platform/host/duration_measurement.hpp"
+#include "lumora/platform/host/iso8601.hpp"
+#include "lumora/platform/host/locale.hpp"
+#include "lumora/platform/host/location.hpp"
+#include "lumora/platform/host/placemark.hpp"
+#include "lumora/platform/host/platform_error.hpp"
+#include "lumora/platform/host/postal_address.hpp"
+#include "lumora/platform/host/preferred_languages.hpp"
+#include "lumora/platform/host/scripted_location_manager.hpp"
+#include "lumora/platform/host/url.hpp"
 
 namespace lumora::host {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "fuzz/offline/engine/forward/address_tile.hpp"
 #include "fuzz/offline/storage/fuzz_file.hpp"
-#include "offline/engine/forward/search_addr.hpp"
+#include "lumora/offline/engine/forward/search_addr.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "offline/engine/context/adm_boundaries_context.hpp"
+#include "lumora/offline/engine/context/adm_boundaries_context.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <random>
 
-#include "offline/engine/context/id_set.hpp"
-#include "offline/engine/context/ranges_holder.hpp"
+#include "lumora/offline/engine/context/id_set.hpp"
+#include "lumora/offline/engine/context/ranges_holder.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <set>
 
-#include "offline/engine/context/names_lookup.hpp"
+#include "lumora/offline/engine/context/names_lookup.hpp"
 #include "tools/index_writer/id_set_writer.hpp"
 #include "tools/index_writer/temp_file.hpp"
 #include "tools/index_writer/trie_writer.hpp"

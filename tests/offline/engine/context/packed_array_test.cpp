@@ -1,6 +1,6 @@
-#include "offline/engine/context/packed_array.hpp"
+#include "lumora/offline/engine/context/packed_array.hpp"
 
-#include "offline/storage/io/files_container.hpp"
+#include "lumora/offline/storage/io/files_container.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "offline/engine/context/range_join.hpp"
+#include "lumora/offline/engine/context/range_join.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "offline/engine/context/names_lookup.hpp"
+#include "lumora/offline/engine/context/names_lookup.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <thread>
 
-#include "offline/engine/context/adm_boundaries_context.hpp"
+#include "lumora/offline/engine/context/adm_boundaries_context.hpp"
 #include "tests/offline/engine/context/boundary_fixture.hpp"
 #include "tools/index_writer/temp_file.hpp"
 

@@ -5,11 +5,11 @@
 
 #include <set>
 
-#include "offline/engine/forward/addr_sets.hpp"
-#include "offline/engine/forward/place_cells.hpp"
-#include "offline/engine/forward/place_containment.hpp"
-#include "offline/engine/forward/search_addr.hpp"
-#include "offline/engine/forward/search_places.hpp"
+#include "lumora/offline/engine/forward/addr_sets.hpp"
+#include "lumora/offline/engine/forward/place_cells.hpp"
+#include "lumora/offline/engine/forward/place_containment.hpp"
+#include "lumora/offline/engine/forward/search_addr.hpp"
+#include "lumora/offline/engine/forward/search_places.hpp"
 #include "tests/offline/engine/support/hostile_tiles.hpp"
 
 namespace {

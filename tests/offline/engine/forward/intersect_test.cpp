@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "offline/engine/forward/addr_intersect.hpp"
-#include "offline/engine/forward/addr_sets.hpp"
+#include "lumora/offline/engine/forward/addr_intersect.hpp"
+#include "lumora/offline/engine/forward/addr_sets.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
 #include "tests/offline/engine/support/place_cells.hpp"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "offline/engine/forward/pre_result_aggregator.hpp"
-#include "offline/engine/forward/ranking.hpp"
-#include "offline/engine/forward/result_iterator.hpp"
+#include "lumora/offline/engine/forward/pre_result_aggregator.hpp"
+#include "lumora/offline/engine/forward/ranking.hpp"
+#include "lumora/offline/engine/forward/result_iterator.hpp"
 
 namespace {
 

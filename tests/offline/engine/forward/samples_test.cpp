@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <random>
 
-#include "offline/engine/forward/addr_sets.hpp"
-#include "offline/engine/forward/samples_generator.hpp"
-#include "offline/engine/forward/search_addr.hpp"
+#include "lumora/offline/engine/forward/addr_sets.hpp"
+#include "lumora/offline/engine/forward/samples_generator.hpp"
+#include "lumora/offline/engine/forward/search_addr.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
 
 namespace {

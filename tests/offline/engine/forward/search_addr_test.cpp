@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "offline/engine/forward/search_addr.hpp"
+#include "lumora/offline/engine/forward/search_addr.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
 #include "tools/index_writer/id_set_writer.hpp"
 #include "tools/index_writer/trie_writer.hpp"

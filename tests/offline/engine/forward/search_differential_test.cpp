@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "offline/engine/forward/addr_intersect.hpp"
-#include "offline/engine/forward/addr_sets.hpp"
-#include "offline/engine/forward/ranking.hpp"
-#include "offline/engine/forward/search_addr.hpp"
-#include "offline/engine/forward/search_places.hpp"
+#include "lumora/offline/engine/forward/addr_intersect.hpp"
+#include "lumora/offline/engine/forward/addr_sets.hpp"
+#include "lumora/offline/engine/forward/ranking.hpp"
+#include "lumora/offline/engine/forward/search_addr.hpp"
+#include "lumora/offline/engine/forward/search_places.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
 #include "tests/offline/engine/support/place_cells.hpp"
 

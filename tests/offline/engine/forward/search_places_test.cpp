@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "offline/engine/forward/ranking.hpp"
-#include "offline/engine/forward/search_places.hpp"
+#include "lumora/offline/engine/forward/ranking.hpp"
+#include "lumora/offline/engine/forward/search_places.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "offline/engine/forward/search_addr.hpp"
+#include "lumora/offline/engine/forward/search_addr.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "offline/engine/forward/set_cache.hpp"
+#include "lumora/offline/engine/forward/set_cache.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "offline/engine/forward/addr_sets.hpp"
-#include "offline/engine/forward/place_cells.hpp"
+#include "lumora/offline/engine/forward/addr_sets.hpp"
+#include "lumora/offline/engine/forward/place_cells.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "offline/engine/forward/addr_sets.hpp"
-#include "offline/engine/forward/search_addr.hpp"
+#include "lumora/offline/engine/forward/addr_sets.hpp"
+#include "lumora/offline/engine/forward/search_addr.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/common/tile_data.hpp"
-#include "platform/common/util.hpp"
+#include "lumora/platform/common/tile_data.hpp"
+#include "lumora/platform/common/util.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
 
 namespace lumora::search::fixture {

@@ -1,10 +1,10 @@
 // The front's four offline events, received at an events endpoint on this machine.
 #include <gtest/gtest.h>
 
-#include "model/platform_client.hpp"
-#include "offline/engine/front/search_offline.hpp"
-#include "platform/common/events_service.hpp"
-#include "platform/common/settings_service.hpp"
+#include "lumora/model/platform_client.hpp"
+#include "lumora/offline/engine/front/search_offline.hpp"
+#include "lumora/platform/common/events_service.hpp"
+#include "lumora/platform/common/settings_service.hpp"
 #include "tests/offline/engine/front/front_fixture.hpp"
 #include "tests/support/loopback_server.hpp"
 #include "tests/support/telemetry_test_support.hpp"

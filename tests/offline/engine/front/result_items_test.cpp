@@ -6,10 +6,10 @@
 #include <numeric>
 #include <random>
 
-#include "model/geo_utils.hpp"
-#include "offline/engine/front/accumulator.hpp"
-#include "offline/engine/front/region_workers.hpp"
-#include "offline/engine/front/result_conversion.hpp"
+#include "lumora/model/geo_utils.hpp"
+#include "lumora/offline/engine/front/accumulator.hpp"
+#include "lumora/offline/engine/front/region_workers.hpp"
+#include "lumora/offline/engine/front/result_conversion.hpp"
 #include "tests/offline/engine/front/front_fixture.hpp"
 #include "tools/index_writer/temp_file.hpp"
 

@@ -1,4 +1,4 @@
-#include "offline/engine/front/search_offline.hpp"
+#include "lumora/offline/engine/front/search_offline.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <mutex>
 #include <thread>
 
-#include "offline/engine/context/id_set.hpp"
-#include "offline/engine/front/tile_coverage.hpp"
-#include "platform/common/log.hpp"
+#include "lumora/offline/engine/context/id_set.hpp"
+#include "lumora/offline/engine/front/tile_coverage.hpp"
+#include "lumora/platform/common/log.hpp"
 #include "tests/offline/engine/front/front_fixture.hpp"
 #include "tests/support/telemetry_test_support.hpp"
 #include "tools/index_writer/id_set_writer.hpp"

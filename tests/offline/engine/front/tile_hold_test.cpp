@@ -1,4 +1,4 @@
-#include "offline/engine/front/tile_hold.hpp"
+#include "lumora/offline/engine/front/tile_hold.hpp"
 
 #include <gtest/gtest.h>
 

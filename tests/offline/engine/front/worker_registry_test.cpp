@@ -1,4 +1,4 @@
-#include "offline/engine/front/worker_registry.hpp"
+#include "lumora/offline/engine/front/worker_registry.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "offline/engine/language/settings.hpp"
+#include "lumora/offline/engine/language/settings.hpp"
 
 namespace {
 

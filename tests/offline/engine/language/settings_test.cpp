@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "offline/engine/language/builtin_config.hpp"
-#include "offline/engine/language/settings.hpp"
-#include "offline/storage/meta/compress_meta_info.hpp"
+#include "lumora/offline/engine/language/builtin_config.hpp"
+#include "lumora/offline/engine/language/settings.hpp"
+#include "lumora/offline/storage/meta/compress_meta_info.hpp"
 
 namespace {
 

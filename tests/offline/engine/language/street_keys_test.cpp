@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "offline/engine/language/street_keys.hpp"
-#include "offline/storage/meta/compress_meta_info.hpp"
+#include "lumora/offline/engine/language/street_keys.hpp"
+#include "lumora/offline/storage/meta/compress_meta_info.hpp"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "offline/engine/language/tokenizer.hpp"
-#include "offline/storage/meta/compress_meta_info.hpp"
+#include "lumora/offline/engine/language/tokenizer.hpp"
+#include "lumora/offline/storage/meta/compress_meta_info.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "offline/engine/regions/offline_regions_store.hpp"
+#include "lumora/offline/engine/regions/offline_regions_store.hpp"
 
 namespace lumora::search {
 namespace {

@@ -4,9 +4,9 @@
 #include <future>
 #include <thread>
 
-#include "offline/engine/regions/tile_store_observer.hpp"
-#include "platform/common/bindings/tile_store.hpp"
-#include "platform/common/util.hpp"
+#include "lumora/offline/engine/regions/tile_store_observer.hpp"
+#include "lumora/platform/common/bindings/tile_store.hpp"
+#include "lumora/platform/common/util.hpp"
 
 namespace lumora::search {
 namespace {

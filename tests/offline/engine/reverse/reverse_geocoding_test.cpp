@@ -1,11 +1,11 @@
-#include "offline/engine/reverse/reverse_geocoding.hpp"
+#include "lumora/offline/engine/reverse/reverse_geocoding.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "offline/engine/context/adm_boundaries_context.hpp"
+#include "lumora/offline/engine/context/adm_boundaries_context.hpp"
 #include "tests/offline/engine/context/boundary_fixture.hpp"
 #include "tools/index_writer/temp_file.hpp"
 

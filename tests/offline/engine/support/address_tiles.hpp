@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "offline/engine/context/search_context_addr.hpp"
+#include "lumora/offline/engine/context/search_context_addr.hpp"
 #include "tools/engine_keys/engine_key_rules.hpp"
 #include "tools/index_writer/address_tile_writer.hpp"
 #include "tools/index_writer/boundary_tile_writer.hpp"

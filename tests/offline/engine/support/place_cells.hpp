@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "offline/engine/forward/place_cells.hpp"
+#include "lumora/offline/engine/forward/place_cells.hpp"
 
 namespace enginetest {
 

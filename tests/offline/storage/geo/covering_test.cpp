@@ -1,4 +1,4 @@
-#include "offline/storage/geo/covering.hpp"
+#include "lumora/offline/storage/geo/covering.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "offline/storage/geo/geo_index.hpp"
+#include "lumora/offline/storage/geo/geo_index.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "offline/storage/util/buffer_vector.hpp"
+#include "lumora/offline/storage/util/buffer_vector.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "offline/storage/io/files_container.hpp"
+#include "lumora/offline/storage/io/files_container.hpp"
 #include "tests/support/common_log_capture.hpp"
 #include "tools/index_writer/container_writer.hpp"
 #include "tools/index_writer/temp_file.hpp"

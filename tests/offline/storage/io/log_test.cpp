@@ -1,4 +1,4 @@
-#include "offline/storage/util/log.hpp"
+#include "lumora/offline/storage/util/log.hpp"
 
 #include <gtest/gtest.h>
 

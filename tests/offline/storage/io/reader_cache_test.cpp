@@ -1,12 +1,12 @@
-#include "offline/storage/io/reader_cache.hpp"
+#include "lumora/offline/storage/io/reader_cache.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <random>
 
-#include "offline/storage/io/cached_file_reader.hpp"
-#include "offline/storage/io/files_container.hpp"
+#include "lumora/offline/storage/io/cached_file_reader.hpp"
+#include "lumora/offline/storage/io/files_container.hpp"
 #include "tools/index_writer/container_writer.hpp"
 #include "tools/index_writer/temp_file.hpp"
 

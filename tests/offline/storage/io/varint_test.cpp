@@ -1,8 +1,8 @@
-#include "offline/storage/io/varint.hpp"
+#include "lumora/offline/storage/io/varint.hpp"
 
 #include <gtest/gtest.h>
 
-#include "offline/storage/io/reader_source.hpp"
+#include "lumora/offline/storage/io/reader_source.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "offline/storage/points/point_vector.hpp"
+#include "lumora/offline/storage/points/point_vector.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "offline/storage/meta/compress_meta_info.hpp"
+#include "lumora/offline/storage/meta/compress_meta_info.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "offline/storage/regions/boundaries_holder.hpp"
+#include "lumora/offline/storage/regions/boundaries_holder.hpp"
 #include "tools/index_writer/region_writer.hpp"
 #include "tools/index_writer/temp_file.hpp"
 

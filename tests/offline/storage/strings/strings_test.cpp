@@ -2,9 +2,9 @@
 
 #include <random>
 
-#include "offline/storage/strings/dd_key_value_vector.hpp"
-#include "offline/storage/strings/hnumbers_container.hpp"
-#include "offline/storage/strings/strings_container_bucket.hpp"
+#include "lumora/offline/storage/strings/dd_key_value_vector.hpp"
+#include "lumora/offline/storage/strings/hnumbers_container.hpp"
+#include "lumora/offline/storage/strings/strings_container_bucket.hpp"
 #include "tools/index_writer/point_writer.hpp"
 #include "tools/index_writer/strings_writer.hpp"
 #include "tools/index_writer/succinct_writer.hpp"

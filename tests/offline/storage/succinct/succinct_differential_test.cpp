@@ -3,12 +3,12 @@
 
 #include <random>
 
-#include "offline/storage/io/cached_file_reader.hpp"
-#include "offline/storage/io/files_container.hpp"
-#include "offline/storage/succinct/compressed_list.hpp"
-#include "offline/storage/succinct/ef_increasing_vector.hpp"
-#include "offline/storage/succinct/elias_fano.hpp"
-#include "offline/storage/succinct/rs_bit_vector.hpp"
+#include "lumora/offline/storage/io/cached_file_reader.hpp"
+#include "lumora/offline/storage/io/files_container.hpp"
+#include "lumora/offline/storage/succinct/compressed_list.hpp"
+#include "lumora/offline/storage/succinct/ef_increasing_vector.hpp"
+#include "lumora/offline/storage/succinct/elias_fano.hpp"
+#include "lumora/offline/storage/succinct/rs_bit_vector.hpp"
 #include "tools/index_writer/container_writer.hpp"
 #include "tools/index_writer/succinct_writer.hpp"
 #include "tools/index_writer/temp_file.hpp"

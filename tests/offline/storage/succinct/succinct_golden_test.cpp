@@ -1,9 +1,9 @@
 // Hand-written bytes, so that the writer and the readers cannot share a misreading.
 #include <gtest/gtest.h>
 
-#include "offline/storage/succinct/compressed_list.hpp"
-#include "offline/storage/succinct/elias_fano.hpp"
-#include "offline/storage/succinct/rs_bit_vector.hpp"
+#include "lumora/offline/storage/succinct/compressed_list.hpp"
+#include "lumora/offline/storage/succinct/elias_fano.hpp"
+#include "lumora/offline/storage/succinct/rs_bit_vector.hpp"
 #include "tests/offline/storage/hand_bytes.hpp"
 
 namespace {

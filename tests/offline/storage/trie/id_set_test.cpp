@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "offline/storage/coding/id_set_leaf.hpp"
+#include "lumora/offline/storage/coding/id_set_leaf.hpp"
 #include "tools/index_writer/id_set_writer.hpp"
 
 namespace {

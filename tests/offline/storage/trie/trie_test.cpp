@@ -3,8 +3,8 @@
 #include <random>
 #include <set>
 
-#include "offline/storage/trie/names_search_index.hpp"
-#include "offline/storage/trie/trie.hpp"
+#include "lumora/offline/storage/trie/names_search_index.hpp"
+#include "lumora/offline/storage/trie/trie.hpp"
 #include "tests/offline/storage/hand_bytes.hpp"
 #include "tests/support/common_log_capture.hpp"
 #include "tools/index_writer/id_set_writer.hpp"

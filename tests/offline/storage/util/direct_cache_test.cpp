@@ -1,4 +1,4 @@
-#include "offline/storage/util/direct_cache.hpp"
+#include "lumora/offline/storage/util/direct_cache.hpp"
 
 #include <gtest/gtest.h>
 

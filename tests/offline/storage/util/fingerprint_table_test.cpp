@@ -1,4 +1,4 @@
-#include "offline/storage/util/fingerprint_table.hpp"
+#include "lumora/offline/storage/util/fingerprint_table.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "offline/storage/util/radix_sort.hpp"
+#include "lumora/offline/storage/util/radix_sort.hpp"
 
 #include <gtest/gtest.h>
 

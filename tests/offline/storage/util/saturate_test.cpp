@@ -1,4 +1,4 @@
-#include "offline/storage/util/saturate.hpp"
+#include "lumora/offline/storage/util/saturate.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "offline/storage/util/shared_lru_cache.hpp"
+#include "lumora/offline/storage/util/shared_lru_cache.hpp"
 
 #include <gtest/gtest.h>
 
