@@ -282,8 +282,9 @@ TEST(StoredFormsTest, HugeAndDeepInputsFailWithoutCrashing) {
   EXPECT_EQ(deepRead.error().kind, Kind::TypeMismatch);
   const auto manyRead = PropertyListDecoder::decode<Route>(host_test::readFile(manyFile));
   ASSERT_FALSE(manyRead);
-  // More values than any record file holds: refused as a whole.
-  EXPECT_EQ(manyRead.error().kind, Kind::DataCorrupted);
+  // Read whole, as the file is far below the size cap, then refused where a
+  // number stands for a coordinate pair.
+  EXPECT_EQ(manyRead.error().kind, Kind::TypeMismatch);
   const std::vector<uint8_t> garbage = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 0xff, 0xff};
   EXPECT_FALSE(PropertyListDecoder::decode<StoredValues>(garbage));
 }
