@@ -13,6 +13,7 @@
 #include "lumora/offline/engine/front/tile_coverage.hpp"
 #include "lumora/platform/common/log.hpp"
 #include "tests/offline/engine/front/front_fixture.hpp"
+#include "tests/support/common_log_capture.hpp"
 #include "tests/support/telemetry_test_support.hpp"
 #include "tools/index_writer/id_set_writer.hpp"
 #include "tools/index_writer/trie_writer.hpp"
@@ -316,31 +317,6 @@ TEST_F(SearchOfflineTest, ANamesakeDivisionNeverDisplacesItsCity) {
   }
 }
 
-// The lines the library logs while it lives.
-class CapturedLog {
- public:
-  CapturedLog() {
-    common::Log::setSink([this](common::LoggingLevel, const std::string&, const std::string& line) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(line);
-    });
-  }
-  ~CapturedLog() { common::Log::setSink({}); }
-  CapturedLog(const CapturedLog&) = delete;
-  CapturedLog& operator=(const CapturedLog&) = delete;
-
-  size_t Count(const std::string& part, const std::string& other) {
-    std::lock_guard lock(mutex_);
-    return static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const auto& line) {
-      return line.find(part) != std::string::npos && line.find(other) != std::string::npos;
-    }));
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
-
 // A boundary tile whose names file "potsdam" under an id that no id value holds.
 testsupport::Bytes BoundaryTileWithIdBeyondIdValues() {
   testsupport::ContainerWriter out;
@@ -395,14 +371,14 @@ TEST(DamagedTiles, AnswerNothingAndAreLoggedOnce) {
       const auto size = static_cast<double>(std::filesystem::file_size(path));
       std::filesystem::resize_file(path, static_cast<uintmax_t>(size * c.kept));
     }
-    CapturedLog log;
+    testsupport::CommonLogCapture log;
     for (int search = 0; search < 3; ++search) {
       response = requestOf("Potsdam");
       EXPECT_EQ(front.doSearch(response), ResultT::Done) << c.what;
       EXPECT_EQ(idsAndNames(response), std::vector<std::string>{"FR:place:3 Potsdamer Platz"})
           << c.what;
     }
-    EXPECT_EQ(log.Count("is damaged", c.logged), 1u) << c.what;
+    EXPECT_EQ(log.count("is damaged", c.logged), 1u) << c.what;
   }
 }
 
