@@ -95,6 +95,11 @@ if(NOT TARGET fuzzers)
   add_custom_target(fuzzers)
 endif()
 
+# A test program's own code, built in a release build, is optimized without
+# the costly passes: it is mostly expanded test macros and templates, and the
+# libraries it tests keep the build's full optimization.
+set(LUMORA_TEST_OPTIMIZATION $<$<NOT:$<CONFIG:Debug>>:-Og>)
+
 # lumora_add_test(NAME n SOURCES ... LIBS ... [CONCURRENCY])
 function(lumora_add_test)
   cmake_parse_arguments(T "CONCURRENCY" "NAME" "SOURCES;LIBS" ${ARGN})
@@ -103,6 +108,7 @@ function(lumora_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   target_precompile_headers(${T_NAME} REUSE_FROM lumora_test_pch)
+  target_compile_options(${T_NAME} PRIVATE ${LUMORA_TEST_OPTIMIZATION})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(labels unit)
   if(T_CONCURRENCY)
