@@ -108,6 +108,10 @@ function(lumora_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   target_precompile_headers(${T_NAME} REUSE_FROM lumora_test_pch)
+  # A unity build joins a test program's sources into one unit: they share
+  # most of what they include.
+  set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ${LUMORA_UNITY_BUILD}
+    UNITY_BUILD_BATCH_SIZE 0)
   target_compile_options(${T_NAME} PRIVATE ${LUMORA_TEST_OPTIMIZATION})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(labels unit)

@@ -6,13 +6,13 @@ namespace {
 
 using namespace std::string_literals;
 
-struct Row {
+struct FoldingRow {
   std::u32string input;
   std::u32string output;
 };
 
 TEST(MakeLowerCase, FoldsCaseInTheCoveredPages) {
-  const Row rows[] = {
+  const FoldingRow rows[] = {
       {U"", U""},
       {U"A", U"a"},
       {U"\u00C4", U"\u00E4"},

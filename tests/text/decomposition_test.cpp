@@ -8,13 +8,13 @@ namespace {
 
 using namespace std::string_literals;
 
-struct Row {
+struct DecompositionRow {
   std::u32string input;
   std::u32string output;
 };
 
 TEST(Normalize, FoldsTowardBaseCharacters) {
-  const Row rows[] = {
+  const DecompositionRow rows[] = {
       {U"", U""},
       {U"\u00A0", U" "},
       {U"\u00A8", U" "},

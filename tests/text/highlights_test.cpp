@@ -15,7 +15,7 @@ namespace {
 
 using Offsets = std::vector<std::uint32_t>;
 
-struct Row {
+struct HighlightRow {
   std::string query;
   std::string name;
   std::uint32_t k;
@@ -23,7 +23,7 @@ struct Row {
 };
 
 TEST(GetHighlights, MatchesNameWordsToQueryTokens) {
-  const Row rows[] = {
+  const HighlightRow rows[] = {
       {"", "Main Street", 1, {}},
       {" ,, ", "Main Street", 1, {}},
       {"main", "", 1, {}},

@@ -6,14 +6,14 @@
 
 namespace {
 
-struct Row {
+struct HouseNumberRow {
   std::string text;
   std::string houseNumber;
   std::string street;
 };
 
 TEST(SplitHNandStreet, SplitsLeadingOrTrailingNumber) {
-  const Row rows[] = {
+  const HouseNumberRow rows[] = {
       {"12 Main St", "12", "Main St"},
       {"12, Main St", "12", "Main St"},
       {"Main St 12", "", "Main St 12"},

@@ -4,13 +4,13 @@
 
 namespace {
 
-struct Row {
+struct AsciiRow {
   std::u32string input;
   std::u32string output;
 };
 
 TEST(Latin2AsciiInplace, SpellsLettersInAscii) {
-  const Row rows[] = {
+  const AsciiRow rows[] = {
       {U"", U""},
       {U"\u00E6\u0153\u0142", U"aeoel"},
       {U"\u0195", U"hv"},

@@ -9,13 +9,13 @@ namespace {
 
 using namespace std::string_literals;
 
-struct Row {
+struct SearchKeyRow {
   std::string input;
   std::string key;
 };
 
 TEST(Normalize, MakesSearchKeys) {
-  const Row rows[] = {
+  const SearchKeyRow rows[] = {
       {"", ""},
       {"Stra\u00DFe", "strasse"},
       {"STRASSE", "strasse"},

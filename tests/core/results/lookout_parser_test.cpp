@@ -9,7 +9,7 @@ namespace {
 
 using Entry = FinalResult::Address::ContextEntry;
 
-FinalResult suggestion(std::string_view members) {
+FinalResult lookoutSuggestion(std::string_view members) {
   ParsedResults parsed;
   const std::string text = R"({"suggestions": [{"name": "n", )" + std::string(members) + "}]}";
   EXPECT_TRUE(LookoutParser::parseSuggest(text, parsed)) << text;
@@ -111,7 +111,7 @@ TEST(LookoutSuggestion, IdsCoordinatesAndContext) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.members);
-    c.check(suggestion(c.members));
+    c.check(lookoutSuggestion(c.members));
   }
 }
 

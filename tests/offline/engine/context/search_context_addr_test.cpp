@@ -8,11 +8,13 @@
 namespace {
 
 using enginetest::AddressPoint;
+using enginetest::kBerlin;
+using enginetest::kBrandenburg;
+using enginetest::kMitte;
+using enginetest::kPotsdam;
 using enginetest::Tiles;
 using search::Type;
 using testsupport::XY;
-
-constexpr uint32_t kBerlin = 1, kBrandenburg = 0, kMitte = 2, kPotsdam = 3;
 
 std::vector<AddressPoint> Points() {
   return {

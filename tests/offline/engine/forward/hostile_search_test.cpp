@@ -85,9 +85,8 @@ TEST(HostileSearch, BoxesThatMissTheGridFileNoCells) {
     idset::VectorWithErrors ids{{idset::MakeIdValue(place, 0)}, true};
     return search::addr::PlaceCells(*set.MakeCopy(ids), tiles.Context());
   };
-  constexpr uint32_t kBerlin = 1, kPotsdam = 3;
-  EXPECT_EQ(cellsOf(kBerlin).Cells().size(), 2u);
-  EXPECT_TRUE(cellsOf(kPotsdam).Cells().empty());
+  EXPECT_EQ(cellsOf(enginetest::kBerlin).Cells().size(), 2u);
+  EXPECT_TRUE(cellsOf(enginetest::kPotsdam).Cells().empty());
 }
 
 }  // namespace

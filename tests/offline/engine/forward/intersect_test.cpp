@@ -13,8 +13,10 @@ using search::addr::PlaceSet;
 using search::addr::PostcodeSet;
 using search::addr::StreetSet;
 using Values = std::vector<idset::IdValue>;
-
-constexpr uint32_t kBrandenburg = 0, kBerlin = 1, kMitte = 2, kPotsdam = 3;
+using enginetest::kBerlin;
+using enginetest::kBrandenburg;
+using enginetest::kMitte;
+using enginetest::kPotsdam;
 
 class Intersection : public ::testing::Test {
  protected:

@@ -10,10 +10,9 @@
 
 namespace {
 
+using enginetest::kBerlin;
 using search::SearchResult;
 using search::Type;
-
-constexpr uint32_t kBerlin = 1;
 
 class AddressSearch : public ::testing::Test {
  protected:

@@ -6,9 +6,10 @@
 
 namespace {
 
+using enginetest::kBerlin;
+using enginetest::kBrandenburg;
+using enginetest::kMitte;
 using search::SearchResult;
-
-constexpr uint32_t kBrandenburg = 0, kBerlin = 1, kMitte = 2;
 
 class PlacesSearch : public ::testing::Test {
  protected:

@@ -1,20 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "lumora/offline/engine/language/street_keys.hpp"
-#include "lumora/offline/storage/meta/compress_meta_info.hpp"
+#include "tests/offline/engine/language/no_country_settings.hpp"
 
 namespace {
 
-using Matrix = std::vector<std::vector<std::u32string>>;
+using testsupport::NoCountrySettings;
 
-search::SettingsHandle Builtin() {
-  return vobr::util::CompressMetaInfo::GetCountryCodeSettings("", search::GetBuiltinSettings());
-}
+using Matrix = std::vector<std::vector<std::u32string>>;
 
 Matrix Readings(const std::u32string& token, bool prefix) {
   search::street::SynonymMatrix m;
   m.push_back({});  // cleared first
-  search::street::StreetToken2Trie(Builtin(), token, prefix, m);
+  search::street::StreetToken2Trie(NoCountrySettings(), token, prefix, m);
   Matrix out;
   for (const auto& alternative : m)
     out.emplace_back(alternative.begin(), alternative.end());
@@ -37,7 +35,7 @@ TEST(StreetKeys, NamesAsKeys) {
       {U"", U""},
   };
   for (const auto& [name, key] : cases)
-    EXPECT_EQ(search::GetStreetNameAsKey(Builtin(), name), key);
+    EXPECT_EQ(search::GetStreetNameAsKey(NoCountrySettings(), name), key);
 }
 
 TEST(StreetKeys, SynonymReadings) {
@@ -73,7 +71,7 @@ TEST(StreetKeys, SynonymReadings) {
 }
 
 TEST(StreetKeys, StopWords) {
-  const auto h = Builtin();
+  const auto h = NoCountrySettings();
   EXPECT_TRUE(search::IsStopWord(h, U"the"));
   EXPECT_FALSE(search::IsStopWord(h, U"them"));
   EXPECT_TRUE(search::IsStopWord(h, U"ein"));

@@ -3,15 +3,13 @@
 #include <stdexcept>
 
 #include "lumora/offline/engine/language/tokenizer.hpp"
-#include "lumora/offline/storage/meta/compress_meta_info.hpp"
+#include "tests/offline/engine/language/no_country_settings.hpp"
 
 namespace {
 
-using Words = std::vector<std::u32string>;
+using testsupport::NoCountrySettings;
 
-search::SettingsHandle Builtin() {
-  return vobr::util::CompressMetaInfo::GetCountryCodeSettings("", search::GetBuiltinSettings());
-}
+using Words = std::vector<std::u32string>;
 
 Words TokensOf(const search::Tokenizer& t) {
   return Words(t.Tokens().begin(), t.Tokens().end());
@@ -38,7 +36,7 @@ TEST(Tokenizer, QueriesIntoTokensAndPrefix) {
       {"\xEF\xBC\x91\xEF\xBC\x92 a b", {U"12", U"b"}, U"b", false},  // full-width digits
       {"0123456789", {U"0123456789"}, U"0123456789", false},
   };
-  search::Tokenizer t(Builtin());
+  search::Tokenizer t(NoCountrySettings());
   for (const Case& c : cases) {
     EXPECT_EQ(t.Set(c.query), !c.tokens.empty()) << c.query;
     EXPECT_EQ(TokensOf(t), c.tokens) << c.query;
@@ -49,7 +47,7 @@ TEST(Tokenizer, QueriesIntoTokensAndPrefix) {
 }
 
 TEST(Tokenizer, LongQueriesKeepTheirFirst32Words) {
-  search::Tokenizer t(Builtin());
+  search::Tokenizer t(NoCountrySettings());
   std::string query;
   for (int i = 0; i < 40; ++i)
     query += (i % 5 == 0 ? "the" : "w" + std::to_string(i)) + " ";
@@ -75,7 +73,7 @@ TEST(Tokenizer, LongQueriesKeepTheirFirst32Words) {
 }
 
 TEST(Tokenizer, InvalidUtf8LeavesItEmpty) {
-  search::Tokenizer t(Builtin());
+  search::Tokenizer t(NoCountrySettings());
   ASSERT_TRUE(t.Set("main"));
   EXPECT_THROW(t.Set("ma\xC3in"), std::range_error);
   EXPECT_TRUE(t.Tokens().empty());
@@ -85,7 +83,7 @@ TEST(Tokenizer, InvalidUtf8LeavesItEmpty) {
 }
 
 TEST(Tokenizer, HouseNumberFactor) {
-  search::Tokenizer t(Builtin());
+  search::Tokenizer t(NoCountrySettings());
   t.Set("12-");
   EXPECT_EQ(t.GetHNMatchedFactor("12-14", 0), 2u);
   EXPECT_EQ(t.GetHNMatchedFactor("121", 0), 2u);
@@ -120,10 +118,10 @@ TEST(Tokenizer, MatchedCounts) {
       {"a b c d", {"d", "c", "b", "a", "e"}, 3},  // "a" is a stop word
       {"12 12", {"12", "12", "12"}, 2},
   };
-  search::Tokenizer q(Builtin());
+  search::Tokenizer q(NoCountrySettings());
   for (const Case& c : cases) {
     q.Set(c.query);
-    search::Tokenizer candidate(Builtin());
+    search::Tokenizer candidate(NoCountrySettings());
     for (const std::string& text : c.candidate)
       candidate.AppendTokens(text);
     EXPECT_EQ(q.GetMatchedCount(candidate), c.count) << c.query;

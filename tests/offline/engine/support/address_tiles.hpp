@@ -23,6 +23,7 @@ inline testsupport::MetaSpec TileMeta() {
 
 // Places: 0 Brandenburg (region, rank 5), 1 Berlin (locality, rank 10) in it,
 // 2 Mitte (unranked neighbourhood) in Berlin, 3 Potsdam (locality, rank 8).
+constexpr uint32_t kBrandenburg = 0, kBerlin = 1, kMitte = 2, kPotsdam = 3;
 inline testsupport::BoundaryTileSpec Boundaries() {
   using testsupport::Polygon;
   auto box = [](double x0, double y0, double x1, double y1) {

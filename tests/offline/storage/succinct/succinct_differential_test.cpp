@@ -9,6 +9,7 @@
 #include "lumora/offline/storage/succinct/ef_increasing_vector.hpp"
 #include "lumora/offline/storage/succinct/elias_fano.hpp"
 #include "lumora/offline/storage/succinct/rs_bit_vector.hpp"
+#include "tests/offline/storage/succinct/map_structure.hpp"
 #include "tools/index_writer/container_writer.hpp"
 #include "tools/index_writer/succinct_writer.hpp"
 #include "tools/index_writer/temp_file.hpp"
@@ -19,14 +20,7 @@ using succinct::mapper::MemoryBytes;
 using testsupport::Bits;
 using testsupport::Bytes;
 using testsupport::ByteWriter;
-
-template <class S>
-S Map(const Bytes& bytes) {
-  succinct::mapper::map_visitor<MemoryBytes> v(MemoryBytes(bytes.data(), bytes.size(), "t"));
-  S s;
-  s.map(v);
-  return s;
-}
+using testsupport::MapStructure;
 
 Bits RandomBits(size_t n, double density, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -42,7 +36,7 @@ class RankSelect : public testing::TestWithParam<double> {};
 TEST_P(RankSelect, MatchesBruteForce) {
   const Bits bits = RandomBits(200000 + 77, GetParam(), 11);
   const Bytes bytes = testsupport::RsBitVectorBytes(bits);
-  auto rs = Map<succinct::rs_bit_vector_t<MemoryBytes>>(bytes);
+  auto rs = MapStructure<succinct::rs_bit_vector_t<MemoryBytes>>(bytes);
   std::vector<uint64_t> ones;
   uint64_t rank = 0;
   for (size_t i = 0; i < bits.size(); ++i) {
@@ -78,7 +72,7 @@ TEST_P(EliasFano, SelectAndRangesMatchTheValues) {
     values.push_back(v += rng() % GetParam().maxGap);
   ByteWriter w;
   testsupport::WriteEliasFano(w, values, {}, GetParam().overflowSpan);
-  auto ef = Map<succinct::elias_fano_t<MemoryBytes>>(w.Data());
+  auto ef = MapStructure<succinct::elias_fano_t<MemoryBytes>>(w.Data());
   ASSERT_EQ(ef.size(), values.size());
   for (size_t i = 0; i < values.size(); ++i)
     ASSERT_EQ(ef.select(i), values[i]) << i;
@@ -96,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, EliasFano,
 TEST(EliasFano, ZeroLowWidthLastRange) {
   ByteWriter w;
   testsupport::WriteEliasFano(w, {0, 0, 1, 4}, uint8_t{0});
-  auto ef = Map<succinct::elias_fano_t<MemoryBytes>>(w.Data());
+  auto ef = MapStructure<succinct::elias_fano_t<MemoryBytes>>(w.Data());
   EXPECT_EQ(ef.select_range(2), std::make_pair(uint64_t{1}, uint64_t{4}));
   EXPECT_THROW(ef.select_range(3), kvist::IOException);
 }
@@ -105,7 +99,7 @@ TEST(CompressedList, StoresValuePlusOneWithoutItsTopBit) {
   const std::vector<uint64_t> values = {0, 1, 2, 3, 6, 7, 123456789, 0};
   ByteWriter w;
   testsupport::WriteCompressedList(w, values);
-  auto list = Map<succinct::elias_fano_compressed_list_t<MemoryBytes>>(w.Data());
+  auto list = MapStructure<succinct::elias_fano_compressed_list_t<MemoryBytes>>(w.Data());
   ASSERT_EQ(list.size(), values.size());
   for (size_t i = 0; i < values.size(); ++i)
     EXPECT_EQ(list[i], values[i]) << i;
@@ -153,11 +147,12 @@ TEST(SuccinctDamage, TruncatedAndInconsistentLayoutsAreRefused) {
   const Bytes good = testsupport::RsBitVectorBytes(RandomBits(5000, 0.3, 1));
   for (size_t cut : {0ul, 7ul, 20ul, good.size() / 2, good.size() - 9}) {
     const Bytes bytes(good.begin(), good.begin() + static_cast<long>(cut));
-    EXPECT_THROW(Map<succinct::rs_bit_vector_t<MemoryBytes>>(bytes), kvist::IOException) << cut;
+    EXPECT_THROW(MapStructure<succinct::rs_bit_vector_t<MemoryBytes>>(bytes), kvist::IOException)
+        << cut;
   }
   Bytes lying = good;
   lying[0] = 0xFF;  // more bits than words
-  EXPECT_THROW(Map<succinct::rs_bit_vector_t<MemoryBytes>>(lying), kvist::IOException);
+  EXPECT_THROW(MapStructure<succinct::rs_bit_vector_t<MemoryBytes>>(lying), kvist::IOException);
 }
 
 }  // namespace

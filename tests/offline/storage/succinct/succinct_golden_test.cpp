@@ -5,22 +5,15 @@
 #include "lumora/offline/storage/succinct/elias_fano.hpp"
 #include "lumora/offline/storage/succinct/rs_bit_vector.hpp"
 #include "tests/offline/storage/hand_bytes.hpp"
+#include "tests/offline/storage/succinct/map_structure.hpp"
 
 namespace {
 
 using succinct::mapper::MemoryBytes;
+using testsupport::MapStructure;
 using Bytes = std::vector<uint8_t>;
 
 using Hand = golden::HandBytes;
-
-template <class S>
-S Map(const Bytes& bytes, uint64_t* end = nullptr) {
-  succinct::mapper::map_visitor<MemoryBytes> v(MemoryBytes(bytes.data(), bytes.size(), "hand"));
-  S s;
-  s.map(v);
-  if (end) *end = v.position();
-  return s;
-}
 
 // 2, 3, 5, 9, 12: universe 13, low width 1, high parts 1 1 2 4 6 at bits 1 2 4 7 10.
 Bytes FiveValueEliasFano() {
@@ -37,7 +30,7 @@ Bytes FiveValueEliasFano() {
 TEST(SuccinctGolden, EliasFanoOfFiveValues) {
   const Bytes bytes = FiveValueEliasFano();
   uint64_t end = 0;
-  auto ef = Map<succinct::elias_fano_t<MemoryBytes>>(bytes, &end);
+  auto ef = MapStructure<succinct::elias_fano_t<MemoryBytes>>(bytes, &end);
   EXPECT_EQ(end, bytes.size());
   ASSERT_EQ(ef.size(), 5u);
   const uint64_t want[] = {2, 3, 5, 9, 12};
@@ -58,7 +51,7 @@ TEST(SuccinctGolden, TwelveBitRankSelect) {
   h.u64(4).u64(0).u64(subs).u64(6).u64(0);
   h.u64(1).u64(0);
   h.u64(1).u64(0);
-  auto rs = Map<succinct::rs_bit_vector_t<MemoryBytes>>(h.b);
+  auto rs = MapStructure<succinct::rs_bit_vector_t<MemoryBytes>>(h.b);
   const uint64_t ranks[] = {0, 0, 1, 1, 1, 2, 3, 3, 4, 5, 5, 5, 6};
   for (uint64_t i = 0; i <= 12; ++i)
     EXPECT_EQ(rs.rank(i), ranks[i]) << i;
