@@ -100,9 +100,11 @@ endif()
 # libraries it tests keep the build's full optimization.
 set(LUMORA_TEST_OPTIMIZATION $<$<NOT:$<CONFIG:Debug>>:-Og>)
 
-# lumora_add_test(NAME n SOURCES ... LIBS ... [CONCURRENCY])
+# lumora_add_test(NAME n SOURCES ... LIBS ... [CONCURRENCY] [LONG])
+# LONG: among the slowest programs; ctest starts these first, so that on few
+# cores none is left running alone at the end.
 function(lumora_add_test)
-  cmake_parse_arguments(T "CONCURRENCY" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "CONCURRENCY;LONG" "NAME" "SOURCES;LIBS" ${ARGN})
   find_package(GTest REQUIRED)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -120,6 +122,9 @@ function(lumora_add_test)
     add_dependencies(concurrency_tests ${T_NAME})
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT 600)
+  if(T_LONG)
+    set_tests_properties(${T_NAME} PROPERTIES COST 1000)
+  endif()
 endfunction()
 
 # lumora_add_benchmark(NAME n SOURCES ... LIBS ...)
