@@ -1,6 +1,6 @@
 #include "lumora/platform/host/property_list_serialization.hpp"
 
-#include "lumora/platform/host/binary_plist_shape.hpp"
+#include "lumora/platform/host/binary_plist_reader.hpp"
 #include "lumora/platform/host/utf8_validation.hpp"
 
 #include <plist/plist.h>
@@ -43,6 +43,7 @@ std::optional<double> exactDateSeconds(plist_t node) {
   return std::bit_cast<double>(bits);
 }
 
+// XML lists: libplist's tree into a value tree.
 class Reader {
  public:
   explicit Reader(size_t maxValues) : maxValues_(maxValues) {}
@@ -159,32 +160,35 @@ bool xmlNestsTooDeeply(std::string_view text) {
   return false;
 }
 
-common::Expected<PropertyListValue, DecodingError> parse(std::span<const uint8_t> bytes,
-                                                         bool binaryOnly) {
-  if (bytes.size() > kMaxInputBytes) return makeUnexpected(corrupted("The data is too large."));
-  const auto budget = readBudget(bytes.size());
+common::Expected<PropertyListValue, DecodingError> readXml(std::span<const uint8_t> bytes) {
   const auto* data = reinterpret_cast<const char*>(bytes.data());
-  const auto length = static_cast<uint32_t>(bytes.size());
-  const bool binary = bytes.size() >= 8 && plist_is_binary(data, length);
-  if (binaryOnly && !binary) {
-    return makeUnexpected(corrupted("The given data was not a binary property list."));
-  }
   plist_t root = nullptr;
-  if (binary) {
-    if (auto why = checkBinaryShape(bytes, kMaxDepth, budget)) {
-      return makeUnexpected(
-          corrupted("The given data was not a valid property list (" + *why + ")."));
-    }
-    plist_from_bin(data, length, &root);
-  } else if (!bytes.empty()) {
+  if (!bytes.empty()) {
     if (xmlNestsTooDeeply(std::string_view(data, bytes.size()))) {
       return makeUnexpected(corrupted("The property list nests too deeply."));
     }
-    plist_from_xml(data, length, &root);
+    plist_from_xml(data, static_cast<uint32_t>(bytes.size()), &root);
   }
   PlistPtr owned(root);
   if (!root) return makeUnexpected(corrupted("The given data was not a valid property list."));
-  return Reader(budget.values).read(root);
+  return Reader(readBudget(bytes.size()).values).read(root);
+}
+
+common::Expected<PropertyListValue, DecodingError> parse(std::span<const uint8_t> bytes,
+                                                         bool binaryOnly) {
+  if (bytes.size() > kMaxInputBytes) return makeUnexpected(corrupted("The data is too large."));
+  if (!hasBinaryHeader(bytes)) {
+    if (binaryOnly) {
+      return makeUnexpected(corrupted("The given data was not a binary property list."));
+    }
+    return readXml(bytes);
+  }
+  auto tree = readBinaryTree(bytes, kMaxDepth, readBudget(bytes.size()));
+  if (!tree) {
+    return makeUnexpected(
+        corrupted("The given data was not a valid property list (" + tree.error() + ")."));
+  }
+  return std::move(*tree);
 }
 
 }  // namespace
@@ -198,7 +202,7 @@ std::optional<std::string> whyNotReadBack(std::span<const uint8_t> binary) {
   if (binary.size() > kMaxInputBytes) {
     return "larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
   }
-  return checkBinaryShape(binary, kMaxDepth, readBudget(binary.size()));
+  return checkBinary(binary, kMaxDepth, readBudget(binary.size()));
 }
 
 common::Expected<PropertyListValue, DecodingError> readBinary(std::span<const uint8_t> bytes) {

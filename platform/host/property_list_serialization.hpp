@@ -1,7 +1,7 @@
-// Property-list files: a value tree to the binary format (our own writer)
-// and back (read through libplist). Reading is bounded: deep nesting,
-// oversized input or more values than the input's size allows give a
-// data-corrupted error, never a crash.
+// Property-list files: a value tree to the binary format and back (our own
+// writer and reader), and XML configuration files read through libplist.
+// Reading is bounded: deep nesting, oversized input or more values than the
+// input's size allows give a data-corrupted error, never a crash.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lumora/platform/common/expected.hpp"
-#include "lumora/platform/host/binary_plist_shape.hpp"
+#include "lumora/platform/host/binary_plist_reader.hpp"
 #include "lumora/platform/host/coding_error.hpp"
 #include "lumora/platform/host/property_list_value.hpp"
 
@@ -20,8 +20,8 @@ namespace lumora::host::property_list {
 inline constexpr size_t kMaxDepth = 256;
 inline constexpr size_t kMaxInputBytes = 64u << 20;
 
-// What reading a list may cost, in proportion to its size: libplist copies
-// a shared object out at each reference, so a small file of references to
+// What reading a list may cost, in proportion to its size: a shared object
+// is copied out at each reference, so a small file of references to
 // one long text would otherwise cost far more than its bytes. Every
 // reference takes at least a byte and our writer shares only texts and
 // scalars, so its lists hold no more values than bytes.

@@ -27,11 +27,15 @@ void PropertyListDictionary::set(std::string key, PropertyListValue value) {
 
 std::optional<PropertyListDictionary> PropertyListDictionary::fromEntries(
     std::vector<Entry> entries) {
-  const auto byKey = [](const Entry& a, const Entry& b) { return a.first < b.first; };
-  std::sort(entries.begin(), entries.end(), byKey);
-  const auto sameKey = [](const Entry& a, const Entry& b) { return a.first == b.first; };
-  if (std::adjacent_find(entries.begin(), entries.end(), sameKey) != entries.end()) {
-    return std::nullopt;
+  // Lists of our writer hold their keys in order already.
+  const auto notBefore = [](const Entry& a, const Entry& b) { return !(a.first < b.first); };
+  if (std::adjacent_find(entries.begin(), entries.end(), notBefore) != entries.end()) {
+    const auto byKey = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+    std::sort(entries.begin(), entries.end(), byKey);
+    const auto sameKey = [](const Entry& a, const Entry& b) { return a.first == b.first; };
+    if (std::adjacent_find(entries.begin(), entries.end(), sameKey) != entries.end()) {
+      return std::nullopt;
+    }
   }
   PropertyListDictionary dict;
   dict.entries_ = std::move(entries);

@@ -1,6 +1,7 @@
 // Fuzzes the binary property-list reader and the decoder: any input gives a
-// value or a decoding error, and whatever decodes and encodes again reads
-// back to the same bytes.
+// value or a decoding error, the writer's check lets through what the reader
+// reads (and the reader all it lets through but repeated keys), and whatever
+// decodes and encodes again reads back to the same bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -25,6 +26,10 @@ void roundTrip(const T& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span bytes(data, size);
+  const auto read = property_list::readBinary(bytes);
+  const bool passesCheck = !property_list::whyNotReadBack(bytes);
+  const bool repeatsKey = !read && read.error().debugDescription.ends_with("(repeated key).");
+  if (read.hasValue() != passesCheck && !(passesCheck && repeatsKey)) std::abort();
   if (auto tree = PropertyListDecoder::decode<PropertyListValue>(bytes)) roundTrip(*tree);
   if (auto records = PropertyListDecoder::decode<std::vector<fuzz::FuzzRecord>>(bytes)) {
     roundTrip(*records);

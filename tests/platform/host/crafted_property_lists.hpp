@@ -8,35 +8,60 @@
 
 namespace lumora::host::test {
 
-// An array of `count` references to one ASCII text: a file about `count`
-// bytes long that libplist expands to `count` copies of the text.
-inline std::vector<uint8_t> referencesToOneText(uint32_t count, const std::string& text) {
+// `value` as `width` big-endian bytes at the end of `bytes`.
+inline void putBigEndian(std::vector<uint8_t>& bytes, uint64_t value, int width) {
+  for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+    bytes.push_back(value >> shift & 0xFF);
+}
+
+// A list of `objects`, each given as its bytes (marker, contents and
+// references of `refWidth` bytes), laid out one after another with an
+// offset table of eight-byte offsets; `top` is the root's number.
+inline std::vector<uint8_t> craftedList(const std::vector<std::vector<uint8_t>>& objects,
+                                        uint8_t refWidth = 1, uint64_t top = 0) {
   std::vector<uint8_t> bytes{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
-  const auto put = [&bytes](uint64_t value, int width) {
-    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
-      bytes.push_back(value >> shift & 0xFF);
-  };
-  const auto marker = [&](uint8_t kind, uint64_t length) {
-    bytes.push_back(kind | 0x0F);
-    bytes.push_back(0x13);  // an 8-byte count follows
-    put(length, 8);
-  };
-  const uint64_t arrayAt = bytes.size();
-  marker(0xA0, count);
-  bytes.insert(bytes.end(), count, 1);  // one-byte references to object 1
-  const uint64_t textAt = bytes.size();
-  marker(0x50, text.size());
-  bytes.insert(bytes.end(), text.begin(), text.end());
+  std::vector<uint64_t> offsets;
+  for (const auto& object : objects) {
+    offsets.push_back(bytes.size());
+    bytes.insert(bytes.end(), object.begin(), object.end());
+  }
   const uint64_t tableAt = bytes.size();
-  put(arrayAt, 8);
-  put(textAt, 8);
+  for (const uint64_t offset : offsets)
+    putBigEndian(bytes, offset, 8);
   bytes.insert(bytes.end(), 6, 0);
   bytes.push_back(8);  // offset width
-  bytes.push_back(1);  // reference width
-  put(2, 8);           // objects
-  put(0, 8);           // top
-  put(tableAt, 8);
+  bytes.push_back(refWidth);
+  putBigEndian(bytes, objects.size(), 8);
+  putBigEndian(bytes, top, 8);
+  putBigEndian(bytes, tableAt, 8);
   return bytes;
+}
+
+// An array of `count` references to one ASCII text: a file about `count`
+// bytes long that expands to `count` copies of the text.
+inline std::vector<uint8_t> referencesToOneText(uint32_t count, const std::string& text) {
+  std::vector<uint8_t> array{0xAF, 0x13};  // an 8-byte count follows
+  putBigEndian(array, count, 8);
+  array.insert(array.end(), count, 1);  // one-byte references to object 1
+  std::vector<uint8_t> ascii{0x5F, 0x13};
+  putBigEndian(ascii, text.size(), 8);
+  ascii.insert(ascii.end(), text.begin(), text.end());
+  return craftedList({array, ascii});
+}
+
+// `levels` arrays, each holding `fanOut` references to the next, ending in
+// the integer 1; `cycle` points the last array back at the first instead.
+inline std::vector<uint8_t> chainedArrays(uint32_t levels, uint8_t fanOut, bool cycle = false) {
+  std::vector<std::vector<uint8_t>> objects;
+  for (uint32_t i = 0; i < levels; ++i) {
+    std::vector<uint8_t> array{static_cast<uint8_t>(0xA0 | fanOut)};
+    const uint32_t next = cycle && i + 1 == levels ? 0 : i + 1;
+    for (uint8_t k = 0; k < fanOut; ++k)
+      putBigEndian(array, next, 4);
+    objects.push_back(std::move(array));
+  }
+  objects.push_back({0x10, 1});
+  return craftedList(objects, 4);
 }
 
 }  // namespace lumora::host::test

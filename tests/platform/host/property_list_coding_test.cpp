@@ -106,6 +106,7 @@ struct Coding<Place> {
 
 namespace {
 
+using test::chainedArrays;
 using test::oracleDump;
 using test::oracleWrite;
 using test::TempFolder;
@@ -308,38 +309,6 @@ TEST(PropertyListCodingTest, NumbersConvertOnlyWhenExact) {
   EXPECT_FALSE(PropertyListDecoder::decodeValue<int>(PropertyListValue(std::nan(""))));
   EXPECT_FALSE(PropertyListDecoder::decodeValue<int64_t>(PropertyListValue(9.3e18)));
   EXPECT_FALSE(PropertyListDecoder::decodeValue<bool>(PropertyListValue(int64_t{1})));
-}
-
-// A binary property list of `levels` arrays, each holding `fanOut`
-// references to the next, ending in the integer 1; `cycle` points the last
-// array back at the first instead.
-std::vector<uint8_t> chainedArrays(uint32_t levels, uint8_t fanOut, bool cycle = false) {
-  std::vector<uint8_t> bytes{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
-  std::vector<uint32_t> offsets;
-  auto put32 = [&bytes](uint64_t value, int width) {
-    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
-      bytes.push_back(value >> shift & 0xFF);
-  };
-  for (uint32_t i = 0; i < levels; ++i) {
-    offsets.push_back(static_cast<uint32_t>(bytes.size()));
-    bytes.push_back(0xA0 | fanOut);
-    const uint32_t next = cycle && i + 1 == levels ? 0 : i + 1;
-    for (uint8_t k = 0; k < fanOut; ++k)
-      put32(next, 4);
-  }
-  offsets.push_back(static_cast<uint32_t>(bytes.size()));
-  bytes.push_back(0x10);
-  bytes.push_back(1);
-  const size_t tableAt = bytes.size();
-  for (uint32_t offset : offsets)
-    put32(offset, 4);
-  bytes.insert(bytes.end(), 6, 0);
-  bytes.push_back(4);
-  bytes.push_back(4);
-  put32(offsets.size(), 8);
-  put32(0, 8);
-  put32(tableAt, 8);
-  return bytes;
 }
 
 TEST(PropertyListCodingTest, HostileFilesGiveDataCorrupted) {

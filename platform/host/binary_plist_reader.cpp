@@ -1,0 +1,393 @@
+#include "lumora/platform/host/binary_plist_reader.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "lumora/platform/common/failure.hpp"
+
+namespace lumora::host::property_list {
+namespace {
+
+constexpr std::string_view kMagic = "bplist00";
+constexpr size_t kTrailerSize = 32;
+// Dates whose microseconds fit in 64 bits.
+constexpr double kMaxDateSeconds = 9.0e12;
+
+struct Failure : common::Failure {
+  using common::Failure::Failure;
+};
+
+uint64_t readBigEndian(const uint8_t* at, size_t width) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < width; ++i)
+    value = value << 8 | at[i];
+  return value;
+}
+
+// The kinds of object, by the high nibble of their marker.
+enum Marker : uint8_t {
+  kSimple = 0x0,
+  kInteger = 0x1,
+  kReal = 0x2,
+  kDate = 0x3,
+  kData = 0x4,
+  kAscii = 0x5,
+  kUtf16 = 0x6,
+  kArray = 0xA,
+  kDictionary = 0xD,
+};
+
+// One object as its marker describes it; what it spans lies before the
+// offset table.
+struct Object {
+  Marker marker;
+  // Simple objects: the low nibble. Scalars: their width in bytes. Texts
+  // and data: their units. Containers: their entries.
+  uint64_t count;
+  // Where its bytes or references start.
+  const uint8_t* at;
+};
+
+// Header, trailer and offset table, checked once; objects found through it
+// are checked to lie before the table.
+class Layout {
+ public:
+  explicit Layout(std::span<const uint8_t> bytes) : bytes_(bytes) {
+    if (!hasBinaryHeader(bytes)) throw Failure{"no header"};
+    if (bytes.size() < kMagic.size() + kTrailerSize) throw Failure{"too short"};
+    const uint8_t* trailer = bytes.data() + bytes.size() - kTrailerSize;
+    offsetWidth_ = trailer[6];
+    refWidth_ = trailer[7];
+    const uint64_t objectCount = readBigEndian(trailer + 8, 8);
+    const uint64_t top = readBigEndian(trailer + 16, 8);
+    const uint64_t tableAt = readBigEndian(trailer + 24, 8);
+    const size_t trailerAt = bytes.size() - kTrailerSize;
+    if (offsetWidth_ < 1 || offsetWidth_ > 8 || refWidth_ < 1 || refWidth_ > 8) {
+      throw Failure{"bad widths"};
+    }
+    if (objectCount == 0 || top >= objectCount || tableAt < kMagic.size() || tableAt > trailerAt ||
+        objectCount > (trailerAt - tableAt) / offsetWidth_) {
+      throw Failure{"bad offset table"};
+    }
+    objectCount_ = objectCount;
+    top_ = top;
+    tableAt_ = tableAt;
+  }
+
+  uint64_t objectCount() const { return objectCount_; }
+  uint64_t top() const { return top_; }
+
+  // The `index`th reference of a container.
+  uint64_t reference(const Object& container, uint64_t index) const {
+    const uint64_t object = readBigEndian(container.at + index * refWidth_, refWidth_);
+    if (object >= objectCount_) throw Failure{"reference out of range"};
+    return object;
+  }
+
+  Object object(uint64_t index) const {
+    const uint64_t offset =
+        readBigEndian(bytes_.data() + tableAt_ + index * offsetWidth_, offsetWidth_);
+    if (offset < kMagic.size() || offset >= tableAt_) throw Failure{"object offset out of range"};
+    const uint8_t* at = bytes_.data() + offset;
+    const uint8_t marker = *at >> 4;
+    const uint8_t low = *at & 0x0F;
+    ++at;
+    switch (marker) {
+      case kSimple:
+        if (low != 0x8 && low != 0x9) break;
+        return {kSimple, low, at};
+      case kInteger:
+        // Sixteen-byte integers too, as other writers store unsigned
+        // numbers above 2^63; their low eight bytes are the number.
+        if (low > 4) break;
+        return scalar(kInteger, size_t{1} << low, at);
+      case kReal:
+        if (low != 2 && low != 3) break;
+        return scalar(kReal, size_t{1} << low, at);
+      case kDate:
+        if (low != 3) break;
+        return scalar(kDate, 8, at);
+      case kData:
+      case kAscii:
+        return counted(static_cast<Marker>(marker), low, at, 1);
+      case kUtf16:
+        return counted(kUtf16, low, at, 2);
+      case kArray:
+        return counted(kArray, low, at, refWidth_);
+      case kDictionary:
+        return counted(kDictionary, low, at, 2 * refWidth_);
+    }
+    throw Failure{"unknown object"};
+  }
+
+ private:
+  size_t roomAfter(const uint8_t* at) const {
+    return static_cast<size_t>(bytes_.data() + tableAt_ - at);
+  }
+
+  Object scalar(Marker marker, size_t width, const uint8_t* at) const {
+    if (width > roomAfter(at)) throw Failure{"object runs past the objects"};
+    return {marker, width, at};
+  }
+
+  // A count in the low nibble, or 0xF and an integer of up to eight bytes.
+  Object counted(Marker marker, uint8_t low, const uint8_t* at, size_t unitBytes) const {
+    uint64_t count = low;
+    if (low == 0x0F) {
+      if (roomAfter(at) < 1 || (*at & 0xF0) != 0x10) throw Failure{"bad count"};
+      const size_t width = size_t{1} << (*at & 0x0F);
+      if (width > 8 || 1 + width > roomAfter(at)) throw Failure{"bad count"};
+      count = readBigEndian(at + 1, width);
+      at += 1 + width;
+    }
+    if (count > roomAfter(at) / unitBytes) throw Failure{"object runs past the objects"};
+    return {marker, count, at};
+  }
+
+  std::span<const uint8_t> bytes_;
+  size_t offsetWidth_ = 0;
+  size_t refWidth_ = 0;
+  uint64_t objectCount_ = 0;
+  uint64_t top_ = 0;
+  size_t tableAt_ = 0;
+};
+
+uint16_t utf16Unit(const Object& text, uint64_t index) {
+  return static_cast<uint16_t>(text.at[2 * index] << 8 | text.at[2 * index + 1]);
+}
+
+double realValue(const Object& real) {
+  if (real.count == 4) {
+    return std::bit_cast<float>(static_cast<uint32_t>(readBigEndian(real.at, 4)));
+  }
+  return std::bit_cast<double>(readBigEndian(real.at, 8));
+}
+
+// Walks the graph once: an object met again adds what it expanded to the
+// first time, without a second walk.
+class Checker {
+ public:
+  Checker(const Layout& layout, size_t maxDepth, ReadBudget budget)
+      : layout_(layout), maxDepth_(maxDepth), budget_(budget), states_(layout.objectCount()) {}
+
+  void check() { visit(layout_.top(), 0); }
+
+ private:
+  struct Expanded {
+    uint64_t values = 0;
+    uint64_t textBytes = 0;
+  };
+
+  struct State {
+    bool done = false;
+    bool onPath = false;
+    size_t height = 0;
+    Expanded size;
+  };
+
+  void visit(uint64_t index, size_t depth) {
+    if (depth > maxDepth_) throw Failure{"nested too deeply"};
+    State& state = states_[index];
+    if (state.onPath) throw Failure{"cycle"};
+    if (state.done) {
+      if (depth + state.height > maxDepth_) throw Failure{"nested too deeply"};
+      add(state.size);
+      return;
+    }
+    const Object object = layout_.object(index);
+    const Expanded before = total_;
+    add({1, 0});
+    size_t height = 0;
+    switch (object.marker) {
+      case kDate: {
+        const double seconds = std::bit_cast<double>(readBigEndian(object.at, 8));
+        if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxDateSeconds) {
+          throw Failure{"invalid date"};
+        }
+        break;
+      }
+      case kData:
+        add({0, object.count});
+        break;
+      case kAscii:
+      case kUtf16:
+        checkText(object);
+        break;
+      case kArray:
+      case kDictionary: {
+        const bool isDictionary = object.marker == kDictionary;
+        const uint64_t refs = isDictionary ? 2 * object.count : object.count;
+        state.onPath = true;
+        for (uint64_t i = 0; i < refs; ++i) {
+          const uint64_t child = layout_.reference(object, i);
+          if (isDictionary && i < object.count) {
+            const Marker key = layout_.object(child).marker;
+            if (key != kAscii && key != kUtf16) throw Failure{"key is not text"};
+          }
+          visit(child, depth + 1);
+          height = std::max(height, states_[child].height + 1);
+        }
+        states_[index].onPath = false;
+        break;
+      }
+      default:
+        break;
+    }
+    State& finished = states_[index];
+    finished.done = true;
+    finished.height = height;
+    finished.size = {total_.values - before.values, total_.textBytes - before.textBytes};
+  }
+
+  // ASCII, or well-paired UTF-16; U+0000 in neither.
+  void checkText(const Object& text) {
+    const bool utf16 = text.marker == kUtf16;
+    bool expectLow = false;
+    for (uint64_t i = 0; i < text.count; ++i) {
+      const uint32_t unit = utf16 ? utf16Unit(text, i) : text.at[i];
+      const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+      const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+      if (unit == 0 || (!utf16 && unit >= 0x80) || low != expectLow || (expectLow && high)) {
+        throw Failure{"malformed text"};
+      }
+      expectLow = high;
+    }
+    if (expectLow) throw Failure{"malformed text"};
+    // As UTF-8, a UTF-16 unit takes up to three bytes.
+    add({0, utf16 ? text.count * 3 : text.count});
+  }
+
+  void add(Expanded size) {
+    total_.values += size.values;
+    total_.textBytes += size.textBytes;
+    if (total_.values > budget_.values) throw Failure{"too many values"};
+    if (total_.textBytes > budget_.textBytes) throw Failure{"too much text"};
+  }
+
+  const Layout& layout_;
+  size_t maxDepth_;
+  ReadBudget budget_;
+  std::vector<State> states_;
+  Expanded total_;
+};
+
+// Builds the tree of a graph that the checker let through: every object
+// and reference in it is known good, its depth and size within bounds.
+class Builder {
+ public:
+  explicit Builder(const Layout& layout) : layout_(layout) {}
+
+  PropertyListValue build(uint64_t index) const {
+    const Object object = layout_.object(index);
+    switch (object.marker) {
+      case kSimple:
+        return PropertyListValue(object.count == 0x9);
+      case kInteger: {
+        // Of sixteen bytes, the low eight.
+        const size_t skipped = object.count > 8 ? object.count - 8 : 0;
+        const uint64_t bits = readBigEndian(object.at + skipped, object.count - skipped);
+        return PropertyListValue(static_cast<int64_t>(bits));
+      }
+      case kReal:
+        return PropertyListValue(realValue(object));
+      case kDate:
+        return PropertyListValue(
+            Date::fromSecondsSinceReference(std::bit_cast<double>(readBigEndian(object.at, 8))));
+      case kData:
+        return PropertyListValue(PropertyListData(object.at, object.at + object.count));
+      case kAscii:
+      case kUtf16:
+        return PropertyListValue(text(object));
+      case kArray: {
+        PropertyListArray items;
+        items.reserve(object.count);
+        for (uint64_t i = 0; i < object.count; ++i)
+          items.push_back(build(layout_.reference(object, i)));
+        return PropertyListValue(std::move(items));
+      }
+      case kDictionary: {
+        std::vector<PropertyListDictionary::Entry> entries;
+        entries.reserve(object.count);
+        for (uint64_t i = 0; i < object.count; ++i) {
+          entries.emplace_back(text(layout_.object(layout_.reference(object, i))),
+                               build(layout_.reference(object, object.count + i)));
+        }
+        auto dictionary = PropertyListDictionary::fromEntries(std::move(entries));
+        if (!dictionary) throw Failure{"repeated key"};
+        return PropertyListValue(std::move(*dictionary));
+      }
+    }
+    throw Failure{"unknown object"};
+  }
+
+ private:
+  // Checked text: ASCII as it is, UTF-16 to UTF-8.
+  static std::string text(const Object& object) {
+    if (object.marker == kAscii) {
+      return std::string(reinterpret_cast<const char*>(object.at), object.count);
+    }
+    std::string utf8;
+    utf8.reserve(object.count * 3);
+    for (uint64_t i = 0; i < object.count; ++i) {
+      uint32_t point = utf16Unit(object, i);
+      if (point >= 0xD800 && point <= 0xDBFF) {
+        point = 0x10000 + ((point - 0xD800) << 10) + (utf16Unit(object, ++i) - 0xDC00);
+      }
+      appendUtf8(utf8, point);
+    }
+    return utf8;
+  }
+
+  static void appendUtf8(std::string& out, uint32_t point) {
+    if (point < 0x80) {
+      out += static_cast<char>(point);
+    } else if (point < 0x800) {
+      out += static_cast<char>(0xC0 | point >> 6);
+      out += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+      out += static_cast<char>(0xE0 | point >> 12);
+      out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | point >> 18);
+      out += static_cast<char>(0x80 | (point >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+  }
+
+  const Layout& layout_;
+};
+
+}  // namespace
+
+bool hasBinaryHeader(std::span<const uint8_t> bytes) {
+  return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
+}
+
+std::optional<std::string> checkBinary(std::span<const uint8_t> bytes, size_t maxDepth,
+                                       ReadBudget budget) {
+  try {
+    Checker(Layout(bytes), maxDepth, budget).check();
+    return std::nullopt;
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+}
+
+common::Expected<PropertyListValue, std::string> readBinaryTree(std::span<const uint8_t> bytes,
+                                                                size_t maxDepth,
+                                                                ReadBudget budget) {
+  try {
+    const Layout layout(bytes);
+    Checker(layout, maxDepth, budget).check();
+    return Builder(layout).build(layout.top());
+  } catch (const Failure& failure) {
+    return common::makeUnexpected(std::string(failure.what()));
+  }
+}
+
+}  // namespace lumora::host::property_list

@@ -1,0 +1,39 @@
+// The binary property-list reader: a value tree straight from the bytes, in
+// time and memory in proportion to their size. Shared objects are copied
+// out at each reference, so a list's cost is that of its expanded graph: a
+// first walk visits each object once, with bounded depth, and refuses
+// cycles, references out of range, unknown objects, malformed text and
+// graphs whose expanded values, texts or depth pass the limits; only then
+// is the tree built.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/host/property_list_value.hpp"
+
+namespace lumora::host::property_list {
+
+// What a graph may expand to once shared objects are copied out.
+struct ReadBudget {
+  size_t values;
+  // Of texts and data.
+  size_t textBytes;
+};
+
+// Whether the bytes open as a binary list does ("bplist00").
+bool hasBinaryHeader(std::span<const uint8_t> bytes);
+
+// Nothing when the list would be read within the limits; else why not.
+std::optional<std::string> checkBinary(std::span<const uint8_t> bytes, size_t maxDepth,
+                                       ReadBudget budget);
+
+// The value tree of a list that passes `checkBinary` and repeats no
+// dictionary key; else why not.
+common::Expected<PropertyListValue, std::string> readBinaryTree(std::span<const uint8_t> bytes,
+                                                                size_t maxDepth, ReadBudget budget);
+
+}  // namespace lumora::host::property_list

@@ -1,0 +1,303 @@
+// The binary property-list reader against libplist as an independent
+// reader: random value trees as our writer writes them and lists that other
+// writers make read to the same tree; malformed lists give a data-corrupted
+// error naming their fault, and the writer's check agrees with the reader.
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <random>
+
+#include "lumora/platform/host/property_list_serialization.hpp"
+#include "tests/platform/host/crafted_property_lists.hpp"
+
+namespace lumora::host {
+namespace {
+
+using test::chainedArrays;
+using test::craftedList;
+using test::putBigEndian;
+using test::referencesToOneText;
+
+// libplist's tree as a value tree; nothing for what has no value of ours.
+std::optional<PropertyListValue> fromLibplist(plist_t node) {
+  switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+      uint8_t flag = 0;
+      plist_get_bool_val(node, &flag);
+      return PropertyListValue(flag != 0);
+    }
+    case PLIST_UINT: {
+      uint64_t number = 0;
+      plist_get_uint_val(node, &number);
+      return PropertyListValue(static_cast<int64_t>(number));
+    }
+    case PLIST_REAL: {
+      double number = 0;
+      plist_get_real_val(node, &number);
+      return PropertyListValue(number);
+    }
+    case PLIST_STRING: {
+      uint64_t length = 0;
+      const char* text = plist_get_string_ptr(node, &length);
+      return PropertyListValue(std::string(text, length));
+    }
+    case PLIST_DATE: {
+      int32_t seconds = 0;
+      int32_t micros = 0;
+      plist_get_date_val(node, &seconds, &micros);
+      return PropertyListValue(
+          Date::fromMicrosecondsSinceReference(int64_t{seconds} * 1'000'000 + micros));
+    }
+    case PLIST_DATA: {
+      uint64_t length = 0;
+      const auto* data = reinterpret_cast<const uint8_t*>(plist_get_data_ptr(node, &length));
+      return PropertyListValue(PropertyListData(data, data + length));
+    }
+    case PLIST_ARRAY: {
+      PropertyListArray items;
+      for (uint32_t i = 0; i < plist_array_get_size(node); ++i) {
+        auto item = fromLibplist(plist_array_get_item(node, i));
+        if (!item) return std::nullopt;
+        items.push_back(std::move(*item));
+      }
+      return PropertyListValue(std::move(items));
+    }
+    case PLIST_DICT: {
+      std::vector<PropertyListDictionary::Entry> entries;
+      plist_dict_iter iter = nullptr;
+      plist_dict_new_iter(node, &iter);
+      for (;;) {
+        char* key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(node, iter, &key, &item);
+        if (!item) break;
+        std::string name = key;
+        std::free(key);
+        auto value = fromLibplist(item);
+        if (!value) return std::nullopt;
+        entries.emplace_back(std::move(name), std::move(*value));
+      }
+      std::free(iter);
+      auto dictionary = PropertyListDictionary::fromEntries(std::move(entries));
+      if (!dictionary) return std::nullopt;
+      return PropertyListValue(std::move(*dictionary));
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<PropertyListValue> readByLibplist(const std::vector<uint8_t>& bytes) {
+  plist_t root = nullptr;
+  plist_from_bin(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
+                 &root);
+  if (!root) return std::nullopt;
+  std::unique_ptr<void, void (*)(plist_t)> owned(root, plist_free);
+  return fromLibplist(root);
+}
+
+// Random trees of every kind, with texts that repeat (the writer shares
+// them) and dates that libplist's whole microseconds hold exactly.
+class RandomTrees {
+ public:
+  explicit RandomTrees(uint32_t seed) : random_(seed) {}
+
+  PropertyListValue tree(int depth) {
+    switch (below(depth > 0 ? 8 : 6)) {
+      case 0:
+        return PropertyListValue(below(2) == 1);
+      case 1: {
+        const uint64_t bits = random_() >> below(64);
+        return PropertyListValue(static_cast<int64_t>(below(4) == 0 ? ~bits : bits));
+      }
+      case 2:
+        return PropertyListValue(
+            std::ldexp(static_cast<double>(random_()), -static_cast<int>(below(80))) -
+            static_cast<double>(below(1000)));
+      case 3: {
+        // Sixty-fourths of a second, never within the second before 2001.
+        auto ticks = static_cast<int64_t>(below(1u << 30)) * 64 + 64;
+        if (below(2) == 0) ticks = -ticks;
+        return PropertyListValue(Date::fromMicrosecondsSinceReference(ticks * 15'625));
+      }
+      case 4: {
+        PropertyListData data(below(20));
+        for (auto& byte : data)
+          byte = static_cast<uint8_t>(random_());
+        return PropertyListValue(std::move(data));
+      }
+      case 5:
+        return PropertyListValue(text());
+      case 6: {
+        PropertyListArray items(below(18));
+        for (auto& item : items)
+          item = tree(depth - 1);
+        return PropertyListValue(std::move(items));
+      }
+      default: {
+        PropertyListDictionary dictionary;
+        for (uint32_t n = below(18); n > 0; --n)
+          dictionary.set(text(), tree(depth - 1));
+        return PropertyListValue(std::move(dictionary));
+      }
+    }
+  }
+
+ private:
+  uint32_t below(uint32_t bound) { return static_cast<uint32_t>(random_() % bound); }
+
+  std::string text() {
+    static const char* const kPieces[] = {"a",          "name", "Caf\u00e9",       "\u6771\u4eac",
+                                          "\U0001F600", " ",    "fifteen chars..", "~"};
+    std::string text;
+    for (uint32_t n = below(4); n > 0; --n)
+      text += kPieces[below(std::size(kPieces))];
+    return text;
+  }
+
+  std::mt19937_64 random_;
+};
+
+TEST(BinaryPlistReaderTest, ReadsOurWritersTreesAsLibplistDoes) {
+  RandomTrees trees(38);
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    const PropertyListValue tree = trees.tree(4);
+    const auto bytes = property_list::writeBinary(tree);
+    ASSERT_TRUE(bytes) << bytes.error().description();
+    const auto ours = property_list::readBinary(*bytes);
+    ASSERT_TRUE(ours) << ours.error().description();
+    EXPECT_EQ(*ours, tree);
+    EXPECT_EQ(readByLibplist(*bytes), *ours);
+    EXPECT_EQ(property_list::whyNotReadBack(*bytes), std::nullopt);
+  }
+}
+
+std::vector<uint8_t> bytesOf(std::initializer_list<uint8_t> bytes) {
+  return bytes;
+}
+
+std::vector<uint8_t> utf16Text(std::initializer_list<uint16_t> units) {
+  std::vector<uint8_t> text{static_cast<uint8_t>(0x60 | units.size())};
+  for (const uint16_t unit : units)
+    putBigEndian(text, unit, 2);
+  return text;
+}
+
+// An array of one object, `object`, and any objects it refers to (from 2 on).
+std::vector<uint8_t> inArray(std::vector<uint8_t> object,
+                             std::vector<std::vector<uint8_t>> more = {}) {
+  more.insert(more.begin(), {{0xA1, 1}, std::move(object)});
+  return craftedList(more);
+}
+
+// Lists of other writers: what libplist reads, ours reads alike.
+TEST(BinaryPlistReaderTest, ReadsCraftedListsAsLibplistDoes) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"one text, many references", referencesToOneText(1000, "Berlin")},
+      {"shared arrays", chainedArrays(8, 2)},
+      {"nested 200 deep", chainedArrays(200, 1)},
+      {"top not the first object", craftedList({{0x10, 7}, {0xA1, 0}}, 1, 1)},
+      {"sixteen-byte integer",
+       inArray({0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE})},
+      {"four-byte real", inArray({0x22, 0x3F, 0xC0, 0, 0})},
+      {"count as a one-byte integer", inArray({0x5F, 0x10, 3, 'a', 'b', 'c'})},
+      {"UTF-16 with a surrogate pair", inArray(utf16Text({'h', 0xD83D, 0xDE00, 0xE9}))},
+      {"keys out of order",
+       inArray({0xD2, 2, 3, 4, 5}, {{0x51, 'b'}, {0x51, 'a'}, {0x09}, {0x08}})},
+      {"UTF-16 key", inArray({0xD1, 2, 3}, {utf16Text({0xFC}), {0x10, 1}})},
+      {"a key also a value", inArray({0xD1, 2, 2}, {{0x51, 'k'}})},
+      {"empty data and text", inArray({0xA2, 2, 3}, {{0x40}, {0x50}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto theirs = readByLibplist(c.bytes);
+    ASSERT_TRUE(theirs);
+    const auto ours = property_list::readBinary(c.bytes);
+    ASSERT_TRUE(ours) << ours.error().description();
+    EXPECT_EQ(*ours, *theirs);
+    EXPECT_EQ(property_list::whyNotReadBack(c.bytes), std::nullopt);
+  }
+}
+
+TEST(BinaryPlistReaderTest, MalformedListsGiveDataCorrupted) {
+  const auto valid = craftedList({{0xA2, 1, 2}, {0x51, 'a'}, {0x10, 1}});
+  std::vector<uint8_t> truncatedTrailer(valid.begin(), valid.end() - 1);
+  auto offsetPastTable = valid;
+  offsetPastTable[offsetPastTable.size() - 32 - 24 + 7] = 0xF0;  // object 0's offset
+  auto badWidth = valid;
+  badWidth[badWidth.size() - 32 + 7] = 9;
+  auto tooManyObjects = valid;
+  tooManyObjects[tooManyObjects.size() - 32 + 15] = 4;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<uint8_t> nanDate{0x33};
+  putBigEndian(nanDate, std::bit_cast<uint64_t>(nan), 8);
+  std::vector<uint8_t> farDate{0x33};
+  putBigEndian(farDate, std::bit_cast<uint64_t>(1e13), 8);
+
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* why;
+  } cases[] = {
+      {"header only", bytesOf({'b', 'p', 'l', 'i', 's', 't', '0', '0'}), "too short"},
+      {"trailer cut short", truncatedTrailer, "bad widths"},
+      {"reference width 9", badWidth, "bad widths"},
+      {"more objects than the table holds", tooManyObjects, "bad offset table"},
+      {"top out of range", craftedList({{0x09}}, 1, 1), "bad offset table"},
+      {"offset past the table", offsetPastTable, "object offset out of range"},
+      {"reference out of range", inArray({0xA1, 9}), "reference out of range"},
+      {"cycle", chainedArrays(3, 1, true), "cycle"},
+      {"array holding itself", craftedList({{0xA1, 0}}), "cycle"},
+      {"too deep", chainedArrays(300, 1), "nested too deeply"},
+      {"ASCII text above 127", inArray({0x52, 0xC3, 0xA9}), "malformed text"},
+      {"NUL in ASCII text", inArray({0x52, 'a', 0}), "malformed text"},
+      {"NUL in UTF-16 text", inArray(utf16Text({'a', 0})), "malformed text"},
+      {"unpaired high surrogate", inArray(utf16Text({0xD83D, 'a'})), "malformed text"},
+      {"high surrogate at the end", inArray(utf16Text({'a', 0xD83D})), "malformed text"},
+      {"lone low surrogate", inArray(utf16Text({0xDE00})), "malformed text"},
+      {"text past the objects", inArray({0x5F, 0x10, 200, 'a'}), "object runs past the objects"},
+      {"integer past the objects", inArray({0x13, 1}), "object runs past the objects"},
+      {"count of sixteen bytes",
+       inArray({0x5F, 0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 'a'}), "bad count"},
+      {"count not an integer", inArray({0x5F, 0x20, 1, 'a'}), "bad count"},
+      {"repeated key", inArray({0xD2, 2, 3, 4, 4}, {{0x51, 'k'}, {0x51, 'k'}, {0x09}}),
+       "repeated key"},
+      {"key not text", inArray({0xD1, 2, 2}, {{0x10, 1}}), "key is not text"},
+      {"null", inArray({0x00}), "unknown object"},
+      {"fill", inArray({0x0F}), "unknown object"},
+      {"UID", inArray({0x80, 1}), "unknown object"},
+      {"set", inArray({0xC1, 1}, {{0x09}}), "unknown object"},
+      {"32-byte integer", inArray({0x15, 0}), "unknown object"},
+      {"float date", inArray({0x32, 0, 0, 0, 0}), "unknown object"},
+      {"date not a number", inArray(nanDate), "invalid date"},
+      {"date beyond microseconds", inArray(farDate), "invalid date"},
+      {"over the value budget", chainedArrays(40, 2), "too many values"},
+      {"over the text budget", referencesToOneText(100'000, std::string(1024, 't')),
+       "too much text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto read = property_list::readBinary(c.bytes);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind, DecodingError::Kind::DataCorrupted);
+    EXPECT_EQ(read.error().debugDescription,
+              std::string("The given data was not a valid property list (") + c.why + ").");
+    // The writer's check walks the same graph without building it.
+    if (std::string_view(c.why) != "repeated key") {
+      EXPECT_EQ(property_list::whyNotReadBack(c.bytes), c.why);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumora::host
