@@ -589,7 +589,9 @@ TEST_F(LocalDataProviderTest, NoApplicationSupportKeepsRecordsInMemory) {
 
 // A child process rewrites a large history file over and over, alternating
 // two lists, and is killed at some point of a write: the file holds the
-// first content or one of the two lists, whole.
+// first content or one of the two lists, whole. Each delay is counted once
+// from the start, when the first write may still be under way, and once
+// from a write that landed, however slowly a loaded machine runs the child.
 TEST_F(LocalDataProviderTest, WriterKilledMidWriteLeavesAWholeFile) {
   constexpr size_t kRecords = 1000;
   std::vector<HistoryRecord> records;
@@ -609,26 +611,32 @@ TEST_F(LocalDataProviderTest, WriterKilledMidWriteLeavesAWholeFile) {
   const auto initial = readFile(historyFile());
 
   int killedAfterAWrite = 0;
-  for (const int delayMs : {3, 7, 15, 30, 60, 120}) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (size_t n = 0; n < 100000; ++n)
-        file.write(generations[n % 2]);
-      ::_exit(0);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer finished before it was killed";
+  for (const bool fromALandedWrite : {false, true})
+    for (const int delayMs : {3, 7, 15, 30, 60, 120}) {
+      const auto before = lumora::host::fileIdentity(historyFile());
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (size_t n = 0; n < 100000; ++n)
+          file.write(generations[n % 2]);
+        ::_exit(0);
+      }
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (fromALandedWrite && lumora::host::fileIdentity(historyFile()) == before &&
+             std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      ::kill(child, SIGKILL);
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "the writer finished before it was killed";
 
-    const auto bytes = readFile(historyFile());
-    if (bytes == initial) continue;  // killed before its first write finished
-    ++killedAfterAWrite;
-    EXPECT_TRUE(bytes == generations[0] || bytes == generations[1])
-        << "torn file after " << delayMs << " ms";
-  }
+      const auto bytes = readFile(historyFile());
+      if (bytes == initial) continue;  // killed before its first write finished
+      ++killedAfterAWrite;
+      EXPECT_TRUE(bytes == generations[0] || bytes == generations[1])
+          << "torn file after " << delayMs << " ms";
+    }
   EXPECT_GT(killedAfterAWrite, 0);
 }
 
