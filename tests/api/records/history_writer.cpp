@@ -5,9 +5,12 @@
 // "each" waits for every add to be saved before the next; "exit" adds them
 // all to the shared provider and returns from main at once; "thread-exit"
 // adds while another thread calls exit() a few milliseconds after the
-// first add. A count of 0 adds for ever (until the test kills the process).
+// first add, over and over the same 1,000 ids, so that the saves the exit
+// waits for stay small however long it takes. A count of 0 adds for ever
+// (until the test kills the process, or the exit ends it).
 // "hold-lock" takes the history file's lock and keeps it until killed.
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -35,10 +38,11 @@ int main(int argc, char** argv) {
       ::pause();
   }
   const bool waitEach = mode == "each";
+  const size_t distinctIds = mode == "thread-exit" ? 1000 : SIZE_MAX;
   auto& provider = *LumoraSearch::ServiceProvider::shared().localHistoryProvider();
   if (argc > 5) provider.deleteRecord(argv[5]);
   for (size_t i = 0; count == 0 || i < count; ++i) {
-    provider.add(LumoraSearch::test::historyRecord(i, prefix + std::to_string(i)));
+    provider.add(LumoraSearch::test::historyRecord(i, prefix + std::to_string(i % distinctIds)));
     if (waitEach) provider.flush();
     // Once saves and notifications are under way.
     if (i == 0 && mode == "thread-exit") {
