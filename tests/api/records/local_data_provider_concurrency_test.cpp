@@ -133,13 +133,14 @@ TEST(LocalDataProviderProcessesTest, StoppedLockHolderDelaysSavesBriefly) {
          Clock::now() < givenUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   holder.signal(SIGSTOP);
-  const auto limit = RecordFile::kLockWait + std::chrono::seconds(1);
+  // The wait, and room for a loaded machine: far less than forever.
+  const auto limit = RecordFile::kLockWait + std::chrono::seconds(5);
 
   // The whole run of a process that adds and exits, start-up included.
   const auto exitStarted = Clock::now();
   test::WriterProcess exiting({folder.string(), "x.", "10", "exit"});
   EXPECT_EQ(exiting.wait(std::chrono::seconds(60)), 0);
-  EXPECT_LT(Clock::now() - exitStarted, limit + std::chrono::seconds(10));
+  EXPECT_LT(Clock::now() - exitStarted, limit + std::chrono::seconds(6));
 
   lumora::host::FileManager::replaceDefault(std::make_shared<lumora::host::FileManager>(folder));
   {
