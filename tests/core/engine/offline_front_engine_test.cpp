@@ -214,17 +214,21 @@ TEST_F(OfflineFrontEngineTest, ObserverMayCallEveryOfflineOperation) {
       engine.reverseGeocodingOffline(reverseAt({10.5, 50.5}), count);
       engine.getAddressesOffline("Main Street", {10.5, 50.5}, 100, count);
       engine.setTileStore(nullptr);
+      finished = true;
     }
     SearchEngine& engine;
     std::atomic<int> calls{0};
     std::atomic<int> answered{0};
+    std::atomic<bool> finished{false};
   };
   auto observer = std::make_shared<Reentrant>(engine);
   engine.addOfflineIndexObserver(observer);
   attach();
   put("north", {{kPlaces, {{{5, 0, 0}, bytesOf(fixture::BoundaryTile())}}}});
-  for (int i = 0; i < 1000 && observer->answered < 3; ++i)
+  // The engine outlives the observer's last call into it.
+  for (int i = 0; i < 1000 && (observer->answered < 3 || !observer->finished); ++i)
     std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(observer->finished);
   EXPECT_EQ(observer->answered, 3);
 }
 
