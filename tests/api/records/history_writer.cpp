@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
   const std::string prefix = argv[2];
   const size_t count = std::strtoul(argv[3], nullptr, 10);
   const std::string mode = argv[4];
+  const bool startsEngine = mode == "engine-exit";
   std::shared_ptr<LumoraSearch::SearchEngine> engine;
-  if (mode == "engine-exit") {
+  if (startsEngine) {
     if (argc < 6) return 2;
     ::setenv("XDG_CONFIG_HOME", argv[1], 1);
     ::setenv("XDG_DATA_HOME", argv[1], 1);
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
   }
   const bool waitEach = mode == "each";
   auto& provider = *LumoraSearch::ServiceProvider::shared().localHistoryProvider();
-  if (argc > 5 && !engine) provider.deleteRecord(argv[5]);
+  if (argc > 5 && !startsEngine) provider.deleteRecord(argv[5]);
   for (size_t i = 0; count == 0 || i < count; ++i) {
     provider.add(LumoraSearch::test::historyRecord(i, prefix + std::to_string(i)));
     if (waitEach) provider.flush();
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
     if (i == 0 && mode == "thread-exit") exitFromAnotherThreadAfter(std::chrono::milliseconds(20));
   }
   // Only the other thread's exit() ends an engine-exit run.
-  while (engine)
+  while (startsEngine)
     ::pause();
   return 0;
 }
