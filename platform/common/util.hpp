@@ -1,4 +1,4 @@
-// Small utilities: UUID texts and MD5 digests.
+// Small utilities: UUID texts, MD5 digests and keeping OpenSSL through exit.
 #pragma once
 
 #include <string>
