@@ -8,7 +8,8 @@ namespace LumoraSearch {
 namespace common = lumora::common;
 
 const std::string& SearchTileStore::defaultEndPoint() {
-  static const std::string endPoint = lumora::search::kDefaultBaseUrl;
+  // Never destroyed: an engine may still be starting while the process exits.
+  static const auto& endPoint = *new std::string(lumora::search::kDefaultBaseUrl);
   return endPoint;
 }
 

@@ -49,7 +49,8 @@ std::string makeDefaultUserAgent(const UserAgentSources& sources) {
 
 const std::string& defaultUserAgent() {
   static std::once_flag once;
-  static std::string userAgent;
+  // Never destroyed: an engine may still be starting while the process exits.
+  static auto& userAgent = *new std::string;
   std::call_once(once, [] { userAgent = makeDefaultUserAgent(UserAgentSources::current()); });
   return userAgent;
 }

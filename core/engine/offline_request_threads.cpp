@@ -7,7 +7,8 @@ namespace lumora::search {
 
 std::shared_ptr<OfflineRequestThreads> OfflineRequestThreads::shared() {
   static common::Mutex mutex;
-  static std::weak_ptr<OfflineRequestThreads> slot LUMORA_GUARDED_BY(mutex);
+  // Never destroyed: an engine may still be starting while the process exits.
+  static auto& slot LUMORA_GUARDED_BY(mutex) = *new std::weak_ptr<OfflineRequestThreads>;
   common::MutexLock lock(mutex);
   if (auto threads = slot.lock()) return threads;
   auto threads = std::make_shared<OfflineRequestThreads>();

@@ -8,7 +8,8 @@ namespace lumora::search {
 
 std::shared_ptr<common::Scheduler> sharedScheduler() {
   static common::Mutex mutex;
-  static std::weak_ptr<common::Scheduler> slot LUMORA_GUARDED_BY(mutex);
+  // Never destroyed: an engine may still be starting while the process exits.
+  static auto& slot LUMORA_GUARDED_BY(mutex) = *new std::weak_ptr<common::Scheduler>;
   common::MutexLock lock(mutex);
   if (auto scheduler = slot.lock()) return scheduler;
   auto scheduler =

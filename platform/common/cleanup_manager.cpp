@@ -12,9 +12,10 @@ struct Registry {
   std::multimap<uint32_t, std::function<void()>> callbacks LUMORA_GUARDED_BY(mutex);
 };
 
+// Never destroyed: an engine may still be starting while the process exits.
 Registry& registry() {
-  static Registry instance;
-  return instance;
+  static auto* const instance = new Registry;
+  return *instance;
 }
 
 }  // namespace

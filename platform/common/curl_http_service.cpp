@@ -21,6 +21,7 @@
 #include "lumora/platform/common/log.hpp"
 #include "lumora/platform/common/mutex.hpp"
 #include "lumora/platform/common/unique_fd.hpp"
+#include "lumora/platform/common/util.hpp"
 
 namespace lumora::common {
 namespace {
@@ -53,6 +54,7 @@ void report(const std::function<void(bool)>& done, bool pending) {
 class CurlHttpService final : public HttpService {
  public:
   CurlHttpService() : wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    util::keepOpenSslThroughExit();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
     curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kConnectionsPerHost);

@@ -90,8 +90,10 @@ EventsService::EventsService(EventsServerOptions options) : options_(std::move(o
 
 std::shared_ptr<EventsService> EventsService::getOrCreate(const EventsServerOptions& options) {
   static Mutex mutex;
-  static std::map<std::pair<std::string, std::string>, std::shared_ptr<EventsService>> services
-      LUMORA_GUARDED_BY(mutex);
+  // Never destroyed: reporter threads may still ask for a service while the
+  // process exits.
+  static auto& services LUMORA_GUARDED_BY(mutex) =
+      *new std::map<std::pair<std::string, std::string>, std::shared_ptr<EventsService>>;
   MutexLock lock(mutex);
   auto& service = services[{options.token, options.userAgentFragment}];
   if (!service) service = std::make_shared<EventsService>(options);

@@ -34,8 +34,10 @@ void LifecycleMonitor::setLifecycleState(LifecycleState state) {
 }
 
 std::shared_ptr<LifecycleMonitor> LifecycleMonitorFactory::getOrCreate() {
-  static const auto monitor = std::make_shared<LifecycleMonitor>();
-  return monitor;
+  // Never destroyed: a reporter starting while the process exits asks for it.
+  static const auto* monitor =
+      new std::shared_ptr<LifecycleMonitor>(std::make_shared<LifecycleMonitor>());
+  return *monitor;
 }
 
 }  // namespace lumora::common

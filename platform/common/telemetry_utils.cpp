@@ -125,7 +125,8 @@ std::string loadOrCreateUserId(const fs::path& folder) {
 
 std::string TelemetryUtils::getUserID() {
   static std::once_flag once;
-  static std::string id;
+  // Never destroyed: a reporter starting while the process exits reads it.
+  static auto& id = *new std::string;
   std::call_once(once, [] {
     const auto folder = dataFolder();
     id = folder.empty() ? util::generateUUID() : loadOrCreateUserId(folder);

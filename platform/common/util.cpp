@@ -1,5 +1,6 @@
 #include "lumora/platform/common/util.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <sys/random.h>
 #include <uuid/uuid.h>
@@ -22,6 +23,7 @@ std::string generateUUID() {
 }
 
 std::string md5String(std::string_view text) {
+  keepOpenSslThroughExit();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
@@ -33,6 +35,13 @@ std::string md5String(std::string_view text) {
     hex += kHex[digest[i] & 0xf];
   }
   return hex;
+}
+
+void keepOpenSslThroughExit() {
+  // Never torn down: OpenSSL's own exit handler frees its locks while
+  // threads still running then may hash or start a transfer. Only the
+  // first initialisation decides whether that handler is registered.
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
 }
 
 }  // namespace lumora::common::util

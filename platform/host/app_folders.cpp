@@ -9,7 +9,9 @@ namespace lumora::host {
 namespace {
 
 common::Mutex idMutex;
-std::string processApplicationId LUMORA_GUARDED_BY(idMutex) = AppFolders::kDefaultApplicationId;
+// Never destroyed: an engine may still be starting while the process exits.
+std::string& processApplicationId LUMORA_GUARDED_BY(idMutex) =
+    *new std::string(AppFolders::kDefaultApplicationId);
 
 common::Expected<std::filesystem::path, PlatformError> baseFolder(
     const AppFolders::Environment& getenv, const char* variable, const char* fallbackBelowHome) {

@@ -16,7 +16,9 @@ namespace {
 constexpr size_t kMaxJsonDepth = property_list::kMaxDepth;
 
 common::Mutex mainMutex;
-std::shared_ptr<const BundleConfiguration> mainConfiguration LUMORA_GUARDED_BY(mainMutex);
+// Never destroyed: an engine may still be starting while the process exits.
+std::shared_ptr<const BundleConfiguration>& mainConfiguration LUMORA_GUARDED_BY(mainMutex) =
+    *new std::shared_ptr<const BundleConfiguration>;
 
 PlatformError invalid(const std::filesystem::path& file, const std::string& why) {
   return {PlatformError::kFileDomain,

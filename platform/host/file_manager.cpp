@@ -11,7 +11,9 @@ namespace lumora::host {
 namespace {
 
 common::Mutex defaultMutex;
-std::shared_ptr<FileManager> defaultFileManager LUMORA_GUARDED_BY(defaultMutex);
+// Never destroyed: an engine may still be starting while the process exits.
+std::shared_ptr<FileManager>& defaultFileManager LUMORA_GUARDED_BY(defaultMutex) =
+    *new std::shared_ptr<FileManager>;
 
 }  // namespace
 

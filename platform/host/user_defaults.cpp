@@ -13,7 +13,9 @@ namespace lumora::host {
 namespace {
 
 common::Mutex standardMutex;
-std::shared_ptr<UserDefaults> standardDefaults LUMORA_GUARDED_BY(standardMutex);
+// Never destroyed: an engine may still be starting while the process exits.
+std::shared_ptr<UserDefaults>& standardDefaults LUMORA_GUARDED_BY(standardMutex) =
+    *new std::shared_ptr<UserDefaults>;
 
 template <typename T>
 std::optional<T> typed(const std::optional<PropertyListValue>& value) {

@@ -195,7 +195,8 @@ std::shared_ptr<TileStore> TileStore::create() {
 
 std::shared_ptr<TileStore> TileStore::createForPath(const fs::path& root) {
   static Mutex mutex;
-  static std::map<fs::path, std::weak_ptr<TileStore>> stores LUMORA_GUARDED_BY(mutex);
+  // Never destroyed: an engine may still be starting while the process exits.
+  static auto& stores LUMORA_GUARDED_BY(mutex) = *new std::map<fs::path, std::weak_ptr<TileStore>>;
   const fs::path folder = normalFolder(root);
   MutexLock lock(mutex);
   std::erase_if(stores, [](const auto& entry) { return entry.second.expired(); });

@@ -1,14 +1,19 @@
 // A second application process for the record tests: adds history records
 // to the history file of the Application Support folder it is given.
 //   history_writer <folder> <id prefix> <count> each|exit|thread-exit [id to delete]
+//   history_writer <folder> <id prefix> <count> engine-exit <milliseconds>
 //   history_writer <folder> - 0 hold-lock
 // "each" waits for every add to be saved before the next; "exit" adds them
 // all to the shared provider and returns from main at once; "thread-exit"
 // adds while another thread calls exit() a few milliseconds after the
-// first add, over and over the same 1,000 ids, so that the saves the exit
-// waits for stay small however long it takes. A count of 0 adds for ever
-// (until the test kills the process, or the exit ends it).
-// "hold-lock" takes the history file's lock and keeps it until killed.
+// first add. "engine-exit" starts a search engine over the shared history
+// and favorites, with the library's folders found from the environment as
+// an application's are, then adds, while another thread calls exit() the
+// given time after the start. Both exit modes add over and over the same
+// 1,000 ids, so that the saves the exit waits for stay small however long
+// it takes. A count of 0 adds for ever (until the test kills the process or
+// exit() ends it). "hold-lock" takes the history file's lock and keeps it
+// until killed.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -16,19 +21,44 @@
 #include <string>
 #include <thread>
 
+#include <stdlib.h>
 #include <unistd.h>
 
+#include "lumora/api/engines/search_engine.hpp"
 #include "lumora/api/engines/service_provider.hpp"
 #include "lumora/platform/host/file_lock.hpp"
 #include "lumora/platform/host/file_manager.hpp"
 #include "tests/api/records/records_test_support.hpp"
 
+namespace {
+
+void exitFromAnotherThreadAfter(std::chrono::milliseconds delay) {
+  std::thread([delay] {
+    std::this_thread::sleep_for(delay);
+    std::exit(0);
+  }).detach();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 5) return 2;
-  lumora::host::FileManager::replaceDefault(std::make_shared<lumora::host::FileManager>(argv[1]));
   const std::string prefix = argv[2];
   const size_t count = std::strtoul(argv[3], nullptr, 10);
   const std::string mode = argv[4];
+  const bool startsEngine = mode == "engine-exit";
+  std::shared_ptr<LumoraSearch::SearchEngine> engine;
+  if (startsEngine) {
+    if (argc < 6) return 2;
+    ::setenv("XDG_CONFIG_HOME", argv[1], 1);
+    ::setenv("XDG_DATA_HOME", argv[1], 1);
+    exitFromAnotherThreadAfter(std::chrono::milliseconds(std::strtoul(argv[5], nullptr, 10)));
+    auto made = LumoraSearch::SearchEngine::create({"token"});
+    if (!made) return 1;
+    engine = *made;
+  } else {
+    lumora::host::FileManager::replaceDefault(std::make_shared<lumora::host::FileManager>(argv[1]));
+  }
   if (mode == "hold-lock") {
     const auto held = lumora::host::FileLock::acquire(
         std::filesystem::path(argv[1]) / "historyrecords.bplist.lock",
@@ -38,19 +68,17 @@ int main(int argc, char** argv) {
       ::pause();
   }
   const bool waitEach = mode == "each";
-  const size_t distinctIds = mode == "thread-exit" ? 1000 : SIZE_MAX;
+  const size_t distinctIds = mode == "thread-exit" || startsEngine ? 1000 : SIZE_MAX;
   auto& provider = *LumoraSearch::ServiceProvider::shared().localHistoryProvider();
-  if (argc > 5) provider.deleteRecord(argv[5]);
+  if (argc > 5 && !startsEngine) provider.deleteRecord(argv[5]);
   for (size_t i = 0; count == 0 || i < count; ++i) {
     provider.add(LumoraSearch::test::historyRecord(i, prefix + std::to_string(i % distinctIds)));
     if (waitEach) provider.flush();
     // Once saves and notifications are under way.
-    if (i == 0 && mode == "thread-exit") {
-      std::thread([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::exit(0);
-      }).detach();
-    }
+    if (i == 0 && mode == "thread-exit") exitFromAnotherThreadAfter(std::chrono::milliseconds(20));
   }
+  // Only the other thread's exit() ends an engine-exit run.
+  while (startsEngine)
+    ::pause();
   return 0;
 }

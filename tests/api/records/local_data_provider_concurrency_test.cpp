@@ -5,7 +5,8 @@
 // record that either saved is lost, none that either deleted comes back,
 // whatever stood at the lock file's name; a stopped process holding the
 // lock delays the others' saves and exit by a bounded time only; exit()
-// from another thread while adding ends the process cleanly.
+// from another thread while adding or while an engine starts ends the
+// process cleanly.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <list>
 #include <set>
 #include <thread>
 
@@ -217,13 +219,31 @@ TEST(LocalDataProviderProcessesTest, UnusableLockFilesAreReplacedNotSkipped) {
   }
 }
 
-// A second thread calls exit() while the main thread adds: the exit handlers
-// save what was added, and nothing they destroy is still in use.
-TEST(LocalDataProviderProcessesTest, ExitFromAnotherThreadWhileAdding) {
+// A second thread calls exit() while the main thread adds, or a given number
+// of milliseconds into the start of a search engine over history and
+// favorites, while the services it starts are still being made: the exit
+// handlers save what was added, and nothing they destroy is still in use.
+// The cases of a round run at once.
+TEST(LocalDataProviderProcessesTest, ExitFromAnotherThreadWhileAddingOrStarting) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"0", "thread-exit"},       {"1", "engine-exit", "0"},  {"1", "engine-exit", "1"},
+      {"1", "engine-exit", "2"},  {"1", "engine-exit", "5"},  {"1", "engine-exit", "10"},
+      {"1", "engine-exit", "20"}, {"1", "engine-exit", "50"},
+  };
   for (int round = 0; round < 10; ++round) {
-    lumora::host::test::TempFolder temp;
-    test::WriterProcess writer({temp.path().string(), "t.", "0", "thread-exit"});
-    EXPECT_EQ(writer.wait(std::chrono::seconds(60)), 0) << "round " << round;
+    std::list<lumora::host::test::TempFolder> folders;
+    std::list<test::WriterProcess> writers;
+    for (const auto& arguments : cases) {
+      std::vector<std::string> all = {folders.emplace_back().path().string(), "t."};
+      all.insert(all.end(), arguments.begin(), arguments.end());
+      writers.emplace_back(std::move(all));
+    }
+    auto writer = writers.begin();
+    for (const auto& arguments : cases) {
+      EXPECT_EQ((writer++)->wait(std::chrono::seconds(60)), 0)
+          << "round " << round << ", " << arguments[1] << " "
+          << (arguments.size() > 2 ? arguments[2] + " ms" : "");
+    }
   }
 }
 
