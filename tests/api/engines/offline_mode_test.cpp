@@ -23,10 +23,6 @@ using namespace std::chrono_literals;
 using Mode = SearchEngine::OfflineMode;
 namespace fixture = lumora::search::fixture;
 
-std::string text(const std::vector<uint8_t>& bytes) {
-  return {bytes.begin(), bytes.end()};
-}
-
 template <typename List>
 std::string names(const List& list) {
   std::string joined;
@@ -139,8 +135,8 @@ class OfflineModeTest : public test::EngineTest {
   lumora::test::FakeService service_{{}};
   const test::RegionPackage package_ = [] {
     test::RegionPackage package;
-    package.add({5, 0, 0}, text(fixture::RegionBoundaryTile()));
-    package.add({6, 0, 1}, text(fixture::RegionAddressTile()));
+    package.add({5, 0, 0}, fixture::RegionBoundaryTile());
+    package.add({6, 0, 1}, fixture::RegionAddressTile());
     return package;
   }();
   lumora::test::LoopbackServer packageHost_{[this](const auto& request, auto& response) {

@@ -28,16 +28,14 @@ namespace core = lumora::search;
 using common::TileRegionLoadProgress;
 using Case = TileRegionError::Case;
 
-std::string text(const std::vector<uint8_t>& bytes) {
-  return {bytes.begin(), bytes.end()};
-}
-
 struct Package : test::RegionPackage {
   static Package fixtureRegion(std::string addressTileBytes = {}) {
     Package package;
-    package.add({5, 0, 0}, text(core::fixture::BoundaryTile()));
-    package.add({6, 0, 1}, addressTileBytes.empty() ? text(core::fixture::AddressTile())
-                                                    : std::move(addressTileBytes));
+    package.add({5, 0, 0}, core::fixture::BoundaryTile());
+    if (addressTileBytes.empty())
+      package.add({6, 0, 1}, core::fixture::AddressTile());
+    else
+      package.add({6, 0, 1}, std::move(addressTileBytes));
     return package;
   }
 };

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -31,6 +32,9 @@ struct RegionPackage {
     const auto name = lumora::common::bindings::tileFileName(kPlaces, coord);
     list += name + "\n";
     files.emplace_back(name, std::move(bytes));
+  }
+  void add(lumora::common::TileCoord coord, const std::vector<uint8_t>& bytes) {
+    add(coord, std::string(bytes.begin(), bytes.end()));
   }
   void writeTo(const std::filesystem::path& folder) const {
     std::filesystem::create_directories(folder);

@@ -8,6 +8,7 @@
 
 #include "lumora/core/engine/search_engine.hpp"
 #include "lumora/platform/common/bindings/tile_store.hpp"
+#include "tests/core/engine/unreachable_online.hpp"
 #include "tests/offline/engine/front/front_fixture.hpp"
 
 namespace lumora::search {
@@ -23,10 +24,6 @@ using namespace std::chrono_literals;
 using common::TileCoord;
 using common::TileVariant;
 using common::bindings::TileBytes;
-
-EngineOptions engineOptions() {
-  return EngineOptions{"token", "http://127.0.0.1:9", ApiType::Omni, {}, {}};
-}
 
 TileBytes bytesOf(const testsupport::Bytes& bytes) {
   return TileBytes{{bytes.begin(), bytes.end()}};
@@ -65,7 +62,7 @@ class OfflineFrontEngineTest : public ::testing::Test {
   fixture::TileFiles folder;
   std::shared_ptr<common::bindings::TileStore> store =
       common::bindings::TileStore::createForPath(folder.folder() / "store");
-  SearchEngine engine{engineOptions(), nullptr};
+  SearchEngine engine{test::unreachableOnlineOptions(), nullptr};
   std::thread::id answerThread;
 
   void put(const std::string& id, common::bindings::RegionContents contents) {

@@ -8,17 +8,13 @@
 #include "lumora/core/engine/search_engine.hpp"
 #include "lumora/platform/common/bindings/tile_store.hpp"
 #include "lumora/platform/common/util.hpp"
+#include "tests/core/engine/unreachable_online.hpp"
 
 namespace lumora::search {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// Online requests go to a closed port on this machine: refused at once.
-EngineOptions engineOptions() {
-  return EngineOptions{"token", "http://127.0.0.1:9", ApiType::Omni, {}, {}};
-}
 
 struct FixedLocation : LocationProvider {
   std::optional<Point> getLocation() override { return Point{13.4, 52.5}; }
@@ -99,8 +95,8 @@ void putRegion(common::bindings::TileStore& store, const std::string& id,
 }
 
 TEST(SearchEngine, RequestIdsCountFromOnePerEngine) {
-  SearchEngine first(engineOptions(), nullptr);
-  SearchEngine second(engineOptions(), nullptr);
+  SearchEngine first(test::unreachableOnlineOptions(), nullptr);
+  SearchEngine second(test::unreachableOnlineOptions(), nullptr);
   auto ignore = [](SearchResponse) {};
   EXPECT_EQ(first.search("a", {}, {}, ignore), 1u);
   EXPECT_EQ(first.retrieve({}, {}, ignore), 2u);
@@ -113,8 +109,8 @@ TEST(SearchEngine, RequestIdsCountFromOnePerEngine) {
 }
 
 TEST(SearchEngine, OnlineAnswersArriveOnTheSharedScheduler) {
-  SearchEngine first(engineOptions(), nullptr);
-  SearchEngine second(engineOptions(), nullptr);
+  SearchEngine first(test::unreachableOnlineOptions(), nullptr);
+  SearchEngine second(test::unreachableOnlineOptions(), nullptr);
   Answer a, b;
   first.search("cafe", {}, {}, a.callback());
   second.search("cafe", {}, {}, b.callback());
@@ -128,7 +124,7 @@ TEST(SearchEngine, OnlineAnswersArriveOnTheSharedScheduler) {
 TEST(SearchEngine, SchedulerIsRecreatedAfterTheLastEngineGoes) {
   std::weak_ptr<common::Scheduler> previous;
   {
-    SearchEngine engine(engineOptions(), nullptr);
+    SearchEngine engine(test::unreachableOnlineOptions(), nullptr);
     Answer answer;
     engine.search("x", {}, {}, answer.callback());
     answer.get();
@@ -137,7 +133,7 @@ TEST(SearchEngine, SchedulerIsRecreatedAfterTheLastEngineGoes) {
   }
   // The actor's destruction is posted, so the scheduler goes right after.
   EXPECT_TRUE(eventually([&] { return previous.expired(); }));
-  SearchEngine engine(engineOptions(), nullptr);
+  SearchEngine engine(test::unreachableOnlineOptions(), nullptr);
   Answer answer;
   engine.search("x", {}, {}, answer.callback());
   answer.get();
@@ -148,7 +144,7 @@ TEST(SearchEngine, ManyEnginesDestroyedWithRequestsInFlight) {
   auto answers = std::make_shared<std::atomic<int>>(0);
   int posted = 0;
   for (int i = 0; i < 200; ++i) {
-    SearchEngine engine(engineOptions(), std::make_shared<FixedLocation>());
+    SearchEngine engine(test::unreachableOnlineOptions(), std::make_shared<FixedLocation>());
     auto count = [answers](auto) { ++*answers; };
     engine.search("q", {}, {}, count);
     engine.reverseGeocoding({}, count);
@@ -164,7 +160,7 @@ TEST(SearchEngine, ManyEnginesDestroyedWithRequestsInFlight) {
 }
 
 TEST(SearchEngine, OfflineWithoutTileStoreAnswersOnAnotherThread) {
-  SearchEngine engine(engineOptions(), nullptr);
+  SearchEngine engine(test::unreachableOnlineOptions(), nullptr);
   Answer answer;
   engine.searchOffline("coffee", {"cafe"}, {}, answer.callback());
   auto response = answer.get();
@@ -176,7 +172,7 @@ TEST(SearchEngine, OfflineWithoutTileStoreAnswersOnAnotherThread) {
 }
 
 TEST(SearchEngine, OfflineSearchTakesTheLocationLikeAnOnlineOne) {
-  SearchEngine engine(engineOptions(), std::make_shared<FixedLocation>());
+  SearchEngine engine(test::unreachableOnlineOptions(), std::make_shared<FixedLocation>());
   Answer answer;
   engine.searchOffline("coffee", {}, {}, answer.callback());
   auto request = answer.get().request;
@@ -187,7 +183,7 @@ TEST(SearchEngine, OfflineSearchTakesTheLocationLikeAnOnlineOne) {
 }
 
 TEST(SearchEngine, OfflineReverseAndAddressRequestsCarryOnlyThePoint) {
-  SearchEngine engine(engineOptions(), nullptr);
+  SearchEngine engine(test::unreachableOnlineOptions(), nullptr);
   ReverseGeoOptions reverse{{10, 20}, ReverseMode::Score, {{"de"}}, {{"en"}},
                             3,        {{QueryType::Poi}}};
   Answer reverseAnswer, addressAnswer;
@@ -208,14 +204,14 @@ TEST(SearchEngine, OfflineReverseAndAddressRequestsCarryOnlyThePoint) {
 }
 
 TEST(SearchEngine, EmptyTileStoreCallsBackBeforeReturning) {
-  SearchEngine engine(engineOptions(), nullptr);
+  SearchEngine engine(test::unreachableOnlineOptions(), nullptr);
   bool called = false;
   engine.setTileStore(nullptr, [&] { called = true; });
   EXPECT_TRUE(called);
 }
 
 TEST(SearchEngine, ThrowingTileStoreCallbackIsContained) {
-  SearchEngine engine(engineOptions(), nullptr);
+  SearchEngine engine(test::unreachableOnlineOptions(), nullptr);
   int calls = 0;
   engine.setTileStore(nullptr, [&] {
     ++calls;
@@ -232,7 +228,7 @@ TEST(SearchEngine, AttachedRegionsAreIndexedAndSelectedByTileset) {
   auto store = common::bindings::TileStore::createForPath(folder.path());
   putRegion(*store, "berlin", "places");
 
-  SearchEngine engine(engineOptions(), nullptr);
+  SearchEngine engine(test::unreachableOnlineOptions(), nullptr);
   auto observer = std::make_shared<RecordingIndexObserver>();
   engine.addOfflineIndexObserver(observer);
   engine.addOfflineIndexObserver(observer);
@@ -272,7 +268,7 @@ TEST(SearchEngine, ReplacedTileStoreNoLongerFeedsTheEngine) {
   TempFolder firstFolder, secondFolder;
   auto first = common::bindings::TileStore::createForPath(firstFolder.path());
   auto second = common::bindings::TileStore::createForPath(secondFolder.path());
-  SearchEngine engine(engineOptions(), nullptr);
+  SearchEngine engine(test::unreachableOnlineOptions(), nullptr);
   auto observer = std::make_shared<RecordingIndexObserver>();
   engine.addOfflineIndexObserver(observer);
   engine.setTileStore(first);
@@ -319,7 +315,7 @@ TEST(SearchEngine, HighlightsOfNameWordsMatchingTheQuery) {
 }
 
 TEST(SearchEngine, FeedbackTemplateWithoutUserAgentButNoEvent) {
-  SearchEngine engine(engineOptions(), nullptr);
+  SearchEngine engine(test::unreachableOnlineOptions(), nullptr);
   std::promise<std::string> templateText;
   engine.makeFeedbackEvent({"cafe", "suggest", {}, false, false, "s-1"}, std::nullopt,
                            [&](std::string text) { templateText.set_value(std::move(text)); });
