@@ -16,6 +16,7 @@
 #include "lumora/platform/common/events_service.hpp"
 #include "lumora/platform/common/settings_service.hpp"
 #include "tests/api/engines/engine_fixture.hpp"
+#include "tests/api/feedback/json_keys.hpp"
 
 namespace LumoraSearch {
 namespace {
@@ -40,12 +41,7 @@ std::vector<uint8_t> decodeBase64(const std::string& text) {
   return bytes;
 }
 
-std::set<std::string> keysOf(const Json& object) {
-  std::set<std::string> keys;
-  for (const auto& [key, value] : object.items())
-    keys.insert(key);
-  return keys;
-}
+using test::keysOf;
 
 // Engines search only with a delegate.
 class QuietDelegate final : public SearchEngineDelegate {

@@ -15,6 +15,7 @@
 #include "lumora/api/records/favorite_record.hpp"
 #include "lumora/api/records/history_record.hpp"
 #include "lumora/api/values/core_search_result_response.hpp"
+#include "tests/api/feedback/json_keys.hpp"
 #include "tests/api/values/core_answer_builder.hpp"
 
 namespace LumoraSearch {
@@ -96,12 +97,7 @@ class CoreEngineDelegate final : public FeedbackManagerDelegate {
           nullptr));
 };
 
-std::set<std::string> keysOf(const Json& object) {
-  std::set<std::string> keys;
-  for (const auto& [key, value] : object.items())
-    keys.insert(key);
-  return keys;
-}
+using test::keysOf;
 
 class FeedbackEventTest : public ::testing::Test {
  protected:
