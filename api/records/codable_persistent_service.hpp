@@ -45,14 +45,16 @@ class CodablePersistentService {
   RecordFile& file() { return file_; }
 
   // What the file holds: nothing when there is no file, an error when it
-  // cannot be read (logged, and the file set aside).
-  lumora::common::Expected<std::optional<Value>, std::string> readData() {
+  // cannot be read (logged, and the file set aside). Read as a `Value`, or
+  // as another type of the same stored form (a list of shared records, say).
+  template <typename Stored = Value>
+  lumora::common::Expected<std::optional<Stored>, std::string> readData() {
     auto bytes = file_.read();
-    if (!bytes) return std::optional<Value>();
+    if (!bytes) return std::optional<Stored>();
     if (!*bytes) return unreadable(bytes->error());
-    auto decoded = lumora::host::PropertyListDecoder::decode<Value>(**bytes);
+    auto decoded = lumora::host::PropertyListDecoder::decode<Stored>(**bytes);
     if (!decoded) return unreadable(decoded.error().description());
-    return std::optional<Value>(std::move(*decoded));
+    return std::optional<Stored>(std::move(*decoded));
   }
 
   // True when the file was written. `value` is a `Value` or has the same

@@ -11,9 +11,14 @@ std::vector<PropertyListDictionary::Entry>::const_iterator PropertyListDictionar
 }
 
 const PropertyListValue* PropertyListDictionary::find(std::string_view key) const {
+  const auto* entry = findEntry(key);
+  return entry ? &entry->second : nullptr;
+}
+
+const PropertyListDictionary::Entry* PropertyListDictionary::findEntry(std::string_view key) const {
   auto found = lowerBound(key);
   if (found == entries_.end() || found->first != key) return nullptr;
-  return &found->second;
+  return &*found;
 }
 
 void PropertyListDictionary::set(std::string key, PropertyListValue value) {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "lumora/api/engines/search_engine.hpp"
@@ -67,6 +68,18 @@ class LocalDataProviderTest : public test::RecordsFixture {
       if (entry.path().filename().string().starts_with("historyrecords.bplist.unreadable-"))
         found.push_back(entry.path());
     return found;
+  }
+
+  // The ids a layer call names after its own name; a provider hands its
+  // records to a new layer in one call, in no fixed order.
+  static std::set<std::string> idsOfCall(const std::string& call) {
+    std::istringstream words(call);
+    std::string word;
+    words >> word;
+    std::set<std::string> ids;
+    while (words >> word)
+      ids.insert(word);
+    return ids;
   }
 
   std::shared_ptr<test::RecordingLayer> registerLayer(HistoryProvider& provider) {
@@ -149,7 +162,9 @@ TEST_F(LocalDataProviderTest, ReadsTheFileBeforeTheFirstChange) {
   EXPECT_EQ(idSetInFile(), (std::set<std::string>{"poi.2", "poi.3", "poi.9"}));
   HistoryProvider provider;
   const auto layer = registerLayer(provider);
-  EXPECT_EQ(layer->calls.size(), 3u);
+  ASSERT_EQ(layer->calls.size(), 1u);
+  EXPECT_TRUE(layer->calls.front().starts_with("upsertMulti "));
+  EXPECT_EQ(idsOfCall(layer->calls.front()), (std::set<std::string>{"poi.2", "poi.3", "poi.9"}));
 }
 
 TEST_F(LocalDataProviderTest, DuplicateIdsKeepTheFirstAndAreSavedOnce) {
@@ -158,7 +173,8 @@ TEST_F(LocalDataProviderTest, DuplicateIdsKeepTheFirstAndAreSavedOnce) {
   writeHistoryFile({historyRecord(1), second, historyRecord(2)});
   HistoryProvider provider;
   const auto layer = registerLayer(provider);
-  EXPECT_EQ(layer->calls.size(), 2u);
+  ASSERT_EQ(layer->calls.size(), 1u);
+  EXPECT_EQ(idsOfCall(layer->calls.front()), (std::set<std::string>{"poi.1", "poi.2"}));
   EXPECT_EQ(provider.recordsMap().at("poi.1").iconName(), "history icon");
   provider.add(historyRecord(3));
   provider.flush();
@@ -433,8 +449,8 @@ TEST_F(LocalDataProviderTest, InteractorsAndChanges) {
   const auto first = registerLayer(provider);
   std::filesystem::remove(historyFile());  // read once: the second registration must not re-read
   const auto second = registerLayer(provider);
-  EXPECT_EQ(first->calls, std::vector<std::string>{"upsert poi.1"});
-  EXPECT_EQ(second->calls, std::vector<std::string>{"upsert poi.1"});
+  EXPECT_EQ(first->calls, std::vector<std::string>{"upsertMulti poi.1"});
+  EXPECT_EQ(second->calls, std::vector<std::string>{"upsertMulti poi.1"});
 
   provider.add(historyRecord(1));  // present already: still an add
   provider.update(historyRecord(2));
@@ -444,7 +460,7 @@ TEST_F(LocalDataProviderTest, InteractorsAndChanges) {
   provider.deleteRecord("missing");
   provider.flush();
   EXPECT_EQ(readFile(historyFile()), before);
-  const std::vector<std::string> expected = {"upsert poi.1", "upsert poi.1", "upsert poi.2",
+  const std::vector<std::string> expected = {"upsertMulti poi.1", "upsert poi.1", "upsert poi.2",
                                              "remove poi.2"};
   EXPECT_EQ(first->calls, expected);
   EXPECT_EQ(second->calls, expected);
@@ -547,8 +563,8 @@ TEST_F(LocalDataProviderTest, TwoProvidersOnOneFileKeepEachOthersChanges) {
   b.deleteRecord("poi.1");
   b.flush();
   EXPECT_EQ(idSetInFile(), (std::set<std::string>{"poi.2", "poi.3"}));
-  EXPECT_EQ(layer->calls, (std::vector<std::string>{"upsert poi.1", "upsert poi.2", "remove poi.1",
-                                                    "upsert poi.3"}));
+  EXPECT_EQ(layer->calls, (std::vector<std::string>{"upsertMulti poi.1", "upsert poi.2",
+                                                    "remove poi.1", "upsert poi.3"}));
   auto renamed = historyRecord(2);
   renamed.setIconName("changed by a");
   a.update(renamed);  // a learns of the deletion, b of the change
