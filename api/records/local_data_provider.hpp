@@ -250,7 +250,7 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
     if (!persistentService_) return;
     auto& file = persistentService_->file();
     if (const auto locked = file.tryLock()) file.removeStaleTemporaries();
-    auto records = persistentService_->template readData<std::vector<Shared>>();
+    auto records = persistentService_->template readList<Shared>();
     if (!records || !*records) return;
     // Nothing used the map before: the first record of each id wins.
     for (auto& record : **records)
@@ -336,7 +336,7 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
     std::optional<std::vector<Shared>> stored;
     if (file.changedSinceSeen()) {
       // Unreadable content is set aside: this provider's records replace it.
-      if (auto data = persistentService_->template readData<std::vector<Shared>>())
+      if (auto data = persistentService_->template readList<Shared>())
         stored = data->value_or(std::vector<Shared>());
     }
     std::vector<Shared> snapshot;

@@ -48,6 +48,7 @@ class Decoder {
  private:
   friend class KeyedDecoder;
   friend class UnkeyedDecoder;
+  friend class PropertyListDecoder;
   Decoder(const PropertyListValue* value, DecodingPlace place)
       : value_(value), place_(std::move(place)) {}
 
@@ -143,6 +144,31 @@ class PropertyListDecoder {
     auto tree = property_list::readBinary(bytes);
     if (!tree) return common::makeUnexpected(tree.error());
     return decodeValue<T>(*tree);
+  }
+
+  // As decode<std::vector<T>>, holding the value tree of one element at a
+  // time: a long list costs the memory of its values, not of its tree.
+  template <typename T>
+  static common::Expected<std::vector<T>, DecodingError> decodeList(
+      std::span<const uint8_t> bytes) {
+    std::vector<T> values;
+    std::optional<DecodingError> failed;
+    const DecodingPlace root{CodingPath()};
+    auto tree = property_list::readBinaryElements(
+        bytes, [&](size_t index, size_t count, const PropertyListValue& element) {
+          // After a failure, the rest is only read for the reader's checks.
+          if (failed) return;
+          if (index == 0) values.reserve(count);
+          try {
+            values.push_back(Coding<T>::decode(Decoder(&element, root.withIndex(index))));
+          } catch (const DecodingError& error) {
+            failed = error;
+          }
+        });
+    if (!tree) return common::makeUnexpected(tree.error());
+    if (*tree) return decodeValue<std::vector<T>>(**tree);
+    if (failed) return common::makeUnexpected(std::move(*failed));
+    return values;
   }
 
   template <typename T>

@@ -16,6 +16,14 @@ const PropertyListValue* PropertyListDictionary::find(std::string_view key) cons
 }
 
 const PropertyListDictionary::Entry* PropertyListDictionary::findEntry(std::string_view key) const {
+  // A record's dictionary is small: comparing lengths first, a scan meets
+  // fewer texts than a binary search.
+  constexpr size_t kScanned = 16;
+  if (entries_.size() <= kScanned) {
+    for (const auto& entry : entries_)
+      if (std::string_view(entry.first) == key) return &entry;
+    return nullptr;
+  }
   auto found = lowerBound(key);
   if (found == entries_.end() || found->first != key) return nullptr;
   return &*found;
