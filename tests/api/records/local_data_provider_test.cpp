@@ -1,8 +1,9 @@
 // The record providers over real files in a temporary Application Support
 // folder: the file's name, mode and content as plistlib reads it; reading it
-// before the first change; unreadable files set aside and kept; duplicate
-// ids; two providers on one file; a writer killed mid-write; interactors and
-// notifications flushed on the main queue.
+// before the first change; unreadable files set aside and kept, a damaged
+// record named by its coding path; duplicate ids; two providers on one
+// file; a writer killed mid-write; interactors and notifications flushed on
+// the main queue.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -224,6 +225,48 @@ TEST_F(LocalDataProviderTest, UnreadableFilesAreSetAsideAndKept) {
     const auto aside = asideFiles();
     ASSERT_EQ(aside.size(), 1u) << what;
     EXPECT_EQ(readFile(aside.front()), bytes) << what;
+  }
+}
+
+// A damaged record in the middle of a long file spoils it as at its start:
+// the provider starts empty, the file goes aside, and the log names the
+// fault by its full coding path.
+TEST_F(LocalDataProviderTest, DamagedRecordInALongFileNamesItsPath) {
+  using lumora::host::PropertyListArray;
+  using lumora::host::PropertyListDictionary;
+  const struct {
+    std::function<void(PropertyListDictionary&)> damage;
+    std::string reason;
+  } cases[] = {
+      {[](auto& d) { d.erase("timestamp"); },
+       "keyNotFound at Index 1500.timestamp: No value associated with key \"timestamp\"."},
+      {[](auto& d) { d.set("historyType", 7); },
+       "dataCorrupted at Index 1500.historyType: Cannot initialize HistoryType from invalid "
+       "Int value 7"},
+      {[](auto& d) {
+         d.set("categories", PropertyListArray{"cafe", true});
+       },
+       "typeMismatch at Index 1500.categories.Index 1: Expected to decode String but found a "
+       "boolean instead."},
+  };
+  std::vector<HistoryRecord> records;
+  for (size_t i = 0; i < 3000; ++i)
+    records.push_back(historyRecord(i));
+  const auto valid = PropertyListEncoder::encodeValue(records).value();
+  for (const auto& c : cases) {
+    auto tree = valid;
+    c.damage(*(*tree.get<PropertyListArray>())[1500].get<PropertyListDictionary>());
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    writeFile(historyFile(), lumora::host::property_list::writeBinary(tree).value());
+    test::LogCapture log(LoggerLevel::error);
+    HistoryProvider provider;
+    EXPECT_TRUE(provider.recordsMap().empty()) << c.reason;
+    ASSERT_FALSE(log.lines().empty()) << c.reason;
+    EXPECT_TRUE(log.lines().front().starts_with(
+        "error:user-records >>> Failed to initialize Data: " + c.reason + " for url: "))
+        << log.lines().front();
+    EXPECT_EQ(asideFiles().size(), 1u) << c.reason;
   }
 }
 
