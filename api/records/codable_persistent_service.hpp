@@ -3,8 +3,10 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "lumora/api/records/record_file.hpp"
 #include "lumora/platform/common/expected.hpp"
@@ -47,12 +49,14 @@ class CodablePersistentService {
   // What the file holds: nothing when there is no file, an error when it
   // cannot be read (logged, and the file set aside).
   lumora::common::Expected<std::optional<Value>, std::string> readData() {
-    auto bytes = file_.read();
-    if (!bytes) return std::optional<Value>();
-    if (!*bytes) return unreadable(bytes->error());
-    auto decoded = lumora::host::PropertyListDecoder::decode<Value>(**bytes);
-    if (!decoded) return unreadable(decoded.error().description());
-    return std::optional<Value>(std::move(*decoded));
+    return readWith<Value>(
+        [](auto bytes) { return lumora::host::PropertyListDecoder::decode<Value>(bytes); });
+  }
+  // As readData of a list, holding the value tree of one element at a time.
+  template <typename Element>
+  lumora::common::Expected<std::optional<std::vector<Element>>, std::string> readList() {
+    return readWith<std::vector<Element>>(
+        [](auto bytes) { return lumora::host::PropertyListDecoder::decodeList<Element>(bytes); });
   }
 
   // True when the file was written. `value` is a `Value` or has the same
@@ -71,6 +75,16 @@ class CodablePersistentService {
   bool clear() { return file_.remove(); }
 
  private:
+  template <typename Stored, typename Decode>
+  lumora::common::Expected<std::optional<Stored>, std::string> readWith(const Decode& decode) {
+    auto bytes = file_.read();
+    if (!bytes) return std::optional<Stored>();
+    if (!*bytes) return unreadable(bytes->error());
+    auto decoded = decode(std::span<const uint8_t>(**bytes));
+    if (!decoded) return unreadable(decoded.error().description());
+    return std::optional<Stored>(std::move(*decoded));
+  }
+
   lumora::common::Unexpected<std::string> unreadable(const std::string& reason) {
     file_.failedToRead(reason);
     return lumora::common::makeUnexpected(reason);

@@ -156,8 +156,13 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
     lumora::common::MutexLock lock(mutex_);
     loadInitialDataIfNeeded();
     providerInteractors_.push_back(interactor);
+    if (records_.empty()) return;
+    // All at once: the core indexes them in one edit.
+    RecordsProviderInteractor::Records records;
+    records.reserve(records_.size());
     for (const auto& [id, record] : records_)
-      interactor->add(*record);
+      records.emplace_back(*record);
+    interactor->add(records);
   }
 
   // The completion runs before the call returns, on the calling thread.
@@ -245,13 +250,11 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
     if (!persistentService_) return;
     auto& file = persistentService_->file();
     if (const auto locked = file.tryLock()) file.removeStaleTemporaries();
-    auto records = persistentService_->readData();
+    auto records = persistentService_->template readList<Shared>();
     if (!records || !*records) return;
     // Nothing used the map before: the first record of each id wins.
-    for (auto& record : **records) {
-      auto id = record.id();
-      records_.try_emplace(std::move(id), std::make_shared<const Record>(std::move(record)));
-    }
+    for (auto& record : **records)
+      records_.try_emplace(record->id(), std::move(record));
   }
 
   void enqueueNotification() {
@@ -274,12 +277,10 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
 
   // The file becomes what another process saved there, with this
   // provider's unsaved changes on top; the interactors learn the others'.
-  void takeIn(std::vector<Record> stored) LUMORA_REQUIRES(mutex_) {
+  void takeIn(std::vector<Shared> stored) LUMORA_REQUIRES(mutex_) {
     SharedMap merged;
-    for (auto& record : stored) {
-      auto id = record.id();
-      merged.try_emplace(std::move(id), std::make_shared<const Record>(std::move(record)));
-    }
+    for (auto& record : stored)
+      merged.try_emplace(record->id(), std::move(record));
     for (const auto& [id, deleted] : unsaved_) {
       const auto mine = records_.find(id);
       if (deleted || mine == records_.end()) {
@@ -332,11 +333,11 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
       return;
     }
     file.removeStaleTemporaries();
-    std::optional<std::vector<Record>> stored;
+    std::optional<std::vector<Shared>> stored;
     if (file.changedSinceSeen()) {
       // Unreadable content is set aside: this provider's records replace it.
-      if (auto data = persistentService_->readData())
-        stored = data->value_or(std::vector<Record>());
+      if (auto data = persistentService_->template readList<Shared>())
+        stored = data->value_or(std::vector<Shared>());
     }
     std::vector<Shared> snapshot;
     Changes saving;

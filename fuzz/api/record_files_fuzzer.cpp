@@ -1,9 +1,12 @@
 // Record files as the record providers read them: any bytes decode to a list
-// of history or favorite records or to the platform's decoding error, and a
-// list that decodes writes, reads back and writes again to the same bytes.
+// of history or favorite records or to the platform's decoding error, alike
+// whether read whole or one record's tree at a time into shared records, and
+// a list that decodes writes, reads back and writes again to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -17,7 +20,18 @@ void readWriteRead(std::span<const uint8_t> bytes) {
   using lumora::host::PropertyListDecoder;
   using lumora::host::PropertyListEncoder;
   const auto records = PropertyListDecoder::decode<std::vector<Record>>(bytes);
-  if (!records) return;
+  const auto shared = PropertyListDecoder::decodeList<std::shared_ptr<const Record>>(bytes);
+  if (shared.hasValue() != records.hasValue()) std::abort();
+  if (!records) {
+    if (!(shared.error() == records.error())) std::abort();
+    return;
+  }
+  std::vector<std::reference_wrapper<const Record>> sharedRecords;
+  for (const auto& record : *shared)
+    sharedRecords.push_back(std::cref(*record));
+  if (PropertyListEncoder::encode(sharedRecords) != PropertyListEncoder::encode(*records)) {
+    std::abort();
+  }
   // Some values read (dates far from 2001) have no written form.
   const auto written = PropertyListEncoder::encode(*records);
   if (!written) return;

@@ -184,6 +184,7 @@ class Checker {
   struct State {
     bool done = false;
     bool onPath = false;
+    bool text = false;
     size_t height = 0;
     Expanded size;
   };
@@ -223,10 +224,7 @@ class Checker {
         state.onPath = true;
         for (uint64_t i = 0; i < refs; ++i) {
           const uint64_t child = layout_.reference(object, i);
-          if (isDictionary && i < object.count) {
-            const Marker key = layout_.object(child).marker;
-            if (key != kAscii && key != kUtf16) throw Failure{"key is not text"};
-          }
+          if (isDictionary && i < object.count && !isText(child)) throw Failure{"key is not text"};
           visit(child, depth + 1);
           height = std::max(height, states_[child].height + 1);
         }
@@ -238,8 +236,16 @@ class Checker {
     }
     State& finished = states_[index];
     finished.done = true;
+    finished.text = object.marker == kAscii || object.marker == kUtf16;
     finished.height = height;
     finished.size = {total_.values - before.values, total_.textBytes - before.textBytes};
+  }
+
+  // Keys are shared: most were seen before.
+  bool isText(uint64_t index) const {
+    if (states_[index].done) return states_[index].text;
+    const Marker marker = layout_.object(index).marker;
+    return marker == kAscii || marker == kUtf16;
   }
 
   // ASCII, or well-paired UTF-16; U+0000 in neither.
@@ -385,6 +391,23 @@ common::Expected<PropertyListValue, std::string> readBinaryTree(std::span<const 
     const Layout layout(bytes);
     Checker(layout, maxDepth, budget).check();
     return Builder(layout).build(layout.top());
+  } catch (const Failure& failure) {
+    return common::makeUnexpected(std::string(failure.what()));
+  }
+}
+
+common::Expected<std::optional<PropertyListValue>, std::string> readBinaryElements(
+    std::span<const uint8_t> bytes, size_t maxDepth, ReadBudget budget,
+    const ElementVisitor& each) {
+  try {
+    const Layout layout(bytes);
+    Checker(layout, maxDepth, budget).check();
+    const Builder builder(layout);
+    const Object root = layout.object(layout.top());
+    if (root.marker != kArray) return std::optional(builder.build(layout.top()));
+    for (uint64_t i = 0; i < root.count; ++i)
+      each(i, root.count, builder.build(layout.reference(root, i)));
+    return std::optional<PropertyListValue>();
   } catch (const Failure& failure) {
     return common::makeUnexpected(std::string(failure.what()));
   }

@@ -4,10 +4,12 @@
 // first walk visits each object once, with bounded depth, and refuses
 // cycles, references out of range, unknown objects, malformed text and
 // graphs whose expanded values, texts or depth pass the limits; only then
-// is the tree built.
+// is the tree built. A root array may be built one element at a time, so
+// that a long list never holds its whole tree.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,5 +37,16 @@ std::optional<std::string> checkBinary(std::span<const uint8_t> bytes, size_t ma
 // dictionary key; else why not.
 common::Expected<PropertyListValue, std::string> readBinaryTree(std::span<const uint8_t> bytes,
                                                                 size_t maxDepth, ReadBudget budget);
+
+// One element of a root array, its position and the array's size.
+using ElementVisitor =
+    std::function<void(size_t index, size_t count, const PropertyListValue& element)>;
+
+// As readBinaryTree, without building a root array whole: each element's
+// tree goes to `each` in turn and is dropped after, and nothing is returned.
+// The whole tree when the root is not an array. A key repeated in any
+// element fails the read, after the elements before it went to `each`.
+common::Expected<std::optional<PropertyListValue>, std::string> readBinaryElements(
+    std::span<const uint8_t> bytes, size_t maxDepth, ReadBudget budget, const ElementVisitor& each);
 
 }  // namespace lumora::host::property_list

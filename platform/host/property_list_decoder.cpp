@@ -1,26 +1,17 @@
 #include "lumora/platform/host/property_list_decoder.hpp"
 
 namespace lumora::host {
-namespace {
-
-CodingPath extended(const CodingPath& path, CodingKey key) {
-  CodingPath longer = path;
-  longer.push_back(std::move(key));
-  return longer;
-}
-
-}  // namespace
 
 KeyedDecoder Decoder::keyed() const {
   const auto* dictionary = value_->get<PropertyListDictionary>();
   if (!dictionary) throwTypeMismatch("Dictionary");
-  return KeyedDecoder(*dictionary, path_);
+  return KeyedDecoder(dictionary, place_);
 }
 
 UnkeyedDecoder Decoder::unkeyed() const {
   const auto* array = value_->get<PropertyListArray>();
   if (!array) throwTypeMismatch("Array");
-  return UnkeyedDecoder(*array, path_);
+  return UnkeyedDecoder(array, place_);
 }
 
 SingleValueDecoder Decoder::singleValue() const {
@@ -28,13 +19,13 @@ SingleValueDecoder Decoder::singleValue() const {
 }
 
 void Decoder::throwTypeMismatch(std::string_view expected) const {
-  throw DecodingError{DecodingError::Kind::TypeMismatch, path_,
+  throw DecodingError{DecodingError::Kind::TypeMismatch, place_.path(),
                       "Expected to decode " + std::string(expected) + " but found " +
                           std::string(describeKind(value_->kind())) + " instead."};
 }
 
 void Decoder::throwDataCorrupted(std::string message) const {
-  throw DecodingError{DecodingError::Kind::DataCorrupted, path_, std::move(message)};
+  throw DecodingError{DecodingError::Kind::DataCorrupted, place_.path(), std::move(message)};
 }
 
 std::vector<std::string> KeyedDecoder::allKeys() const {
@@ -45,13 +36,13 @@ std::vector<std::string> KeyedDecoder::allKeys() const {
 }
 
 Decoder KeyedDecoder::decoderFor(std::string_view key) const {
-  const auto* value = dictionary_->find(key);
-  auto path = extended(path_, CodingKey::key(std::string(key)));
-  if (!value) {
-    throw DecodingError{DecodingError::Kind::KeyNotFound, std::move(path),
+  const auto* entry = dictionary_->findEntry(key);
+  if (!entry) {
+    throw DecodingError{DecodingError::Kind::KeyNotFound,
+                        place_.pathTo(CodingKey::key(std::string(key))),
                         "No value associated with key \"" + std::string(key) + "\"."};
   }
-  return Decoder(*value, std::move(path));
+  return decoderOf(*entry);
 }
 
 KeyedDecoder KeyedDecoder::nestedKeyed(std::string_view key) const {
@@ -63,12 +54,11 @@ UnkeyedDecoder KeyedDecoder::nestedUnkeyed(std::string_view key) const {
 }
 
 Decoder UnkeyedDecoder::nextDecoder() const {
-  auto path = extended(path_, CodingKey::index(index_));
   if (isAtEnd()) {
-    throw DecodingError{DecodingError::Kind::ValueNotFound, std::move(path),
+    throw DecodingError{DecodingError::Kind::ValueNotFound, place_.pathTo(CodingKey::index(index_)),
                         "Unkeyed container is at end."};
   }
-  return Decoder((*array_)[index_], std::move(path));
+  return Decoder(&(*array_)[index_], place_.withIndex(index_));
 }
 
 KeyedDecoder UnkeyedDecoder::nestedKeyed() {

@@ -12,6 +12,7 @@
 #include "lumora/platform/common/expected.hpp"
 #include "lumora/platform/host/coding.hpp"
 #include "lumora/platform/host/coding_error.hpp"
+#include "lumora/platform/host/decoding_place.hpp"
 #include "lumora/platform/host/property_list_serialization.hpp"
 #include "lumora/platform/host/property_list_value.hpp"
 
@@ -21,15 +22,14 @@ class KeyedDecoder;
 class UnkeyedDecoder;
 class SingleValueDecoder;
 
-// One value of the tree and the path that leads to it. Holds a reference:
+// One value of the tree and the place that leads to it. Holds a reference:
 // the tree outlives every decoder made from it.
 class Decoder {
  public:
-  Decoder(const PropertyListValue& value, CodingPath path)
-      : value_(&value), path_(std::move(path)) {}
+  Decoder(const PropertyListValue& value, CodingPath path) : value_(&value), place_(path) {}
 
   const PropertyListValue& value() const { return *value_; }
-  const CodingPath& codingPath() const { return path_; }
+  CodingPath codingPath() const { return place_.path(); }
 
   // Type mismatch unless the value is a dictionary / an array.
   KeyedDecoder keyed() const;
@@ -46,16 +46,22 @@ class Decoder {
   [[noreturn]] void throwDataCorrupted(std::string message) const;
 
  private:
+  friend class KeyedDecoder;
+  friend class UnkeyedDecoder;
+  friend class PropertyListDecoder;
+  Decoder(const PropertyListValue* value, DecodingPlace place)
+      : value_(value), place_(std::move(place)) {}
+
   const PropertyListValue* value_;
-  CodingPath path_;
+  DecodingPlace place_;
 };
 
 class KeyedDecoder {
  public:
   KeyedDecoder(const PropertyListDictionary& dictionary, CodingPath path)
-      : dictionary_(&dictionary), path_(std::move(path)) {}
+      : dictionary_(&dictionary), place_(path) {}
 
-  const CodingPath& codingPath() const { return path_; }
+  CodingPath codingPath() const { return place_.path(); }
   bool contains(std::string_view key) const { return dictionary_->find(key) != nullptr; }
   std::vector<std::string> allKeys() const;
 
@@ -68,23 +74,30 @@ class KeyedDecoder {
   // Nothing when the key is missing; a present value must decode.
   template <typename T>
   std::optional<T> decodeIfPresent(std::string_view key) const {
-    if (!contains(key)) return std::nullopt;
-    return decode<T>(key);
+    const auto* entry = dictionary_->findEntry(key);
+    if (!entry) return std::nullopt;
+    return Coding<T>::decode(decoderOf(*entry));
   }
   KeyedDecoder nestedKeyed(std::string_view key) const;
   UnkeyedDecoder nestedUnkeyed(std::string_view key) const;
 
  private:
+  friend class Decoder;
+  KeyedDecoder(const PropertyListDictionary* dictionary, DecodingPlace place)
+      : dictionary_(dictionary), place_(std::move(place)) {}
+  Decoder decoderOf(const PropertyListDictionary::Entry& entry) const {
+    return Decoder(&entry.second, place_.withKey(entry.first));
+  }
+
   const PropertyListDictionary* dictionary_;
-  CodingPath path_;
+  DecodingPlace place_;
 };
 
 class UnkeyedDecoder {
  public:
-  UnkeyedDecoder(const PropertyListArray& array, CodingPath path)
-      : array_(&array), path_(std::move(path)) {}
+  UnkeyedDecoder(const PropertyListArray& array, CodingPath path) : array_(&array), place_(path) {}
 
-  const CodingPath& codingPath() const { return path_; }
+  CodingPath codingPath() const { return place_.path(); }
   size_t count() const { return array_->size(); }
   size_t currentIndex() const { return index_; }
   bool isAtEnd() const { return index_ >= array_->size(); }
@@ -101,8 +114,12 @@ class UnkeyedDecoder {
   UnkeyedDecoder nestedUnkeyed();
 
  private:
+  friend class Decoder;
+  UnkeyedDecoder(const PropertyListArray* array, DecodingPlace place)
+      : array_(array), place_(std::move(place)) {}
+
   const PropertyListArray* array_;
-  CodingPath path_;
+  DecodingPlace place_;
   size_t index_ = 0;
 };
 
@@ -110,7 +127,7 @@ class SingleValueDecoder {
  public:
   explicit SingleValueDecoder(Decoder decoder) : decoder_(std::move(decoder)) {}
 
-  const CodingPath& codingPath() const { return decoder_.codingPath(); }
+  CodingPath codingPath() const { return decoder_.codingPath(); }
   template <typename T>
   T decode() const {
     return decoder_.decode<T>();
@@ -127,6 +144,31 @@ class PropertyListDecoder {
     auto tree = property_list::readBinary(bytes);
     if (!tree) return common::makeUnexpected(tree.error());
     return decodeValue<T>(*tree);
+  }
+
+  // As decode<std::vector<T>>, holding the value tree of one element at a
+  // time: a long list costs the memory of its values, not of its tree.
+  template <typename T>
+  static common::Expected<std::vector<T>, DecodingError> decodeList(
+      std::span<const uint8_t> bytes) {
+    std::vector<T> values;
+    std::optional<DecodingError> failed;
+    const DecodingPlace root{CodingPath()};
+    auto tree = property_list::readBinaryElements(
+        bytes, [&](size_t index, size_t count, const PropertyListValue& element) {
+          // After a failure, the rest is only read for the reader's checks.
+          if (failed) return;
+          if (index == 0) values.reserve(count);
+          try {
+            values.push_back(Coding<T>::decode(Decoder(&element, root.withIndex(index))));
+          } catch (const DecodingError& error) {
+            failed = error;
+          }
+        });
+    if (!tree) return common::makeUnexpected(tree.error());
+    if (*tree) return decodeValue<std::vector<T>>(**tree);
+    if (failed) return common::makeUnexpected(std::move(*failed));
+    return values;
   }
 
   template <typename T>

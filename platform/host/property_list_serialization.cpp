@@ -174,6 +174,10 @@ common::Expected<PropertyListValue, DecodingError> readXml(std::span<const uint8
   return Reader(readBudget(bytes.size()).values).read(root);
 }
 
+DecodingError invalid(const std::string& reason) {
+  return corrupted("The given data was not a valid property list (" + reason + ").");
+}
+
 common::Expected<PropertyListValue, DecodingError> parse(std::span<const uint8_t> bytes,
                                                          bool binaryOnly) {
   if (bytes.size() > kMaxInputBytes) return makeUnexpected(corrupted("The data is too large."));
@@ -184,10 +188,7 @@ common::Expected<PropertyListValue, DecodingError> parse(std::span<const uint8_t
     return readXml(bytes);
   }
   auto tree = readBinaryTree(bytes, kMaxDepth, readBudget(bytes.size()));
-  if (!tree) {
-    return makeUnexpected(
-        corrupted("The given data was not a valid property list (" + tree.error() + ")."));
-  }
+  if (!tree) return makeUnexpected(invalid(tree.error()));
   return std::move(*tree);
 }
 
@@ -207,6 +208,17 @@ std::optional<std::string> whyNotReadBack(std::span<const uint8_t> binary) {
 
 common::Expected<PropertyListValue, DecodingError> readBinary(std::span<const uint8_t> bytes) {
   return parse(bytes, true);
+}
+
+common::Expected<std::optional<PropertyListValue>, DecodingError> readBinaryElements(
+    std::span<const uint8_t> bytes, const ElementVisitor& each) {
+  // Refused before reading, as readBinary refuses them.
+  if (bytes.size() > kMaxInputBytes || !hasBinaryHeader(bytes)) {
+    return makeUnexpected(readBinary(bytes).error());
+  }
+  auto read = readBinaryElements(bytes, kMaxDepth, readBudget(bytes.size()), each);
+  if (!read) return makeUnexpected(invalid(read.error()));
+  return std::move(*read);
 }
 
 common::Expected<PropertyListValue, DecodingError> read(std::span<const uint8_t> bytes) {

@@ -38,6 +38,10 @@ common::Expected<std::vector<uint8_t>, EncodingError> writeBinary(const Property
 std::optional<std::string> whyNotReadBack(std::span<const uint8_t> binary);
 // Binary format only: the form of record files.
 common::Expected<PropertyListValue, DecodingError> readBinary(std::span<const uint8_t> bytes);
+// As readBinary, with a root array's elements built one at a time and
+// given to `each` (see readBinaryElements).
+common::Expected<std::optional<PropertyListValue>, DecodingError> readBinaryElements(
+    std::span<const uint8_t> bytes, const ElementVisitor& each);
 // Binary or XML format: configuration files.
 common::Expected<PropertyListValue, DecodingError> read(std::span<const uint8_t> bytes);
 

@@ -11,9 +11,22 @@ std::vector<PropertyListDictionary::Entry>::const_iterator PropertyListDictionar
 }
 
 const PropertyListValue* PropertyListDictionary::find(std::string_view key) const {
+  const auto* entry = findEntry(key);
+  return entry ? &entry->second : nullptr;
+}
+
+const PropertyListDictionary::Entry* PropertyListDictionary::findEntry(std::string_view key) const {
+  // A record's dictionary is small: comparing lengths first, a scan meets
+  // fewer texts than a binary search.
+  constexpr size_t kScanned = 16;
+  if (entries_.size() <= kScanned) {
+    for (const auto& entry : entries_)
+      if (std::string_view(entry.first) == key) return &entry;
+    return nullptr;
+  }
   auto found = lowerBound(key);
   if (found == entries_.end() || found->first != key) return nullptr;
-  return &found->second;
+  return &*found;
 }
 
 void PropertyListDictionary::set(std::string key, PropertyListValue value) {

@@ -28,6 +28,8 @@ class PropertyListDictionary {
   static std::optional<PropertyListDictionary> fromEntries(std::vector<Entry> entries);
 
   const PropertyListValue* find(std::string_view key) const;
+  // The entry of `key`, whose text lives as long as the dictionary.
+  const Entry* findEntry(std::string_view key) const;
   // Replaces the value of an existing key.
   void set(std::string key, PropertyListValue value);
   bool erase(std::string_view key);

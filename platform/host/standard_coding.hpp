@@ -1,11 +1,13 @@
 // Property-list coding of the standard types: Boolean, integers, floating
-// point, text, raw data, lists and text-keyed maps, and raw value trees.
+// point, text, raw data, lists and text-keyed maps, values held by shared
+// pointers (read only), and raw value trees.
 #pragma once
 
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -119,6 +121,17 @@ template <typename T>
 struct Coding<std::reference_wrapper<const T>> {
   static void encode(const Encoder& encoder, std::reference_wrapper<const T> value) {
     encoder.encode(value.get());
+  }
+};
+
+// A value read straight into the memory its holders share: built there,
+// never moved. Read only.
+template <typename T>
+struct Coding<std::shared_ptr<const T>> {
+  static std::shared_ptr<const T> decode(const Decoder& decoder) {
+    // `new` builds the decoded value in place, where make_shared would move
+    // it in.
+    return std::shared_ptr<const T>(new T(Coding<T>::decode(decoder)));
   }
 };
 

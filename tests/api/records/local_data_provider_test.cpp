@@ -1,8 +1,9 @@
 // The record providers over real files in a temporary Application Support
 // folder: the file's name, mode and content as plistlib reads it; reading it
-// before the first change; unreadable files set aside and kept; duplicate
-// ids; two providers on one file; a writer killed mid-write; interactors and
-// notifications flushed on the main queue.
+// before the first change; unreadable files set aside and kept, a damaged
+// record named by its coding path; duplicate ids; two providers on one
+// file; a writer killed mid-write; interactors and notifications flushed on
+// the main queue.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "lumora/api/engines/search_engine.hpp"
@@ -67,6 +69,18 @@ class LocalDataProviderTest : public test::RecordsFixture {
       if (entry.path().filename().string().starts_with("historyrecords.bplist.unreadable-"))
         found.push_back(entry.path());
     return found;
+  }
+
+  // The ids a layer call names after its own name; a provider hands its
+  // records to a new layer in one call, in no fixed order.
+  static std::set<std::string> idsOfCall(const std::string& call) {
+    std::istringstream words(call);
+    std::string word;
+    words >> word;
+    std::set<std::string> ids;
+    while (words >> word)
+      ids.insert(word);
+    return ids;
   }
 
   std::shared_ptr<test::RecordingLayer> registerLayer(HistoryProvider& provider) {
@@ -149,7 +163,9 @@ TEST_F(LocalDataProviderTest, ReadsTheFileBeforeTheFirstChange) {
   EXPECT_EQ(idSetInFile(), (std::set<std::string>{"poi.2", "poi.3", "poi.9"}));
   HistoryProvider provider;
   const auto layer = registerLayer(provider);
-  EXPECT_EQ(layer->calls.size(), 3u);
+  ASSERT_EQ(layer->calls.size(), 1u);
+  EXPECT_TRUE(layer->calls.front().starts_with("upsertMulti "));
+  EXPECT_EQ(idsOfCall(layer->calls.front()), (std::set<std::string>{"poi.2", "poi.3", "poi.9"}));
 }
 
 TEST_F(LocalDataProviderTest, DuplicateIdsKeepTheFirstAndAreSavedOnce) {
@@ -158,7 +174,8 @@ TEST_F(LocalDataProviderTest, DuplicateIdsKeepTheFirstAndAreSavedOnce) {
   writeHistoryFile({historyRecord(1), second, historyRecord(2)});
   HistoryProvider provider;
   const auto layer = registerLayer(provider);
-  EXPECT_EQ(layer->calls.size(), 2u);
+  ASSERT_EQ(layer->calls.size(), 1u);
+  EXPECT_EQ(idsOfCall(layer->calls.front()), (std::set<std::string>{"poi.1", "poi.2"}));
   EXPECT_EQ(provider.recordsMap().at("poi.1").iconName(), "history icon");
   provider.add(historyRecord(3));
   provider.flush();
@@ -208,6 +225,48 @@ TEST_F(LocalDataProviderTest, UnreadableFilesAreSetAsideAndKept) {
     const auto aside = asideFiles();
     ASSERT_EQ(aside.size(), 1u) << what;
     EXPECT_EQ(readFile(aside.front()), bytes) << what;
+  }
+}
+
+// A damaged record in the middle of a long file spoils it as at its start:
+// the provider starts empty, the file goes aside, and the log names the
+// fault by its full coding path.
+TEST_F(LocalDataProviderTest, DamagedRecordInALongFileNamesItsPath) {
+  using lumora::host::PropertyListArray;
+  using lumora::host::PropertyListDictionary;
+  const struct {
+    std::function<void(PropertyListDictionary&)> damage;
+    std::string reason;
+  } cases[] = {
+      {[](auto& d) { d.erase("timestamp"); },
+       "keyNotFound at Index 1500.timestamp: No value associated with key \"timestamp\"."},
+      {[](auto& d) { d.set("historyType", 7); },
+       "dataCorrupted at Index 1500.historyType: Cannot initialize HistoryType from invalid "
+       "Int value 7"},
+      {[](auto& d) {
+         d.set("categories", PropertyListArray{"cafe", true});
+       },
+       "typeMismatch at Index 1500.categories.Index 1: Expected to decode String but found a "
+       "boolean instead."},
+  };
+  std::vector<HistoryRecord> records;
+  for (size_t i = 0; i < 3000; ++i)
+    records.push_back(historyRecord(i));
+  const auto valid = PropertyListEncoder::encodeValue(records).value();
+  for (const auto& c : cases) {
+    auto tree = valid;
+    c.damage(*(*tree.get<PropertyListArray>())[1500].get<PropertyListDictionary>());
+    std::filesystem::remove_all(folder());
+    std::filesystem::create_directories(folder());
+    writeFile(historyFile(), lumora::host::property_list::writeBinary(tree).value());
+    test::LogCapture log(LoggerLevel::error);
+    HistoryProvider provider;
+    EXPECT_TRUE(provider.recordsMap().empty()) << c.reason;
+    ASSERT_FALSE(log.lines().empty()) << c.reason;
+    EXPECT_TRUE(log.lines().front().starts_with(
+        "error:user-records >>> Failed to initialize Data: " + c.reason + " for url: "))
+        << log.lines().front();
+    EXPECT_EQ(asideFiles().size(), 1u) << c.reason;
   }
 }
 
@@ -433,8 +492,8 @@ TEST_F(LocalDataProviderTest, InteractorsAndChanges) {
   const auto first = registerLayer(provider);
   std::filesystem::remove(historyFile());  // read once: the second registration must not re-read
   const auto second = registerLayer(provider);
-  EXPECT_EQ(first->calls, std::vector<std::string>{"upsert poi.1"});
-  EXPECT_EQ(second->calls, std::vector<std::string>{"upsert poi.1"});
+  EXPECT_EQ(first->calls, std::vector<std::string>{"upsertMulti poi.1"});
+  EXPECT_EQ(second->calls, std::vector<std::string>{"upsertMulti poi.1"});
 
   provider.add(historyRecord(1));  // present already: still an add
   provider.update(historyRecord(2));
@@ -444,7 +503,7 @@ TEST_F(LocalDataProviderTest, InteractorsAndChanges) {
   provider.deleteRecord("missing");
   provider.flush();
   EXPECT_EQ(readFile(historyFile()), before);
-  const std::vector<std::string> expected = {"upsert poi.1", "upsert poi.1", "upsert poi.2",
+  const std::vector<std::string> expected = {"upsertMulti poi.1", "upsert poi.1", "upsert poi.2",
                                              "remove poi.2"};
   EXPECT_EQ(first->calls, expected);
   EXPECT_EQ(second->calls, expected);
@@ -547,8 +606,8 @@ TEST_F(LocalDataProviderTest, TwoProvidersOnOneFileKeepEachOthersChanges) {
   b.deleteRecord("poi.1");
   b.flush();
   EXPECT_EQ(idSetInFile(), (std::set<std::string>{"poi.2", "poi.3"}));
-  EXPECT_EQ(layer->calls, (std::vector<std::string>{"upsert poi.1", "upsert poi.2", "remove poi.1",
-                                                    "upsert poi.3"}));
+  EXPECT_EQ(layer->calls, (std::vector<std::string>{"upsertMulti poi.1", "upsert poi.2",
+                                                    "remove poi.1", "upsert poi.3"}));
   auto renamed = historyRecord(2);
   renamed.setIconName("changed by a");
   a.update(renamed);  // a learns of the deletion, b of the change

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "lumora/platform/host/property_list_serialization.hpp"
+#include "lumora/platform/host/standard_coding.hpp"
 #include "tests/platform/host/crafted_property_lists.hpp"
 
 namespace lumora::host {
@@ -292,10 +293,39 @@ TEST(BinaryPlistReaderTest, MalformedListsGiveDataCorrupted) {
     EXPECT_EQ(read.error().kind, DecodingError::Kind::DataCorrupted);
     EXPECT_EQ(read.error().debugDescription,
               std::string("The given data was not a valid property list (") + c.why + ").");
+    // Read one element at a time, as record files are, alike.
+    EXPECT_EQ(PropertyListDecoder::decodeList<PropertyListValue>(c.bytes).error(), read.error());
     // The writer's check walks the same graph without building it.
     if (std::string_view(c.why) != "repeated key") {
       EXPECT_EQ(property_list::whyNotReadBack(c.bytes), c.why);
     }
+  }
+}
+
+// A list read one element at a time gives what reading it whole gives: its
+// values, the first element's decoding error, or the reader's error even
+// when it lies past an element that failed to decode.
+TEST(BinaryPlistReaderTest, ListsReadByElementAsWhole) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* error;
+  } cases[] = {
+      {"texts", craftedList({{0xA2, 1, 2}, {0x51, 'a'}, {0x51, 'b'}}), ""},
+      {"a text, then a number", craftedList({{0xA2, 1, 2}, {0x51, 'a'}, {0x10, 7}}),
+       "Expected to decode String but found a number instead."},
+      {"a number, then a repeated key",
+       craftedList({{0xA2, 1, 2}, {0x10, 7}, {0xD2, 3, 3, 1, 1}, {0x51, 'k'}}),
+       "The given data was not a valid property list (repeated key)."},
+      {"root not a list", craftedList({{0x51, 'a'}}),
+       "Expected to decode Array but found a string instead."},
+      {"not binary", bytesOf({'x', 'm', 'l'}), "The given data was not a binary property list."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto whole = PropertyListDecoder::decode<std::vector<std::string>>(c.bytes);
+    EXPECT_EQ(PropertyListDecoder::decodeList<std::string>(c.bytes), whole);
+    EXPECT_EQ(whole ? "" : whole.error().debugDescription, c.error);
   }
 }
 

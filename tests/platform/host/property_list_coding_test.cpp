@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -234,6 +235,75 @@ TEST(PropertyListCodingTest, DecodingErrorsCarryKindAndPath) {
     ASSERT_FALSE(decoded);
     EXPECT_EQ(decoded.error().kind, c.kind) << decoded.error().description();
     EXPECT_EQ(describePath(decoded.error().codingPath), c.path);
+  }
+}
+
+// A decoder keeps its place by value: made from a container that is gone,
+// below a root given a path of its own, or deeper than places kept inline,
+// it still names where it stands.
+TEST(PropertyListCodingTest, DecodersOutlivingTheirContainersNameTheirPlace) {
+  constexpr int kDepth = 12;
+  PropertyListValue deep(int64_t{1});
+  for (int i = 0; i < kDepth; ++i)
+    deep = PropertyListArray{deep};
+  PropertyListDictionary inner;
+  inner.set("list", PropertyListArray{1});
+  PropertyListDictionary root;
+  root.set("a", inner);
+  root.set("deep", deep);
+  const PropertyListValue tree(root);
+  std::string deepPath = "deep";
+  for (int i = 0; i < kDepth; ++i)
+    deepPath += ".Index 0";
+
+  struct Case {
+    const char* what;
+    std::function<void()> decode;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"keyed from a temporary",
+       [&] {
+         auto nested = Decoder(tree, {}).keyed().nestedKeyed("a");
+         nested.decode<int>("missing");
+       },
+       "a.missing"},
+      {"unkeyed from temporaries",
+       [&] {
+         auto list = Decoder(tree, {}).keyed().nestedKeyed("a").nestedUnkeyed("list");
+         list.decode<std::string>();
+       },
+       "a.list.Index 0"},
+      {"value from a temporary",
+       [&] {
+         auto value = Decoder(tree, {}).keyed().nestedKeyed("a").decoderFor("list");
+         value.keyed();
+       },
+       "a.list"},
+      {"below a given path",
+       [&] {
+         auto nested =
+             Decoder(tree, {CodingKey::key("file"), CodingKey::index(3)}).keyed().nestedKeyed("a");
+         nested.decode<bool>("list");
+       },
+       "file.Index 3.a.list"},
+      {"deeper than inline",
+       [&] {
+         auto level = Decoder(tree, {}).keyed().nestedUnkeyed("deep");
+         for (int i = 1; i < kDepth; ++i)
+           level = level.nestedUnkeyed();
+         level.decode<std::string>();
+       },
+       deepPath},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.decode();
+      ADD_FAILURE() << "decoded";
+    } catch (const DecodingError& error) {
+      EXPECT_EQ(describePath(error.codingPath), c.path) << error.description();
+    }
   }
 }
 
