@@ -1,7 +1,8 @@
 // api/engines: the public engines' link to the core, highlights and errors.
 //
 // The adapters behind the core-link interfaces: the only public code that
-// holds core objects. Answers are re-posted to the main queue.
+// holds core objects (the service provider makes each core engine and hands
+// it straight here). Answers are re-posted to the main queue.
 #pragma once
 
 #include <memory>
