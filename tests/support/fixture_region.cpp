@@ -29,6 +29,13 @@ void AddStreet(std::vector<AddressPoint>& points, const std::string& street,
   }
 }
 
+testsupport::Bytes BuildOffWord(testsupport::ContainerWriter& out,
+                                const std::vector<std::string>& offWord) {
+  for (const auto& tag : offWord)
+    out.StartOffWord(tag);
+  return out.Build();
+}
+
 std::vector<AddressPoint> MakePoints() {
   std::vector<AddressPoint> points;
   AddStreet(points, "Main Street", "62701", {10.05, 50.10}, 80);
@@ -69,12 +76,16 @@ const std::vector<AddressPoint>& RegionPoints() {
   return points;
 }
 
-testsupport::Bytes RegionBoundaryTile() {
-  return testsupport::BoundaryTileBytes(RegionBoundaries());
+testsupport::Bytes RegionBoundaryTile(const std::vector<std::string>& offWord) {
+  testsupport::ContainerWriter out;
+  testsupport::AddBoundaryTile(out, RegionBoundaries());
+  return BuildOffWord(out, offWord);
 }
 
-testsupport::Bytes RegionAddressTile() {
-  return enginetest::Tiles::Build(enginetest::AddressTile(RegionPoints()));
+testsupport::Bytes RegionAddressTile(const std::vector<std::string>& offWord) {
+  testsupport::ContainerWriter out;
+  testsupport::AddAddressTile(out, enginetest::AddressTile(RegionPoints()));
+  return BuildOffWord(out, offWord);
 }
 
 }  // namespace lumora::search::fixture

@@ -24,7 +24,8 @@ testsupport::BoundaryTileSpec RegionBoundaries();
 // 88131) and Straße der Einheit (1 to 40, 14482) in Lindau.
 const std::vector<testsupport::AddressPoint>& RegionPoints();
 
-testsupport::Bytes RegionBoundaryTile();
-testsupport::Bytes RegionAddressTile();
+// The tiles, each section tagged in `offWord` starting at 4 mod 8.
+testsupport::Bytes RegionBoundaryTile(const std::vector<std::string>& offWord = {});
+testsupport::Bytes RegionAddressTile(const std::vector<std::string>& offWord = {});
 
 }  // namespace lumora::search::fixture

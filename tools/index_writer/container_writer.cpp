@@ -7,6 +7,11 @@ ContainerWriter& ContainerWriter::Add(const std::string& tag, Bytes body) {
   return *this;
 }
 
+ContainerWriter& ContainerWriter::StartOffWord(const std::string& tag) {
+  offWord_.insert(tag);
+  return *this;
+}
+
 Bytes ContainerWriter::Build() const {
   ByteWriter file;
   file.U64(0);  // patched with the table offset
@@ -14,6 +19,7 @@ Bytes ContainerWriter::Build() const {
   table.VarUint(sections_.size());
   for (const auto& [tag, body] : sections_) {
     file.PadTo(8);
+    if (offWord_.contains(tag)) file.U32(0);
     table.String(tag);
     table.VarUint(file.Size());
     table.VarUint(body.size());

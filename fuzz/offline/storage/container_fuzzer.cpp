@@ -1,4 +1,4 @@
-// Opens any bytes as an index container and reads every section both ways.
+// Opens any bytes as an index container and reads every section every way.
 #include <vector>
 
 #include "fuzz/offline/storage/fuzz_file.hpp"
@@ -14,12 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> bytes(reader.Size());
         reader.Read(0, bytes.data(), bytes.size());
       });
-      fuzzing::ExpectOnlyFileErrors([&] {
-        const auto mapped = container.GetMemReader(info.m_tag);
-        volatile uint8_t sink = 0;
-        for (uint64_t i = 0; i < mapped.Size(); ++i)
-          sink = sink + mapped.Data()[i];
-      });
+      for (const auto held : {&kvist::io::FilesContainerR::GetMemReader,
+                              &kvist::io::FilesContainerR::GetCopyReader}) {
+        fuzzing::ExpectOnlyFileErrors([&] {
+          const auto section = (container.*held)(info.m_tag);
+          volatile uint8_t sink = 0;
+          for (uint64_t i = 0; i < section.Size(); ++i)
+            sink = sink + section.Data()[i];
+        });
+      }
     }
   });
   return 0;

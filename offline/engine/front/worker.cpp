@@ -89,6 +89,9 @@ void Worker::AppendResults(const search::SearchResult& result, Accumulator& accu
       }
     }
   }
+  // A file rewritten during the search gave some of these bytes; its hits
+  // would mix two tiles.
+  CheckFiles();
   accumulator.Keep(std::move(candidates));
 }
 

@@ -30,8 +30,8 @@ class Worker {
   virtual kvist::Rect TileRect() const = 0;
   // The name of the tile's index file, as the log names it.
   virtual const std::string& FileName() const = 0;
-  // Throws the tile's error when a file the worker reads changed size since
-  // it was opened; called before each search batch.
+  // Throws the tile's error when a file the worker reads changed since it
+  // was opened; called before each search and before its hits are kept.
   virtual void CheckFiles() const = 0;
   // The tile's forward search and street-address search; each returns the
   // driver's result, valid until the driver's next search.
@@ -39,7 +39,8 @@ class Worker {
   virtual const search::SearchResult& RunAddresses(const search::Search::Parameters& params) = 0;
 
   // Turns every hit into an item: near-duplicates of one worker dropped, the
-  // parents and entrance read from the context.
+  // parents and entrance read from the context. Throws the tile's error,
+  // keeping nothing, when its files changed while they were read.
   void AppendResults(const search::SearchResult& result, Accumulator& accumulator) const;
 
  private:

@@ -1,6 +1,7 @@
 #include "lumora/offline/engine/front/worker_registry.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "lumora/offline/storage/io/exception.hpp"
 #include "lumora/platform/common/log.hpp"
@@ -58,6 +59,12 @@ void Search::RunOnWorker(Held& held, const Query& query, Accumulator& accumulato
   try {
     held.worker->CheckFiles();
     query(*held.worker, accumulator);
+    held.failing = false;
+  } catch (const kvist::SystemIOException& e) {
+    if (!std::exchange(held.failing, true)) {
+      lumora::common::Log::error("Offline tile " + held.worker->FileName() +
+                                 " could not be read and answers nothing this time: " + e.what());
+    }
   } catch (const kvist::IOException& e) {
     held.damaged = true;
     lumora::common::Log::error("Offline tile " + held.worker->FileName() +

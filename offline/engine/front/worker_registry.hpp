@@ -69,13 +69,17 @@ class Search {
     // underneath: its bytes no longer hold what was read, so it answers
     // nothing until its region delivers the tile again (a new worker).
     bool damaged LUMORA_GUARDED_BY(running) = false;
+    // Set while the tile's searches fail to read its file; the next search
+    // tries again, and only the first failure of a run is logged.
+    bool failing LUMORA_GUARDED_BY(running) = false;
   };
   using WorkerPtr = std::shared_ptr<Held>;
   // Runs the query on one worker and hands its hits to the accumulator.
   using Query = std::function<void(Worker&, Accumulator&)>;
 
   // Runs the query on the worker under its lock, unless the tile was found
-  // damaged; the first failure of the tile's files marks it and is logged.
+  // damaged or changed, which marks it and is logged once; a failed system
+  // read fails only this search of the tile.
   static void RunOnWorker(Held& held, const Query& query, Accumulator& accumulator);
 
   template <typename Selects>

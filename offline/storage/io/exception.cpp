@@ -29,6 +29,9 @@ void IOException::PrintDbgLog() const {
 CorruptedDataException::CorruptedDataException(std::string_view what, std::string_view fileName)
     : IOException(std::string("Corrupted data: ").append(what), fileName) {}
 
+SystemIOException::SystemIOException(std::string_view text, std::string_view fileName, int error)
+    : IOException(text, fileName, SystemError(error)) {}
+
 void ThrowCorrupted(std::string_view what, std::string_view fileName) {
   throw CorruptedDataException(what, fileName);
 }

@@ -35,6 +35,13 @@ class CorruptedDataException : public IOException {
   CorruptedDataException(std::string_view what, std::string_view fileName);
 };
 
+// A system call on the file failed (EIO, ENOMEM): the file may be whole and
+// the same call may succeed later, unlike data that contradicts its format.
+class SystemIOException : public IOException {
+ public:
+  SystemIOException(std::string_view text, std::string_view fileName, int error);
+};
+
 // Throws CorruptedDataException; kept out of line so checks stay cheap.
 [[noreturn]] void ThrowCorrupted(std::string_view what, std::string_view fileName = {});
 

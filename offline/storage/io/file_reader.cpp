@@ -32,7 +32,7 @@ uint64_t FileReader::Read(uint64_t offset, void* dst, uint64_t n) const {
   while (done < n) {
     const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw IOException("FileReader::Read() error", name_, SystemError(errno));
+    if (got < 0) throw SystemIOException("FileReader::Read() error", name_, errno);
     // The file shrank since it was opened.
     if (got == 0)
       throw IOException("FileReader::Read() error", name_, PastTheEnd(offset, n, offset + done));

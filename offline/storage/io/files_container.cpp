@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "lumora/offline/storage/io/reader_source.hpp"
 #include "lumora/offline/storage/io/varint.hpp"
@@ -17,16 +18,29 @@ const FilesContainerBase::TagInfo* FilesContainerBase::GetInfo(std::string_view 
   return &*it;
 }
 
+namespace {
+// The file's status; a failure is a system call's, not the data's.
+struct stat StatusOf(int fd, const std::string& name) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw SystemIOException("Can't do stat command", name, errno);
+  return st;
+}
+
+int64_t ModifiedNs(const struct stat& st) {
+  return int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+}  // namespace
+
 FilesContainerR::FilesContainerR(int fd, const std::string& name)
     : m_source(std::make_unique<FileReader>(fd, name)),
-      m_mapped(std::make_unique<MappedFile>(m_source->Descriptor(), name)) {
+      m_mapped(std::make_unique<MappedFile>(m_source->Descriptor(), name)),
+      m_modifiedNs(ModifiedNs(StatusOf(m_source->Descriptor(), name))) {
   ReadInfo();
 }
 
 void FilesContainerR::CheckUnchanged() const {
-  struct stat st;
-  if (::fstat(m_source->Descriptor(), &st) != 0 ||
-      static_cast<uint64_t>(st.st_size) != m_source->Size()) {
+  const struct stat st = StatusOf(m_source->Descriptor(), GetName());
+  if (static_cast<uint64_t>(st.st_size) != m_source->Size() || ModifiedNs(st) != m_modifiedNs) {
     throw IOException("File changed since it was opened", GetName());
   }
 }
@@ -67,6 +81,11 @@ SubReader<FileReader> FilesContainerR::GetFileReader(std::string_view tag) const
 MappedFileReader FilesContainerR::GetMemReader(std::string_view tag) const {
   const TagInfo& info = GetSectionInfo(tag);
   return MappedFileReader(m_mapped->Map(info.m_offset, info.m_size));
+}
+
+MappedFileReader FilesContainerR::GetCopyReader(std::string_view tag) const {
+  const TagInfo& info = GetSectionInfo(tag);
+  return MappedFileReader(m_mapped->Hold(info.m_offset, info.m_size));
 }
 
 }  // namespace kvist::io

@@ -44,10 +44,16 @@ class FilesContainerR : public FilesContainerBase {
   FilesContainerR& operator=(const FilesContainerR&) = delete;
 
   SubReader<FileReader> GetFileReader(std::string_view tag) const;
+  // A section the format maps (8-byte aligned), held in memory.
   MappedFileReader GetMemReader(std::string_view tag) const;
+  // A section the format reads through the file, held in memory; it may
+  // start at any offset.
+  MappedFileReader GetCopyReader(std::string_view tag) const;
   const std::string& GetName() const { return m_source->GetName(); }
-  // Throws when the file's size is no longer the size it had when opened: a
-  // tile truncated or grown in place is no longer the tile that was read.
+  // Throws when the file's size or modification time is no longer what it
+  // was when opened: a tile rewritten in place, even at the same size, no
+  // longer holds what was read into memory. A failed system call throws
+  // SystemIOException.
   void CheckUnchanged() const;
 
  private:
@@ -56,6 +62,7 @@ class FilesContainerR : public FilesContainerBase {
 
   std::unique_ptr<FileReader> m_source;
   std::unique_ptr<MappedFile> m_mapped;
+  int64_t m_modifiedNs = 0;  // when opened
 };
 
 }  // namespace kvist::io

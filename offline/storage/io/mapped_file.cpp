@@ -28,12 +28,21 @@ MappedFile::MappedFile(int fd, std::string name) : name_(std::move(name)), fd_(f
   size_ = static_cast<uint64_t>(st.st_size);
 }
 
-MappedFile::Handle MappedFile::Map(uint64_t offset, uint64_t size) const {
+void MappedFile::CheckRange(uint64_t offset, uint64_t size) const {
   if (offset > size_ || size > size_ - offset)
     throw MapException(offset, size, name_, PastTheEnd(offset, size, size_));
+}
+
+MappedFile::Handle MappedFile::Map(uint64_t offset, uint64_t size) const {
+  CheckRange(offset, size);
+  if (offset % 8 != 0) throw std::runtime_error("`base` address is not aligned properly");
+  return Hold(offset, size);
+}
+
+MappedFile::Handle MappedFile::Hold(uint64_t offset, uint64_t size) const {
+  CheckRange(offset, size);
   if (size > kMaxHeldBytes - held_)
     throw MapException(offset, size, name_, "more than a tile holds in memory");
-  if (offset % 8 != 0) throw std::runtime_error("`base` address is not aligned properly");
   // One word at least, so that an empty section has a non-null address too.
   auto words = std::make_unique_for_overwrite<uint64_t[]>(size / 8 + 1);
   auto* out = reinterpret_cast<char*>(words.get());

@@ -25,7 +25,7 @@ class MappedFile {
   // instead of an allocation of its size.
   static constexpr uint64_t kMaxHeldBytes = uint64_t{256} << 20;
 
-  // One section's bytes, 8-byte aligned; moved, never copied.
+  // One section's bytes in an 8-byte aligned buffer; moved, never copied.
   class Handle {
    public:
     Handle() = default;
@@ -45,11 +45,15 @@ class MappedFile {
   // The descriptor stays owned by the caller.
   MappedFile(int fd, std::string name);
 
-  // Reads the section; its offset must be 8-byte aligned, as the readers of
-  // its structures read whole words.
+  // Reads a section that the format maps: its offset must be 8-byte aligned,
+  // as the readers of its structures read whole words.
   Handle Map(uint64_t offset, uint64_t size) const;
+  // Reads a section that the format reads through the file, at any offset.
+  Handle Hold(uint64_t offset, uint64_t size) const;
 
  private:
+  void CheckRange(uint64_t offset, uint64_t size) const;
+
   std::string name_;
   int fd_;
   uint64_t size_ = 0;

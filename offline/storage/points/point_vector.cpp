@@ -6,12 +6,12 @@
 namespace kvist::geom {
 
 PointVectorT::PointVectorT(const io::FilesContainerR& container, const std::string& baseName)
-    : m_map(container.GetMemReader(fext::Concat(baseName, fext::SUF_GEOMETRY))) {
-  if (m_map.Size() < 5) ThrowCorrupted("point vector", Name());
-  std::memcpy(&m_count, m_map.Data(), sizeof m_count);
-  m_bits = m_map.Data()[4];
-  m_values = m_map.Data() + 5;
-  m_valuesSize = m_map.Size() - 5;
+    : m_section(container.GetCopyReader(fext::Concat(baseName, fext::SUF_GEOMETRY))) {
+  if (m_section.Size() < 5) ThrowCorrupted("point vector", Name());
+  std::memcpy(&m_count, m_section.Data(), sizeof m_count);
+  m_bits = m_section.Data()[4];
+  m_values = m_section.Data() + 5;
+  m_valuesSize = m_section.Size() - 5;
   // A value and its offset in its first byte must fit the 8 bytes read.
   if (m_bits > 57 || (m_count > 0 && (m_valuesSize < 8 || m_bits == 0 ||
                                       (uint64_t{m_count} * m_bits + 7) / 8 > m_valuesSize))) {

@@ -40,9 +40,9 @@ class PointVectorT {
   // The id's point in the cell with the corner.
   Point Decode(uint32_t id, const Point& corner) const;
 
-  const std::string& Name() const { return m_map.GetName(); }
+  const std::string& Name() const { return m_section.GetName(); }
 
-  io::MappedFileReader m_map;
+  io::MappedFileReader m_section;     // held in memory
   const uint8_t* m_values = nullptr;  // after the count and the width
   uint64_t m_valuesSize = 0;
   uint32_t m_count = 0;

@@ -17,7 +17,7 @@ class BoundariesHolderT {
                     bool hasCenter) {
     const vobr::util::CompressMetaInfo meta(container.GetMemReader(fext::META), false);
     kvist::io::MappedFileReader records =
-        container.GetMemReader(fext::Concat(baseName, fext::SUF_GEOMETRY));
+        container.GetCopyReader(fext::Concat(baseName, fext::SUF_GEOMETRY));
     kvist::io::MappedFileReader offsets = container.GetMemReader(
         fext::Concat(fext::Concat(baseName, fext::SUF_GEOMETRY), fext::SUF_OFFSET));
     const kvist::coding::PointCoder::Params params{

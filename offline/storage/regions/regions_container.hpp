@@ -47,7 +47,7 @@ class RegionsContainerT {
   // The longest varint of a 64-bit value.
   static constexpr ptrdiff_t kCenterBytes = 10;
 
-  // The record's bytes, in the mapping.
+  // The record's bytes, held in memory.
   std::pair<const uint8_t*, const uint8_t*> Record(uint32_t index) const {
     const auto [s, e] = m_offsets.select_range(index);
     if (e < s || e > m_records.Size()) ThrowCorrupted("region record offsets", m_records.GetName());

@@ -48,27 +48,39 @@ std::string describe(const std::vector<SearchResult>& results) {
   return out.str();
 }
 
+// A tile store in the folder holding the region's two tiles; null when the
+// store did not answer.
+std::shared_ptr<common::bindings::TileStore> storeWith(const std::filesystem::path& folder,
+                                                       const testsupport::Bytes& boundary,
+                                                       const testsupport::Bytes& address) {
+  auto store = common::bindings::TileStore::createForPath(folder);
+  std::promise<void> stored;
+  store->putTileRegion("westshire",
+                       {{common::TileVariant{2, "places", "1"},
+                         {{{5, 0, 0}, bytesOf(boundary)}, {{6, 0, 1}, bytesOf(address)}}}},
+                       [&](auto) { stored.set_value(); });
+  if (stored.get_future().wait_for(10s) != std::future_status::ready) return nullptr;
+  return store;
+}
+
 class OfflineFixtureRegionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     files = new fixture::TileFiles;
-    store = common::bindings::TileStore::createForPath(files->folder() / "store");
-    std::promise<void> stored;
-    store->putTileRegion("westshire",
-                         {{common::TileVariant{2, "places", "1"},
-                           {{{5, 0, 0}, bytesOf(fixture::RegionBoundaryTile())},
-                            {{6, 0, 1}, bytesOf(fixture::RegionAddressTile())}}}},
-                         [&](auto) { stored.set_value(); });
-    ASSERT_EQ(stored.get_future().wait_for(10s), std::future_status::ready);
+    store = storeWith(files->folder() / "store", fixture::RegionBoundaryTile(),
+                      fixture::RegionAddressTile());
+    ASSERT_TRUE(store);
   }
   static void TearDownTestSuite() {
     store.reset();
     delete files;
   }
 
-  void SetUp() override {
+  void SetUp() override { attach(store); }
+
+  void attach(const std::shared_ptr<common::bindings::TileStore>& tiles) {
     std::promise<void> scanned;
-    engine.setTileStore(store, [&] { scanned.set_value(); });
+    engine.setTileStore(tiles, [&] { scanned.set_value(); });
     ASSERT_EQ(scanned.get_future().wait_for(10s), std::future_status::ready);
   }
 
@@ -94,6 +106,30 @@ class OfflineFixtureRegionTest : public ::testing::Test {
   std::vector<SearchResult> addresses(const std::string& street, Point point, double radius) {
     return ask(
         [&](SearchCallback done) { engine.getAddressesOffline(street, point, radius, done); });
+  }
+  std::vector<SearchResult> reverse(Point point) {
+    ReverseGeoOptions options;
+    options.point = point;
+    return ask([&](SearchCallback done) { engine.reverseGeocodingOffline(options, done); });
+  }
+
+  // Forward, street-address and reverse answers that read the polygon
+  // records and the address points, written out.
+  std::vector<std::string> readingRecordsAndPoints() {
+    std::vector<std::string> answers;
+    for (const char* query : {"main st 12b", "old town main street 12b", "ne 5th st 9", "lond",
+                              "rue de la paix", "62701 ", "westshire"}) {
+      answers.push_back(query + describe(search(query)));
+    }
+    const auto& house30 = pointOf("Main Street", "30", "62701").position;
+    answers.push_back("addresses" +
+                      describe(addresses("Main Street", {house30.x, house30.y}, 260)));
+    for (const auto& house :
+         {pointOf("Main Street", "30", "62701"), pointOf("1st Avenue", "14-16", "40220"),
+          pointOf("NE 5th St", "9", "88131")}) {
+      answers.push_back("reverse" + describe(reverse({house.position.x, house.position.y})));
+    }
+    return answers;
   }
 
   static void expectAt(const SearchResult& result, testsupport::XY position) {
@@ -247,6 +283,30 @@ TEST_F(OfflineFixtureRegionTest, StreetAddressesAreThoseWithinTheRadius) {
       found.insert(house + " " + point->postcode);
     }
     EXPECT_EQ(found, expected) << describe(results);
+  }
+}
+
+// Another writer may start a section that is read through the file at any
+// offset: the region answers alike whichever way those sections lie.
+TEST_F(OfflineFixtureRegionTest, SectionsReadThroughTheFileMayStartOffWordBoundaries) {
+  const auto original = readingRecordsAndPoints();
+  for (const auto& answer : original)
+    EXPECT_NE(answer.find('\n'), std::string::npos) << answer << " found nothing";
+  const struct {
+    const char* what;
+    std::vector<std::string> boundary, address;
+  } layouts[] = {
+      {"polygon-records", {".c_adm_polygons_geometry"}, {}},
+      {"address-points", {}, {".c_poi_geometry"}},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    const auto moved =
+        storeWith(files->folder() / layout.what, fixture::RegionBoundaryTile(layout.boundary),
+                  fixture::RegionAddressTile(layout.address));
+    ASSERT_TRUE(moved);
+    attach(moved);
+    EXPECT_EQ(readingRecordsAndPoints(), original);
   }
 }
 

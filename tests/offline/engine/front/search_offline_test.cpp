@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "lumora/platform/common/log.hpp"
 #include "tests/offline/engine/front/front_fixture.hpp"
 #include "tests/support/common_log_capture.hpp"
+#include "tests/support/failing_reads.hpp"
 #include "tests/support/telemetry_test_support.hpp"
 #include "tools/index_writer/id_set_writer.hpp"
 #include "tools/index_writer/trie_writer.hpp"
@@ -379,6 +381,86 @@ TEST(DamagedTiles, AnswerNothingAndAreLoggedOnce) {
           << c.what;
     }
     EXPECT_EQ(log.count("is damaged", c.logged), 1u) << c.what;
+  }
+}
+
+// The names and addresses a forward search finds.
+std::vector<std::string> found(SearchOffline& front, const std::string& query) {
+  auto response = requestOf(query);
+  if (front.doSearch(response) != ResultT::Done || !response.results) return {"no answer"};
+  std::vector<std::string> lines;
+  for (const auto& result : *response.results)
+    lines.push_back(result.names.front() + " | " + result.descrAddress.value_or(""));
+  return lines;
+}
+
+// An address tile with "12 Elm Road" or "12 Ash Lane" in Mitte: of one size.
+testsupport::Bytes StreetTile(const std::string& street) {
+  return enginetest::Tiles::Build(
+      enginetest::AddressTile({{{10.1, 50.1}, std::nullopt, street, "12", "10115"}}));
+}
+
+// Writes the bytes over the file's own, keeping its size.
+void RewriteInPlace(const std::filesystem::path& path, const testsupport::Bytes& bytes) {
+  std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// A tile rewritten in place by another tile of its size: the bytes held in
+// memory and those read through the file would give an answer neither tile
+// gives, so it answers nothing until its region delivers it again.
+TEST(ChangedTiles, ATileRewrittenAtItsSizeAnswersNothingUntilDeliveredAgain) {
+  const auto elm = StreetTile("Elm Road");
+  const auto ash = StreetTile("Ash Lane");
+  ASSERT_EQ(elm.size(), ash.size());
+  fixture::TileFiles files;
+  SearchOffline front("places", "1", nullptr);
+  const auto boundary = files.File(fixture::BoundaryTile());
+  const auto address = files.File(elm);
+  // Downloaded an hour ago, so the rewrite shows however coarse the clock.
+  std::filesystem::last_write_time(
+      files.PathOf(2), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  ASSERT_TRUE(front.addOrUpdateRegion("r", {{kBoundary, boundary}, {kAddress, address}}).empty());
+  const std::vector<std::string> elmRoad{"12 Elm Road | 12 Elm Road, Berlin, Brandenburg",
+                                         "Elm Road | Berlin, Brandenburg"};
+  const std::vector<std::string> ashLane{"12 Ash Lane | 12 Ash Lane, Berlin, Brandenburg",
+                                         "Ash Lane | Berlin, Brandenburg"};
+  ASSERT_EQ(found(front, "elm road 12"), elmRoad);
+
+  RewriteInPlace(files.PathOf(2), ash);
+  testsupport::CommonLogCapture log;
+  for (const char* query : {"elm road 12", "ash lane 12", "elm road 12"})
+    EXPECT_EQ(found(front, query), std::vector<std::string>{}) << query;
+  EXPECT_EQ(log.count("is damaged", "6-0-1"), 1u);
+
+  ASSERT_TRUE(
+      front.addOrUpdateRegion("r", {{kBoundary, boundary}, {kAddress, files.File(ash)}}).empty());
+  EXPECT_EQ(found(front, "ash lane 12"), ashLane);
+}
+
+// A failed system read fails the search for that tile only: the next search
+// reads the tile again, and a run of failures is logged once.
+TEST(FailedReads, FailOnlyTheSearchesThatMeetThem) {
+  for (const int failing : {1, 2}) {  // the boundary tile's file, the address tile's
+    SCOPED_TRACE(failing);
+    fixture::TileFiles files;
+    SearchOffline front("places", "1", nullptr);
+    const auto boundary = files.File(fixture::BoundaryTile());
+    const auto address = files.File(fixture::AddressTile());
+    ASSERT_TRUE(front.addOrUpdateRegion("r", {{kBoundary, boundary}, {kAddress, address}}).empty());
+    testsupport::CommonLogCapture log;
+    {
+      const testsupport::FailingReads failure(files.PathOf(failing));
+      for (int search = 0; search < 2; ++search)
+        EXPECT_EQ(found(front, "main street 12"), std::vector<std::string>{});
+    }
+    EXPECT_EQ(log.count("could not be read", "6-0-1"), 1u);
+    EXPECT_EQ(log.count("is damaged"), 0u);
+    const std::vector<std::string> mainStreet{
+        "12 Main Street | 12 Main Street, Berlin, Brandenburg",
+        "Main Street | Berlin, Brandenburg"};
+    EXPECT_EQ(found(front, "main street 12"), mainStreet);
   }
 }
 

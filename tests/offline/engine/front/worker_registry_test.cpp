@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "lumora/offline/storage/io/exception.hpp"
+
 namespace api {
 namespace {
 
@@ -49,7 +51,9 @@ class ScriptedWorker final : public Worker {
   const search::SearchContext* GetContext() const override { return nullptr; }
   kvist::Rect TileRect() const override { return rect_; }
   const std::string& FileName() const override { return Name(); }
-  void CheckFiles() const override {}
+  void CheckFiles() const override {
+    if (++checks == changedAtCheck) throw kvist::IOException("File changed", Name());
+  }
   const Hits& RunForward(const search::Search::Parameters&) override {
     const int now = ++inside;
     int most = mostInside.load();
@@ -71,6 +75,8 @@ class ScriptedWorker final : public Worker {
   std::shared_ptr<Meeting> meeting;
   bool met = false;
   bool fails = false;
+  int changedAtCheck = 0;  // the check that finds the tile's files changed
+  mutable std::atomic<int> checks{0};
   std::atomic<int> inside{0};
   std::atomic<int> mostInside{0};
 
@@ -129,6 +135,18 @@ TEST(WorkerRegistry, FailingWorkerLeavesTheOthersItems) {
   search.AddRegion(std::move(broken));
   search.AddRegion(std::make_unique<ScriptedWorker>("fine"));
   EXPECT_EQ(names(search.DoSearch({})), (std::vector<std::string>{"fine"}));
+}
+
+// Files that change while a worker searches: the check before its hits are
+// kept finds it, so none of them mix into the answer, nor into later ones.
+TEST(WorkerRegistry, HitsOfFilesChangedDuringTheSearchAreNotKept) {
+  Search search;
+  auto changing = std::make_unique<ScriptedWorker>("changing");
+  changing->changedAtCheck = 2;  // the first check passes, before the search
+  search.AddRegion(std::move(changing));
+  search.AddRegion(std::make_unique<ScriptedWorker>("fine"));
+  for (int query = 0; query < 2; ++query)
+    EXPECT_EQ(names(search.DoSearch({})), (std::vector<std::string>{"fine"}));
 }
 
 TEST(WorkerRegistry, TheTasksOfOneQueryRunSideBySide) {

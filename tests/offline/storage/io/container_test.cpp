@@ -2,11 +2,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 
 #include "lumora/offline/storage/io/files_container.hpp"
 #include "tests/support/common_log_capture.hpp"
+#include "tests/support/failing_reads.hpp"
 #include "tools/index_writer/container_writer.hpp"
 #include "tools/index_writer/temp_file.hpp"
 
@@ -110,6 +114,87 @@ TEST(FilesContainer, DamagedTablesFailCleanly) {
   FilesContainerR c(f.Fd(), "n");
   EXPECT_THROW(c.GetFileReader("s"), kvist::IOException);
   EXPECT_THROW(c.GetMemReader("s"), kvist::io::MappedFile::MapException);
+}
+
+// A section read through the file may start anywhere; held in memory, its
+// bytes start on a word all the same. A mapped section keeps the rule.
+TEST(FilesContainer, CopiedSectionsStartAnywhereMappedOnesOnWords) {
+  ContainerWriter w;
+  w.Add("m", Text("mapped")).Add("s", Text("section")).StartOffWord("s");
+  TempFile f(w.Build());
+  FilesContainerR c(f.Fd(), "n");
+  ASSERT_EQ(c.GetInfo("s")->m_offset % 8, 4u);
+  for (const auto& [tag, text] : {std::pair{"s", "section"}, std::pair{"m", "mapped"}}) {
+    const auto copy = c.GetCopyReader(tag);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy.Data()), copy.Size()), text);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(copy.Data()) % 8, 0u);
+  }
+  EXPECT_THROW(c.GetMemReader("s"), std::runtime_error);
+  EXPECT_EQ(c.GetMemReader("m").Size(), 6u);
+}
+
+// A file changed since the container opened it no longer holds what was
+// read; unlinking it (a region replaced in the store) changes nothing read.
+TEST(FilesContainer, ChangesSinceOpeningAreSeen) {
+  const Bytes original = ContainerWriter().Add("s", Text("elm road")).Build();
+  const Bytes other = ContainerWriter().Add("s", Text("ash lane")).Build();
+  const struct {
+    const char* what;
+    std::function<void(const std::string& path)> change;
+    bool changed;
+  } cases[] = {
+      {"untouched", [](const std::string&) {}, false},
+      {"unlinked", [](const std::string& path) { std::filesystem::remove(path); }, false},
+      {"rewritten at its size",
+       [&](const std::string& path) {
+         std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+             .write(reinterpret_cast<const char*>(other.data()),
+                    static_cast<std::streamsize>(other.size()));
+       },
+       true},
+      {"grown",
+       [&](const std::string& path) { std::filesystem::resize_file(path, original.size() + 1); },
+       true},
+      {"cut",
+       [&](const std::string& path) { std::filesystem::resize_file(path, original.size() - 1); },
+       true},
+  };
+  for (const auto& c : cases) {
+    TempFile f(original);
+    // Written an hour ago, so a change shows however coarse the clock.
+    std::filesystem::last_write_time(
+        f.Path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    FilesContainerR container(f.Fd(), "n");
+    c.change(f.Path());
+    if (c.changed) {
+      EXPECT_THROW(container.CheckUnchanged(), kvist::IOException) << c.what;
+    } else {
+      EXPECT_NO_THROW(container.CheckUnchanged()) << c.what;
+    }
+  }
+}
+
+// A failed system read is told apart from bytes that are not there: the file
+// may be whole, and the same read succeeds once the system reads again.
+TEST(FileReader, FailedSystemReadsAreToldApartFromMissingBytes) {
+  TempFile f(Text("0123456789"));
+  kvist::io::FileReader reader(f.Fd(), "n");
+  char bytes[4] = {};
+  {
+    const testsupport::FailingReads failure(f.Path());
+    EXPECT_THROW(reader.Read(2, bytes, 4), kvist::SystemIOException);
+  }
+  EXPECT_EQ(reader.Read(2, bytes, 4), 4u);
+  EXPECT_EQ(std::string(bytes, 4), "2345");
+  std::filesystem::resize_file(f.Path(), 4);
+  try {
+    reader.Read(2, bytes, 4);
+    FAIL();
+  } catch (const kvist::SystemIOException&) {
+    FAIL() << "a file cut short is not a failed system read";
+  } catch (const kvist::IOException& e) {
+    EXPECT_STREQ(e.what(), "FileReader::Read() error for file: n");
+  }
 }
 
 TEST(FilesContainer, BadDescriptorCannotOpen) {
