@@ -3,7 +3,8 @@
 // them into results, online or over the regions of its offline manager's
 // tile store. State lives on the main queue; every core answer reaches it
 // there, and a call made on another thread is moved there too. Only the
-// answer to the latest search or retrieval reaches the delegate.
+// answer to the latest search, query write or retrieval reaches the
+// delegate, whatever query text it carries.
 #pragma once
 
 #include <cstdint>
@@ -88,7 +89,8 @@ class SearchEngine final : public AbstractSearchEngine,
 
   void startSearch(const std::optional<SearchOptions>& options);
   // `request` is the number its search or retrieval took; an answer to any
-  // but the latest is dropped without a word.
+  // but the latest is dropped without a word, and the latest one is never
+  // dropped.
   std::optional<SearchResponse> acceptResponse(
       const std::shared_ptr<const CoreSearchResponseProtocol>& response, uint64_t request);
   void processResponse(const std::shared_ptr<const CoreSearchResponseProtocol>& response,

@@ -106,7 +106,7 @@ TEST_F(SearchEngineTest, SelectingResolvesResultsAndRetrievesCategories) {
   const auto category = suggestionNamed("Cafes");
   engine_->select(category);
   ASSERT_TRUE(pumpUntil([&] { return delegate_->calls.size() == 4; }));
-  EXPECT_EQ(delegate_->calls.back(), "suggestions:cafe");
+  EXPECT_EQ(delegate_->calls.back(), "suggestions:cafe via Cafes");
   EXPECT_EQ(engine_->responseInfo()->suggestion(), category);
   ASSERT_EQ(engine_->suggestions().size(), 1u);
   EXPECT_EQ(engine_->suggestions()[0]->name(), "Louvre");
