@@ -5,6 +5,10 @@
 // category engine's resolvers, and a holder without Application Support.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -12,6 +16,7 @@
 #include "lumora/api/engines/search_engine.hpp"
 #include "lumora/api/engines/service_provider.hpp"
 #include "lumora/api/values/core_backed_suggestion.hpp"
+#include "lumora/platform/host/main_queue.hpp"
 #include "lumora/platform/host/property_list_decoder.hpp"
 #include "tests/api/engines/engine_fixture.hpp"
 #include "tests/api/engines/recording_delegate.hpp"
@@ -77,6 +82,43 @@ class OwnProvider final : public IndexableDataProvider {
   std::vector<FavoriteRecord> records_;
   std::chrono::milliseconds delay_ = 80ms;
   std::vector<std::thread> threads_;
+};
+
+// Hears the engine on whichever thread runs the main queue: for each query
+// answered, the records found in it as "layer/id;".
+class RecordsHeard final : public SearchEngineDelegate {
+ public:
+  void suggestionsUpdated(const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions,
+                          SearchEngine& engine) override {
+    std::string records;
+    for (const auto& suggestion : suggestions) {
+      if (auto placeholder = std::dynamic_pointer_cast<ExternalRecordPlaceholder>(suggestion))
+        records += placeholder->dataLayerIdentifier() + "/" + placeholder->id() + ";";
+    }
+    std::lock_guard lock(mutex_);
+    onMainQueue_ = onMainQueue_ && lumora::host::MainQueue::get()->isCurrent();
+    answers_[engine.responseInfo()->coreResponse()->request().query] = records;
+  }
+  void resultResolved(const std::shared_ptr<SearchResult>&, SearchEngine&) override {}
+  void searchErrorHappened(const SearchError& error, SearchEngine&) override {
+    std::lock_guard lock(mutex_);
+    answers_["error"] = std::to_string(error.errorCode());
+  }
+
+  std::optional<std::string> answerTo(const std::string& query) {
+    std::lock_guard lock(mutex_);
+    const auto found = answers_.find(query);
+    return found == answers_.end() ? std::nullopt : std::optional(found->second);
+  }
+  bool allOnMainQueue() {
+    std::lock_guard lock(mutex_);
+    return onMainQueue_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::string> answers_;
+  bool onMainQueue_ = true;
 };
 
 std::vector<std::string> identifiers(
@@ -269,6 +311,78 @@ TEST_F(EngineRecordsTest, RegisteredProvidersResolveTheirLayerAndComeBeforeTheEn
   EXPECT_EQ(selectAndWait(cafeBlue),
             "error:" + std::to_string(
                            SearchError(SearchError::ResultResolutionFailed{nullptr}).errorCode()));
+}
+
+// An application registers its provider wherever it stands; the call gives
+// the interactor back at once, never waiting for the main queue.
+TEST_F(EngineRecordsTest, ProvidersRegisterFromAnyThreadWhileASearchRuns) {
+  enum class Caller { plainThread, mainQueueTask, busyMainQueue, mainWithLibraryQueue };
+  const std::vector<std::pair<Caller, const char*>> callers = {
+      {Caller::plainThread, "a plain thread"},
+      {Caller::mainQueueTask, "a task of the main queue"},
+      {Caller::busyMainQueue, "a plain thread while the main queue waits for it"},
+      {Caller::mainWithLibraryQueue, "main() with the library's own main queue"}};
+  for (const auto& [caller, name] : callers) {
+    SCOPED_TRACE(name);
+    std::shared_ptr<lumora::host::DispatchQueue> libraryQueue;
+    if (caller == Caller::mainWithLibraryQueue) {
+      libraryQueue = lumora::host::DispatchQueue::makeSerial(lumora::host::MainQueue::kLabel);
+      lumora::host::MainQueue::replace(libraryQueue);
+    }
+    takeLines();
+    launch();
+    const auto heard = std::make_shared<RecordsHeard>();
+    engine_->setDelegate(heard);
+    engine_->search("cafe");
+
+    const auto own = std::make_shared<OwnProvider>(
+        "com.example.parking", std::vector{favoriteRecord("park.1", "Lumen Garage")});
+    std::atomic<bool> registered = false;
+    const auto registerOwn = [&] {
+      auto interactor = engine_->registerDataProvider(own, 50);
+      ASSERT_TRUE(interactor);
+      own->registerProviderInteractor(*interactor);
+      registered = true;
+    };
+    switch (caller) {
+      case Caller::plainThread:
+        onOtherThreads(1, [&](int) { registerOwn(); });
+        break;
+      case Caller::mainQueueTask:
+        mainQueue_->async(registerOwn);
+        break;
+      case Caller::busyMainQueue:
+        mainQueue_->async([&] { std::thread(registerOwn).join(); });
+        break;
+      case Caller::mainWithLibraryQueue:
+        registerOwn();
+        break;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return registered.load(); }));
+    EXPECT_EQ(engine_->dataLayerProviders().size(), 3u);
+
+    // The search running meanwhile was answered; the record pushed is found.
+    ASSERT_TRUE(pumpUntil([&] { return heard->answerTo("cafe").has_value(); }));
+    engine_->search("lumen");
+    ASSERT_TRUE(pumpUntil([&] { return heard->answerTo("lumen").has_value(); }));
+    EXPECT_EQ(heard->answerTo("lumen"), "com.example.parking/park.1;");
+    EXPECT_EQ(heard->answerTo("error"), std::nullopt);
+    EXPECT_TRUE(heard->allOnMainQueue());
+
+    engine_.reset();
+    if (libraryQueue) {
+      lumora::host::MainQueue::replace(mainQueue_);
+      // Said once, with what the moved calls need.
+      std::vector<std::string> moved;
+      for (const auto& line : takeLines())
+        if (line.find("off the main queue") != std::string::npos) moved.push_back(line);
+      EXPECT_EQ(moved, std::vector<std::string>{
+                           "warning:default >>> setDelegate called off the main queue: moved "
+                           "onto it, as every such call; it runs and answers only while the "
+                           "main queue is drained, so the thread that drains it must not block "
+                           "waiting for the answer"});
+    }
+  }
 }
 
 TEST_F(EngineRecordsTest, CategoryEngineResolvesThroughItsProvidersOnlyAndKeepsTheOrder) {
