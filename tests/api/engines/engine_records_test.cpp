@@ -85,30 +85,37 @@ class OwnProvider final : public IndexableDataProvider {
 };
 
 // Hears the engine on whichever thread runs the main queue: for each query
-// answered, the records found in it as "layer/id;".
-class RecordsHeard final : public SearchEngineDelegate {
+// answered, its suggestions; and how many results were resolved.
+class ThreadSafeDelegate final : public SearchEngineDelegate {
  public:
   void suggestionsUpdated(const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions,
                           SearchEngine& engine) override {
-    std::string records;
-    for (const auto& suggestion : suggestions) {
-      if (auto placeholder = std::dynamic_pointer_cast<ExternalRecordPlaceholder>(suggestion))
-        records += placeholder->dataLayerIdentifier() + "/" + placeholder->id() + ";";
-    }
     std::lock_guard lock(mutex_);
     onMainQueue_ = onMainQueue_ && lumora::host::MainQueue::get()->isCurrent();
-    answers_[engine.responseInfo()->coreResponse()->request().query] = records;
+    answers_[engine.responseInfo()->coreResponse()->request().query] = suggestions;
   }
-  void resultResolved(const std::shared_ptr<SearchResult>&, SearchEngine&) override {}
+  void resultResolved(const std::shared_ptr<SearchResult>&, SearchEngine&) override {
+    std::lock_guard lock(mutex_);
+    onMainQueue_ = onMainQueue_ && lumora::host::MainQueue::get()->isCurrent();
+    ++resolved_;
+  }
   void searchErrorHappened(const SearchError& error, SearchEngine&) override {
     std::lock_guard lock(mutex_);
-    answers_["error"] = std::to_string(error.errorCode());
+    errors_.push_back(error);
   }
 
-  std::optional<std::string> answerTo(const std::string& query) {
+  std::optional<std::vector<std::shared_ptr<SearchSuggestion>>> answerTo(const std::string& query) {
     std::lock_guard lock(mutex_);
     const auto found = answers_.find(query);
     return found == answers_.end() ? std::nullopt : std::optional(found->second);
+  }
+  int resolved() {
+    std::lock_guard lock(mutex_);
+    return resolved_;
+  }
+  std::vector<SearchError> errors() {
+    std::lock_guard lock(mutex_);
+    return errors_;
   }
   bool allOnMainQueue() {
     std::lock_guard lock(mutex_);
@@ -117,7 +124,9 @@ class RecordsHeard final : public SearchEngineDelegate {
 
  private:
   std::mutex mutex_;
-  std::map<std::string, std::string> answers_;
+  std::map<std::string, std::vector<std::shared_ptr<SearchSuggestion>>> answers_;
+  int resolved_ = 0;
+  std::vector<SearchError> errors_;
   bool onMainQueue_ = true;
 };
 
@@ -314,7 +323,8 @@ TEST_F(EngineRecordsTest, RegisteredProvidersResolveTheirLayerAndComeBeforeTheEn
 }
 
 // An application registers its provider wherever it stands; the call gives
-// the interactor back at once, never waiting for the main queue.
+// the interactor back at once, never waiting for the main queue, while the
+// main queue answers a search and resolves taps through the resolver list.
 TEST_F(EngineRecordsTest, ProvidersRegisterFromAnyThreadWhileASearchRuns) {
   enum class Caller { plainThread, mainQueueTask, busyMainQueue, mainWithLibraryQueue };
   const std::vector<std::pair<Caller, const char*>> callers = {
@@ -322,6 +332,7 @@ TEST_F(EngineRecordsTest, ProvidersRegisterFromAnyThreadWhileASearchRuns) {
       {Caller::mainQueueTask, "a task of the main queue"},
       {Caller::busyMainQueue, "a plain thread while the main queue waits for it"},
       {Caller::mainWithLibraryQueue, "main() with the library's own main queue"}};
+  constexpr int kTaps = 100;
   for (const auto& [caller, name] : callers) {
     SCOPED_TRACE(name);
     std::shared_ptr<lumora::host::DispatchQueue> libraryQueue;
@@ -331,10 +342,17 @@ TEST_F(EngineRecordsTest, ProvidersRegisterFromAnyThreadWhileASearchRuns) {
     }
     takeLines();
     launch();
-    const auto heard = std::make_shared<RecordsHeard>();
+    const auto heard = std::make_shared<ThreadSafeDelegate>();
     engine_->setDelegate(heard);
     engine_->search("cafe");
+    ASSERT_TRUE(pumpUntil([&] { return heard->answerTo("cafe").has_value(); }));
+    const auto cafeBlue = heard->answerTo("cafe")->front();
+    ASSERT_EQ(cafeBlue->name(), "Cafe Blue");
 
+    engine_->search("cafes");
+    for (int tap = 0; tap < kTaps; ++tap)
+      lumora::host::MainQueue::get()->async(
+          [engine = engine_, cafeBlue] { engine->select(cafeBlue); });
     const auto own = std::make_shared<OwnProvider>(
         "com.example.parking", std::vector{favoriteRecord("park.1", "Lumen Garage")});
     std::atomic<bool> registered = false;
@@ -360,13 +378,19 @@ TEST_F(EngineRecordsTest, ProvidersRegisterFromAnyThreadWhileASearchRuns) {
     }
     ASSERT_TRUE(pumpUntil([&] { return registered.load(); }));
     EXPECT_EQ(engine_->dataLayerProviders().size(), 3u);
+    EXPECT_TRUE(pumpUntil(
+        [&] { return heard->answerTo("cafes").has_value() && heard->resolved() == kTaps; }));
 
-    // The search running meanwhile was answered; the record pushed is found.
-    ASSERT_TRUE(pumpUntil([&] { return heard->answerTo("cafe").has_value(); }));
+    // The record pushed through the interactor is found online.
     engine_->search("lumen");
     ASSERT_TRUE(pumpUntil([&] { return heard->answerTo("lumen").has_value(); }));
-    EXPECT_EQ(heard->answerTo("lumen"), "com.example.parking/park.1;");
-    EXPECT_EQ(heard->answerTo("error"), std::nullopt);
+    const auto found = *heard->answerTo("lumen");
+    ASSERT_EQ(found.size(), 1u);
+    const auto placeholder = std::dynamic_pointer_cast<ExternalRecordPlaceholder>(found[0]);
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->dataLayerIdentifier(), "com.example.parking");
+    EXPECT_EQ(placeholder->id(), "park.1");
+    EXPECT_TRUE(heard->errors().empty());
     EXPECT_TRUE(heard->allOnMainQueue());
 
     engine_.reset();
