@@ -2,9 +2,9 @@
 // suggestion lists through its delegate, selects suggestions and resolves
 // them into results, online or over the regions of its offline manager's
 // tile store. State lives on the main queue; every core answer reaches it
-// there, and a call made on another thread is moved there too. Only the
-// answer to the latest search, query write or retrieval reaches the
-// delegate, whatever query text it carries.
+// there, and a call made on another thread is moved there too. Of the
+// searches, query writes and retrievals that feed the suggestion list, only
+// the latest is answered, whatever query text its answer carries.
 #pragma once
 
 #include <cstdint>
