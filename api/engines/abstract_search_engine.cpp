@@ -100,29 +100,25 @@ std::shared_ptr<RecordsProviderInteractor> AbstractSearchEngine::linkProvider(
   auto name = dataProvider->providerIdentifier();
   auto layer = createUserLayer(name, priority);
   engine_->addUserLayer(layer);
-  dataLayerProviders_.push_back(std::move(dataProvider));
+  {
+    lumora::common::MutexLock lock(providersMutex_);
+    dataLayerProviders_.push_back(std::move(dataProvider));
+  }
   return std::make_shared<RecordsProviderInteractorNativeCore>(std::move(name), std::move(layer));
 }
 
 lumora::common::Expected<std::shared_ptr<RecordsProviderInteractor>, SearchError>
 AbstractSearchEngine::registerDataProvider(std::shared_ptr<IndexableDataProvider> dataProvider,
                                            int64_t priority) {
-  const auto refused = [&](const char* why) {
+  if (priority < std::numeric_limits<int32_t>::min() ||
+      priority > std::numeric_limits<int32_t>::max()) {
     lumora::host::PlatformError reason{
         SearchError::errorDomain(),
         0,
-        {{lumora::host::PlatformError::kLocalizedDescriptionKey, why}}};
+        {{lumora::host::PlatformError::kLocalizedDescriptionKey, "priority out of range"}}};
     return lumora::common::makeUnexpected(
         SearchError(SearchError::FailedToRegisterDataProvider{reason, std::move(dataProvider)}));
-  };
-  if (!callerOnMainQueue()) {
-    // The caller waits for the interactor, so the call cannot be moved.
-    Logger::questra().error("registerDataProvider refused: called off the main queue");
-    return refused("called off the main queue");
   }
-  if (priority < std::numeric_limits<int32_t>::min() ||
-      priority > std::numeric_limits<int32_t>::max())
-    return refused("priority out of range");
   return linkProvider(std::move(dataProvider), static_cast<int32_t>(priority));
 }
 
@@ -140,12 +136,21 @@ bool AbstractSearchEngine::callerOnMainQueue() {
 void AbstractSearchEngine::postToMainQueue(const char* callName, std::function<void()> call) {
   if (!movedCallLogged_.exchange(true)) {
     Logger::questra().warning(std::string(callName) +
-                              " called off the main queue: moved onto it, as every such call");
+                              " called off the main queue: moved onto it, as every such call; it "
+                              "runs and answers only while the main queue is drained, so the "
+                              "thread that drains it must not block waiting for the answer");
   }
   lumora::host::MainQueue::get()->async(std::move(call));
 }
 
+std::vector<std::shared_ptr<IndexableDataProvider>> AbstractSearchEngine::dataLayerProviders()
+    const {
+  lumora::common::MutexLock lock(providersMutex_);
+  return dataLayerProviders_;
+}
+
 std::vector<std::shared_ptr<IndexableDataResolver>> AbstractSearchEngine::dataResolvers() {
+  lumora::common::MutexLock lock(providersMutex_);
   return {dataLayerProviders_.begin(), dataLayerProviders_.end()};
 }
 

@@ -27,6 +27,7 @@
 #include "lumora/api/values/search_options.hpp"
 #include "lumora/api/values/search_response.hpp"
 #include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/mutex.hpp"
 #include "lumora/platform/host/dispatch_queue.hpp"
 
 namespace LumoraSearch {
@@ -72,18 +73,17 @@ class AbstractSearchEngine {
   lumora::search::ApiType engineApi() const { return engineApi_; }
   // Shared by all engines; the most recently created live engine serves it.
   const std::shared_ptr<FeedbackManager>& feedbackManager() const { return feedbackManager_; }
-  // History, favorites, then each registered provider, in that order.
-  const std::vector<std::shared_ptr<IndexableDataProvider>>& dataLayerProviders() const {
-    return dataLayerProviders_;
-  }
+  // History, favorites, then each registered provider, in that order; a
+  // copy, as a registration on another thread may add to the list.
+  std::vector<std::shared_ptr<IndexableDataProvider>> dataLayerProviders() const;
   // Who may resolve a suggestion, asked in order: the linked providers.
   virtual std::vector<std::shared_ptr<IndexableDataResolver>> dataResolvers();
 
   // A core layer named by the provider's identifier, at the priority, and
   // the interactor over it. The provider is not told: the caller hands it
   // the interactor. A priority outside 32 bits changes nothing and fails
-  // with "priority out of range"; a call off the main queue, which cannot
-  // wait for it, with "called off the main queue".
+  // with "priority out of range". Runs on the caller's thread, whichever it
+  // is, and never waits for the main queue.
   lumora::common::Expected<std::shared_ptr<RecordsProviderInteractor>, SearchError>
   registerDataProvider(std::shared_ptr<IndexableDataProvider> dataProvider, int64_t priority);
 
@@ -163,7 +163,10 @@ class AbstractSearchEngine {
   // delegate once the engine is gone.
   std::shared_ptr<FeedbackManagerDelegate> feedbackDelegate_;
   SearchOptions defaultSearchOptions_;
-  std::vector<std::shared_ptr<IndexableDataProvider>> dataLayerProviders_;
+  // Registration may come from any thread while the main queue resolves.
+  mutable lumora::common::Mutex providersMutex_;
+  std::vector<std::shared_ptr<IndexableDataProvider>> dataLayerProviders_
+      LUMORA_GUARDED_BY(providersMutex_);
   std::atomic<bool> movedCallLogged_ = false;
 };
 

@@ -102,13 +102,14 @@ void SearchEngine::setOfflineMode(OfflineMode mode, std::function<void()> comple
 std::optional<SearchResponse> SearchEngine::acceptResponse(
     const std::shared_ptr<const CoreSearchResponseProtocol>& response, uint64_t request) {
   // A superseded request is answered too, often with a cancellation; the
-  // application asked for something newer and hears only about that.
+  // application asked for something newer and hears only about that. The
+  // number alone decides: a retrieval's answer carries the query of the list
+  // it was selected from, which need not be the current one.
   if (request != latestRequest_) return std::nullopt;
   if (!response) {
     notifyError(SearchError::ResponseProcessingFailed{});
     return std::nullopt;
   }
-  if (response->request().query != queryValue_) return std::nullopt;
   return SearchResponse(response);
 }
 

@@ -2,8 +2,9 @@
 // suggestion lists through its delegate, selects suggestions and resolves
 // them into results, online or over the regions of its offline manager's
 // tile store. State lives on the main queue; every core answer reaches it
-// there, and a call made on another thread is moved there too. Only the
-// answer to the latest search or retrieval reaches the delegate.
+// there, and a call made on another thread is moved there too. Of the
+// searches, query writes and retrievals that feed the suggestion list, only
+// the latest is answered, whatever query text its answer carries.
 #pragma once
 
 #include <cstdint>
@@ -88,7 +89,8 @@ class SearchEngine final : public AbstractSearchEngine,
 
   void startSearch(const std::optional<SearchOptions>& options);
   // `request` is the number its search or retrieval took; an answer to any
-  // but the latest is dropped without a word.
+  // but the latest is dropped without a word, and the latest one is never
+  // dropped.
   std::optional<SearchResponse> acceptResponse(
       const std::shared_ptr<const CoreSearchResponseProtocol>& response, uint64_t request);
   void processResponse(const std::shared_ptr<const CoreSearchResponseProtocol>& response,

@@ -5,6 +5,10 @@
 // category engine's resolvers, and a holder without Application Support.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -12,6 +16,7 @@
 #include "lumora/api/engines/search_engine.hpp"
 #include "lumora/api/engines/service_provider.hpp"
 #include "lumora/api/values/core_backed_suggestion.hpp"
+#include "lumora/platform/host/main_queue.hpp"
 #include "lumora/platform/host/property_list_decoder.hpp"
 #include "tests/api/engines/engine_fixture.hpp"
 #include "tests/api/engines/recording_delegate.hpp"
@@ -77,6 +82,52 @@ class OwnProvider final : public IndexableDataProvider {
   std::vector<FavoriteRecord> records_;
   std::chrono::milliseconds delay_ = 80ms;
   std::vector<std::thread> threads_;
+};
+
+// Hears the engine on whichever thread runs the main queue: for each query
+// answered, its suggestions; and how many results were resolved.
+class ThreadSafeDelegate final : public SearchEngineDelegate {
+ public:
+  void suggestionsUpdated(const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions,
+                          SearchEngine& engine) override {
+    std::lock_guard lock(mutex_);
+    onMainQueue_ = onMainQueue_ && lumora::host::MainQueue::get()->isCurrent();
+    answers_[engine.responseInfo()->coreResponse()->request().query] = suggestions;
+  }
+  void resultResolved(const std::shared_ptr<SearchResult>&, SearchEngine&) override {
+    std::lock_guard lock(mutex_);
+    onMainQueue_ = onMainQueue_ && lumora::host::MainQueue::get()->isCurrent();
+    ++resolved_;
+  }
+  void searchErrorHappened(const SearchError& error, SearchEngine&) override {
+    std::lock_guard lock(mutex_);
+    errors_.push_back(error);
+  }
+
+  std::optional<std::vector<std::shared_ptr<SearchSuggestion>>> answerTo(const std::string& query) {
+    std::lock_guard lock(mutex_);
+    const auto found = answers_.find(query);
+    return found == answers_.end() ? std::nullopt : std::optional(found->second);
+  }
+  int resolved() {
+    std::lock_guard lock(mutex_);
+    return resolved_;
+  }
+  std::vector<SearchError> errors() {
+    std::lock_guard lock(mutex_);
+    return errors_;
+  }
+  bool allOnMainQueue() {
+    std::lock_guard lock(mutex_);
+    return onMainQueue_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::vector<std::shared_ptr<SearchSuggestion>>> answers_;
+  int resolved_ = 0;
+  std::vector<SearchError> errors_;
+  bool onMainQueue_ = true;
 };
 
 std::vector<std::string> identifiers(
@@ -269,6 +320,93 @@ TEST_F(EngineRecordsTest, RegisteredProvidersResolveTheirLayerAndComeBeforeTheEn
   EXPECT_EQ(selectAndWait(cafeBlue),
             "error:" + std::to_string(
                            SearchError(SearchError::ResultResolutionFailed{nullptr}).errorCode()));
+}
+
+// An application registers its provider wherever it stands; the call gives
+// the interactor back at once, never waiting for the main queue, while the
+// main queue answers a search and resolves taps through the resolver list.
+TEST_F(EngineRecordsTest, ProvidersRegisterFromAnyThreadWhileASearchRuns) {
+  enum class Caller { plainThread, mainQueueTask, busyMainQueue, mainWithLibraryQueue };
+  const std::vector<std::pair<Caller, const char*>> callers = {
+      {Caller::plainThread, "a plain thread"},
+      {Caller::mainQueueTask, "a task of the main queue"},
+      {Caller::busyMainQueue, "a plain thread while the main queue waits for it"},
+      {Caller::mainWithLibraryQueue, "main() with the library's own main queue"}};
+  constexpr int kTaps = 100;
+  for (const auto& [caller, name] : callers) {
+    SCOPED_TRACE(name);
+    std::shared_ptr<lumora::host::DispatchQueue> libraryQueue;
+    if (caller == Caller::mainWithLibraryQueue) {
+      libraryQueue = lumora::host::DispatchQueue::makeSerial(lumora::host::MainQueue::kLabel);
+      lumora::host::MainQueue::replace(libraryQueue);
+    }
+    takeLines();
+    launch();
+    const auto heard = std::make_shared<ThreadSafeDelegate>();
+    engine_->setDelegate(heard);
+    engine_->search("cafe");
+    ASSERT_TRUE(pumpUntil([&] { return heard->answerTo("cafe").has_value(); }));
+    const auto cafeBlue = heard->answerTo("cafe")->front();
+    ASSERT_EQ(cafeBlue->name(), "Cafe Blue");
+
+    engine_->search("cafes");
+    for (int tap = 0; tap < kTaps; ++tap)
+      lumora::host::MainQueue::get()->async(
+          [engine = engine_, cafeBlue] { engine->select(cafeBlue); });
+    const auto own = std::make_shared<OwnProvider>(
+        "com.example.parking", std::vector{favoriteRecord("park.1", "Lumen Garage")});
+    std::atomic<bool> registered = false;
+    const auto registerOwn = [&] {
+      auto interactor = engine_->registerDataProvider(own, 50);
+      ASSERT_TRUE(interactor);
+      own->registerProviderInteractor(*interactor);
+      registered = true;
+    };
+    switch (caller) {
+      case Caller::plainThread:
+        onOtherThreads(1, [&](int) { registerOwn(); });
+        break;
+      case Caller::mainQueueTask:
+        mainQueue_->async(registerOwn);
+        break;
+      case Caller::busyMainQueue:
+        mainQueue_->async([&] { std::thread(registerOwn).join(); });
+        break;
+      case Caller::mainWithLibraryQueue:
+        registerOwn();
+        break;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return registered.load(); }));
+    EXPECT_EQ(engine_->dataLayerProviders().size(), 3u);
+    EXPECT_TRUE(pumpUntil(
+        [&] { return heard->answerTo("cafes").has_value() && heard->resolved() == kTaps; }));
+
+    // The record pushed through the interactor is found online.
+    engine_->search("lumen");
+    ASSERT_TRUE(pumpUntil([&] { return heard->answerTo("lumen").has_value(); }));
+    const auto found = *heard->answerTo("lumen");
+    ASSERT_EQ(found.size(), 1u);
+    const auto placeholder = std::dynamic_pointer_cast<ExternalRecordPlaceholder>(found[0]);
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->dataLayerIdentifier(), "com.example.parking");
+    EXPECT_EQ(placeholder->id(), "park.1");
+    EXPECT_TRUE(heard->errors().empty());
+    EXPECT_TRUE(heard->allOnMainQueue());
+
+    engine_.reset();
+    if (libraryQueue) {
+      lumora::host::MainQueue::replace(mainQueue_);
+      // Said once, with what the moved calls need.
+      std::vector<std::string> moved;
+      for (const auto& line : takeLines())
+        if (line.find("off the main queue") != std::string::npos) moved.push_back(line);
+      EXPECT_EQ(moved, std::vector<std::string>{
+                           "warning:default >>> setDelegate called off the main queue: moved "
+                           "onto it, as every such call; it runs and answers only while the "
+                           "main queue is drained, so the thread that drains it must not block "
+                           "waiting for the answer"});
+    }
+  }
 }
 
 TEST_F(EngineRecordsTest, CategoryEngineResolvesThroughItsProvidersOnlyAndKeepsTheOrder) {

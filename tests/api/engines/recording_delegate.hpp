@@ -19,7 +19,10 @@ class RecordingDelegate final : public SearchEngineDelegate {
 
   void suggestionsUpdated(const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions,
                           SearchEngine& engine) override {
-    record("suggestions:" + engine.responseInfo()->coreResponse()->request().query);
+    // A retrieved list names the suggestion selected for it.
+    const auto& info = *engine.responseInfo();
+    record("suggestions:" + info.coreResponse()->request().query +
+           (info.suggestion() ? " via " + info.suggestion()->name() : ""));
     lastSuggestions = suggestions;
   }
   void resultResolved(const std::shared_ptr<SearchResult>& result, SearchEngine&) override {

@@ -106,7 +106,7 @@ TEST_F(SearchEngineTest, SelectingResolvesResultsAndRetrievesCategories) {
   const auto category = suggestionNamed("Cafes");
   engine_->select(category);
   ASSERT_TRUE(pumpUntil([&] { return delegate_->calls.size() == 4; }));
-  EXPECT_EQ(delegate_->calls.back(), "suggestions:cafe");
+  EXPECT_EQ(delegate_->calls.back(), "suggestions:cafe via Cafes");
   EXPECT_EQ(engine_->responseInfo()->suggestion(), category);
   ASSERT_EQ(engine_->suggestions().size(), 1u);
   EXPECT_EQ(engine_->suggestions()[0]->name(), "Louvre");
@@ -199,20 +199,15 @@ TEST_F(SearchEngineTest, EveryCallFromAnotherThreadRunsOnTheMainQueueInItsOrder)
                               [&](const auto&) { completed("reverse"); });
     engine_->setDelegate(delegate_);
     engine_->search("blue");
-    // Gives a value back, so it cannot wait for the main queue: refused.
-    const auto registered = engine_->registerDataProvider(nullptr, 0);
-    ASSERT_FALSE(registered);
-    const auto* failure =
-        std::get_if<SearchError::FailedToRegisterDataProvider>(&registered.error().value());
-    ASSERT_NE(failure, nullptr);
-    EXPECT_EQ(failure->reason.localizedDescription(), "called off the main queue");
+    // Gives its interactor back here, at once.
+    EXPECT_TRUE(engine_->registerDataProvider(engine_->dataLayerProviders()[1], 0));
   });
   ASSERT_TRUE(pumpUntil([&] { return completions.size() == 2 && !delegate_->calls.empty(); }));
   pumpFor(200ms);
   EXPECT_EQ(completions, (std::vector<std::string>{"switch on main", "reverse on main"}));
   // The query written with no delegate set was answered to nobody.
   EXPECT_EQ(delegate_->calls, std::vector<std::string>{"suggestions:blue"});
-  EXPECT_EQ(engine_->dataLayerProviders().size(), 2u);
+  EXPECT_EQ(engine_->dataLayerProviders().size(), 3u);
 }
 
 }  // namespace
