@@ -181,7 +181,9 @@ TEST(UserDefaultsTest, FilesItCannotUseAreLeftInPlaceWithOneLogLine) {
       ADD_FAILURE() << "waited on the file";
       ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));
     }
-    auto [lines, defaults] = loading.get();
+    auto loaded = loading.get();
+    const auto& lines = loaded.first;
+    auto& defaults = loaded.second;
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(file.string()), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
