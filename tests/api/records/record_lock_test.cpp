@@ -64,8 +64,7 @@ TEST_F(RecordLockTest, AnAsideNameTooLongFailsTheSaveAtOnce) {
   EXPECT_EQ(provider.recordsMap().size(), 1u);
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_NE(log.lines()[0].find("File name too long"), std::string::npos) << log.lines()[0];
-  EXPECT_EQ(log.lines()[0].find("saved with the next change"), std::string::npos)
-      << log.lines()[0];
+  EXPECT_EQ(log.lines()[0].find("saved with the next change"), std::string::npos) << log.lines()[0];
   EXPECT_TRUE(std::filesystem::is_directory(lockFileIn(deep)));
 }
 

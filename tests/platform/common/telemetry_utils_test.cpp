@@ -67,8 +67,8 @@ std::string readUntilClosed(int fd, std::chrono::steady_clock::time_point deadli
 // The ids that `count` processes get with `dataHome` as their data folder,
 // all asking at the same moment, after `prepare`; "" for a process that hung
 // or failed.
-std::vector<std::string> idsOfProcesses(const fs::path& dataHome, int count,
-                                        const std::function<void()>& prepare = [] {}) {
+std::vector<std::string> idsOfProcesses(
+    const fs::path& dataHome, int count, const std::function<void()>& prepare = [] {}) {
   int start[2];
   if (::pipe(start) != 0) return {};
   std::vector<Child> children;
