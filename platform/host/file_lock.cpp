@@ -86,14 +86,14 @@ std::optional<std::pair<uint64_t, uint64_t>> asideOrder(std::string_view name,
   return order;
 }
 
-// Removes the oldest asides of `path` until fewer than kKeptAsides are left,
-// so that a new one keeps their number bounded. An aside that cannot go
-// (a folder with something in it) is left.
-void removeOldAsides(const std::filesystem::path& path) {
+// Removes the oldest asides of `path` in `folder` until fewer than
+// kKeptAsides are left, so that a new one keeps their number bounded. An
+// aside that cannot go (a folder with something in it) is left.
+void removeOldAsides(const std::filesystem::path& folder, const std::filesystem::path& path) {
   const std::string prefix = path.filename().string() + std::string(kAsideMark);
   std::vector<std::pair<std::pair<uint64_t, uint64_t>, std::filesystem::path>> asides;
   std::error_code error;
-  for (std::filesystem::directory_iterator it(path.parent_path(), error), end; !error && it != end;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
        it.increment(error)) {
     if (auto order = asideOrder(it->path().filename().string(), prefix)) {
       asides.emplace_back(*order, it->path());
@@ -143,7 +143,7 @@ common::Expected<std::optional<std::filesystem::path>, int> setAsideUnusable(
     return common::makeUnexpected(errno);
   }
   if (S_ISREG(info.st_mode) && openForLocking(path)) return std::optional<std::filesystem::path>();
-  removeOldAsides(path);
+  removeOldAsides(parent, path);
   auto aside = unusedAsideName(path);
   if (!aside) return common::makeUnexpected(aside.error());
   // A rename moves the entry itself, whatever it is, without opening it.
