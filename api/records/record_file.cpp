@@ -134,10 +134,16 @@ std::optional<lumora::host::FileLock> RecordFile::lockForSaving(
   }
   if (!lockFailureLogged_) {
     lockFailureLogged_ = true;
-    const std::string why = locked.error().code == ETIMEDOUT ? "another process holds it"
-                                                             : locked.error().description();
-    logError("Not saving " + storedTypeName_ + " now, its lock is not to be had (" + why +
-             "): the changes are kept and saved with the next change");
+    // Only a lock that another process holds is sure to come free.
+    if (locked.error().code == ETIMEDOUT) {
+      logError("Not saving " + storedTypeName_ +
+               " now, its lock is not to be had (another process holds it): the changes are "
+               "kept and saved with the next change");
+    } else {
+      logError("Not saving " + storedTypeName_ + ", its lock cannot be had (" +
+               locked.error().description() +
+               "): the changes are kept in memory only, and each later change tries again");
+    }
   }
   return std::nullopt;
 }

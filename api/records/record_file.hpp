@@ -54,9 +54,9 @@ class RecordFile {
 
   // The lock that every writer of the file holds while it reads, replaces or
   // removes the file, taken by `deadline`. Nothing when it was not free by
-  // then or cannot be had (logged once until a lock is taken again): the
-  // caller does not write. An unusable lock file is set aside (logged) and
-  // a new one made.
+  // then or cannot be had (logged once until a lock is taken again, saying
+  // whether a later save can be expected): the caller does not write. A lock
+  // file that cannot be locked is set aside (logged) and a new one made.
   std::optional<lumora::host::FileLock> lockForSaving(
       lumora::host::FileLock::Clock::time_point deadline);
   // The lock when it is free now; a failure is not logged.

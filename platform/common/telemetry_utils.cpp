@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -23,13 +22,8 @@ constexpr size_t kReadLimit = 64;  // an id and its line break fit well within
 constexpr int kAttempts = 4;       // bounds a tug of war with other processes
 
 fs::path dataFolder() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-    return fs::path(xdg) / "lumora";
-  }
-  if (const char* home = std::getenv("HOME"); home && *home) {
-    return fs::path(home) / ".local/share/lumora";
-  }
-  return {};
+  const auto dataHome = xdgBaseFolder("XDG_DATA_HOME", ".local/share");
+  return dataHome ? *dataHome / "lumora" : fs::path();
 }
 
 bool isUserId(const std::string& text) {

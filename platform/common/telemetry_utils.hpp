@@ -8,9 +8,10 @@ namespace lumora::common {
 class TelemetryUtils {
  public:
   // A random id made on first use and kept in a private file under the data
-  // folder ($XDG_DATA_HOME/lumora, else ~/.local/share/lumora), so it stays
-  // the same across launches and for processes that start together; a file
-  // that holds no id is replaced. Kept in memory only when no file can be written.
+  // folder (lumora/ in the XDG data folder: $XDG_DATA_HOME when absolute,
+  // else ~/.local/share), so it stays the same across launches and for
+  // processes that start together; a file that holds no id is replaced. Kept
+  // in memory only when no file can be written.
   static std::string getUserID();
 };
 

@@ -1,9 +1,9 @@
 #include "lumora/platform/host/app_folders.hpp"
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/common/private_folder.hpp"
 
 namespace lumora::host {
 namespace {
@@ -14,16 +14,10 @@ std::string& processApplicationId LUMORA_GUARDED_BY(idMutex) =
     *new std::string(AppFolders::kDefaultApplicationId);
 
 common::Expected<std::filesystem::path, PlatformError> baseFolder(
-    const AppFolders::Environment& getenv, const char* variable, const char* fallbackBelowHome) {
-  if (const char* value = getenv(variable); value && value[0] == '/') {
-    return std::filesystem::path(value);
-  }
-  const char* home = getenv("HOME");
-  if (!home || home[0] != '/') {
-    return common::makeUnexpected(PlatformError::posix(
-        ENOENT, std::string("Neither ") + variable + " nor HOME names a folder"));
-  }
-  return std::filesystem::path(home) / fallbackBelowHome;
+    const AppFolders::Environment& getenv, const char* variable, const char* belowHome) {
+  if (auto folder = common::xdgBaseFolder(variable, belowHome, getenv)) return *folder;
+  return common::makeUnexpected(PlatformError::posix(
+      ENOENT, std::string("Neither ") + variable + " nor HOME names a folder"));
 }
 
 }  // namespace
@@ -47,7 +41,7 @@ common::Expected<AppFolders, PlatformError> AppFolders::resolve(std::string_view
 }
 
 common::Expected<AppFolders, PlatformError> AppFolders::current() {
-  return resolve(applicationId(), [](const char* name) { return std::getenv(name); });
+  return resolve(applicationId(), common::processEnvironment());
 }
 
 bool AppFolders::setApplicationId(std::string applicationId) {

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/private_folder.hpp"
 #include "lumora/platform/host/platform_error.hpp"
 
 namespace lumora::host {
@@ -21,8 +21,8 @@ struct AppFolders {
 
   // Reads the environment through `getenv` (tests pass their own). An app id
   // must be one plain path segment: not empty, not "." or "..", no "/" and
-  // no NUL. A relative XDG variable is ignored, as the XDG rules say.
-  using Environment = std::function<const char*(const char*)>;
+  // no NUL. The base folders follow common::xdgBaseFolder.
+  using Environment = common::Environment;
   static common::Expected<AppFolders, PlatformError> resolve(std::string_view applicationId,
                                                              const Environment& getenv);
 

@@ -7,9 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "lumora/platform/host/date.hpp"
 
@@ -22,9 +26,11 @@ using Clock = FileLock::Clock;
 // file, an entry being replaced) that it follows once its deadline passed.
 constexpr int kLateRounds = 4;
 
-bool usable(const struct stat& info) {
-  return S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
-}
+// It holds nothing; other users sharing the folder lock it read-only.
+constexpr mode_t kLockFileMode = 0644;
+constexpr std::string_view kAsideMark = ".unusable-";
+// Bounds the search for a free aside name within one microsecond.
+constexpr int kAsideNameTries = 100;
 
 bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -45,20 +51,86 @@ int lockBy(int fd, Clock::time_point deadline) {
   }
 }
 
-std::filesystem::path unusedAsideName(const std::filesystem::path& path) {
-  const auto stamp = std::to_string(Date::now().microsecondsSinceReference());
-  for (int n = 0;; ++n) {
-    auto aside = path;
-    aside += ".unusable-" + stamp + (n > 0 ? "-" + std::to_string(n) : "");
-    struct stat info {};
-    if (::lstat(aside.c_str(), &info) != 0 && errno == ENOENT) return aside;
+// The lock file opened for flock, which needs no write access: read-write
+// where allowed (made when missing), else read-only. Never follows a link
+// nor waits; EACCES when it can be opened neither way.
+common::UniqueFd openForLocking(const std::filesystem::path& path) {
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  common::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | kFlags, kLockFileMode));
+  if (fd || errno != EACCES) return fd;
+  fd.reset(::open(path.c_str(), O_RDONLY | kFlags));
+  if (!fd && errno == ENOENT) errno = EACCES;  // the folder refused to make it
+  return fd;
+}
+
+// Takes the decimal number that `text` starts with off it.
+bool takeNumber(std::string_view& text, uint64_t& number) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc()) return false;
+  text.remove_prefix(static_cast<size_t>(end - text.data()));
+  return true;
+}
+
+// Where an aside was put in the order of its making: the time and the
+// number that made its name unique; nothing for another name.
+std::optional<std::pair<uint64_t, uint64_t>> asideOrder(std::string_view name,
+                                                        std::string_view prefix) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  name.remove_prefix(prefix.size());
+  std::pair<uint64_t, uint64_t> order{};
+  if (!takeNumber(name, order.first)) return std::nullopt;
+  if (name.empty()) return order;
+  if (!name.starts_with('-')) return std::nullopt;
+  name.remove_prefix(1);
+  if (!takeNumber(name, order.second) || !name.empty()) return std::nullopt;
+  return order;
+}
+
+// Removes the oldest asides of `path` in `folder` until fewer than
+// kKeptAsides are left, so that a new one keeps their number bounded. An
+// aside that cannot go (a folder with something in it) is left.
+void removeOldAsides(const std::filesystem::path& folder, const std::filesystem::path& path) {
+  const std::string prefix = path.filename().string() + std::string(kAsideMark);
+  std::vector<std::pair<std::pair<uint64_t, uint64_t>, std::filesystem::path>> asides;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    if (auto order = asideOrder(it->path().filename().string(), prefix)) {
+      asides.emplace_back(*order, it->path());
+    }
+  }
+  if (asides.size() < FileLock::kKeptAsides) return;
+  std::sort(asides.begin(), asides.end());
+  const size_t surplus = asides.size() - FileLock::kKeptAsides + 1;
+  for (size_t i = 0; i < surplus; ++i) {
+    const auto& aside = asides[i].second;
+    // Removes the entry itself; a link is not followed.
+    if (::unlink(aside.c_str()) != 0 && (errno == EISDIR || errno == EPERM)) {
+      ::rmdir(aside.c_str());
+    }
   }
 }
 
-// Renames the entry at `path` aside when it cannot serve as a lock file.
-// Under the folder's lock, and checked again there: another process may have
-// replaced it with a proper lock file that it holds. Where it went, nothing
-// when it had not to move, or the error.
+// A name beside `path` that nothing holds; the error when a name cannot be
+// looked at (one too long, say) or none is free.
+common::Expected<std::filesystem::path, int> unusedAsideName(const std::filesystem::path& path) {
+  const auto stamp = std::to_string(Date::now().microsecondsSinceReference());
+  for (int n = 0; n < kAsideNameTries; ++n) {
+    auto aside = path;
+    aside += std::string(kAsideMark) + stamp + (n > 0 ? "-" + std::to_string(n) : "");
+    struct stat info {};
+    if (::lstat(aside.c_str(), &info) == 0) continue;
+    if (errno == ENOENT) return aside;
+    return common::makeUnexpected(errno);
+  }
+  return common::makeUnexpected(EEXIST);
+}
+
+// Renames the entry at `path` aside when it cannot serve as a lock file: it
+// is no regular file, or cannot be opened. Under the folder's lock, and
+// checked again there: another process may have replaced it with a proper
+// lock file that it holds. Where it went, nothing when it had not to move,
+// or the error.
 common::Expected<std::optional<std::filesystem::path>, int> setAsideUnusable(
     const std::filesystem::path& path, Clock::time_point deadline) {
   const auto parent = path.has_parent_path() ? path.parent_path() : ".";
@@ -70,11 +142,13 @@ common::Expected<std::optional<std::filesystem::path>, int> setAsideUnusable(
     if (errno == ENOENT) return std::optional<std::filesystem::path>();
     return common::makeUnexpected(errno);
   }
-  if (usable(info)) return std::optional<std::filesystem::path>();
+  if (S_ISREG(info.st_mode) && openForLocking(path)) return std::optional<std::filesystem::path>();
+  removeOldAsides(parent, path);
   auto aside = unusedAsideName(path);
+  if (!aside) return common::makeUnexpected(aside.error());
   // A rename moves the entry itself, whatever it is, without opening it.
-  if (std::rename(path.c_str(), aside.c_str()) != 0) return common::makeUnexpected(errno);
-  return std::optional<std::filesystem::path>(std::move(aside));
+  if (std::rename(path.c_str(), aside->c_str()) != 0) return common::makeUnexpected(errno);
+  return std::optional<std::filesystem::path>(std::move(*aside));
 }
 
 }  // namespace
@@ -86,22 +160,30 @@ common::Expected<FileLock, PlatformError> FileLock::acquire(const std::filesyste
         PlatformError::posix(errorNumber, "Cannot lock " + lockFile.string()));
   };
   std::optional<std::filesystem::path> setAside;
+  const auto setAsideUnusableEntry = [&]() -> int {
+    auto moved = setAsideUnusable(lockFile, deadline);
+    if (!moved) return moved.error();
+    if (*moved) setAside = std::move(*moved);
+    return 0;
+  };
   for (int lateRounds = 0;; lateRounds += Clock::now() >= deadline ? 1 : 0) {
     if (lateRounds > kLateRounds) return failure(ETIMEDOUT);
+    // What is no regular file is never opened.
     struct stat entry {};
-    if (::lstat(lockFile.c_str(), &entry) == 0 && !usable(entry)) {
-      auto moved = setAsideUnusable(lockFile, deadline);
-      if (!moved) return failure(moved.error());
-      if (*moved) setAside = std::move(*moved);
+    if (::lstat(lockFile.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode)) {
+      if (const int error = setAsideUnusableEntry()) return failure(error);
       continue;
     }
     // Whatever holds the name by now, opening it neither follows a link nor
-    // waits; what is not a usable file is found on the next round.
-    common::UniqueFd fd(
-        ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    // waits; what is not a regular file is found on the next round.
+    common::UniqueFd fd = openForLocking(lockFile);
+    if (!fd && errno == EACCES) {
+      if (const int error = setAsideUnusableEntry()) return failure(error);
+      continue;
+    }
     if (!fd && errno != ELOOP && errno != EISDIR) return failure(errno);
     struct stat held {};
-    if (!fd || ::fstat(fd.get(), &held) != 0 || !usable(held)) continue;
+    if (!fd || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
     if (const int error = lockBy(fd.get(), deadline)) return failure(error);
     // The holder may have removed the file while this waited for it.
     struct stat named {};

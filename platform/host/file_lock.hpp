@@ -20,12 +20,17 @@ class FileLock {
  public:
   using Clock = std::chrono::steady_clock;
 
+  static constexpr size_t kKeptAsides = 4;
+
   // Tries until `deadline` (once when it has passed): an ETIMEDOUT error
   // when another holder keeps the lock that long. Creates the lock file
-  // (0600) when missing. An entry of that name that cannot serve (a folder,
-  // a FIFO, a link, a file of another user) is renamed aside first, to
-  // "<lock file>.unusable-<time>", under a lock of the folder so that two
-  // processes never both replace it.
+  // (0644 less the umask) when missing. A regular file under that name is
+  // used whoever owns it, opened read-only when it cannot be written. An
+  // entry that cannot serve (a folder, a FIFO, a link, a file this process
+  // cannot open) is renamed aside first, to "<lock file>.unusable-<time>",
+  // under a lock of the folder so that two processes never both replace it;
+  // the oldest asides go so that at most kKeptAsides stay. Any error on the
+  // way (a name too long, say) ends the attempt with that error.
   static common::Expected<FileLock, PlatformError> acquire(const std::filesystem::path& lockFile,
                                                            Clock::time_point deadline);
 

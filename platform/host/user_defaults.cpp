@@ -1,13 +1,13 @@
 #include "lumora/platform/host/user_defaults.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 
 #include "lumora/platform/common/log.hpp"
 #include "lumora/platform/common/mutex.hpp"
 #include "lumora/platform/host/app_folders.hpp"
 #include "lumora/platform/host/atomic_file.hpp"
 #include "lumora/platform/host/property_list_serialization.hpp"
+#include "lumora/platform/host/regular_file.hpp"
 
 namespace lumora::host {
 namespace {
@@ -33,23 +33,35 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
 }
 
 void UserDefaults::load() {
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) return;
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-  auto tree = property_list::readBinary(bytes);
-  const auto* dictionary = tree ? tree->get<PropertyListDictionary>() : nullptr;
-  if (dictionary) {
-    values_ = *dictionary;
+  // Looked at without following a link, waiting on a FIFO or reading past
+  // the cap: the settings may be checked before every engine starts.
+  auto contents = readRegularFile(file_, kMaxBytes);
+  if (!contents) {
+    if (contents.error().code != ENOENT) ignoreFile(contents.error().description());
     return;
   }
-  common::Log::error("User defaults in " + file_.string() + " cannot be read; set aside");
-  std::error_code ignored;
-  std::filesystem::rename(file_, file_.string() + ".corrupt", ignored);
+  auto tree = property_list::read(contents->bytes);
+  if (!tree) return ignoreFile(tree.error().debugDescription);
+  const auto* dictionary = tree->get<PropertyListDictionary>();
+  if (!dictionary) return ignoreFile("it holds no dictionary");
+  values_ = *dictionary;
+  // Another writer's XML list is read, but never replaced by ours.
+  ownsFile_ = property_list::hasBinaryHeader(contents->bytes);
+}
+
+void UserDefaults::ignoreFile(const std::string& why) {
+  ownsFile_ = false;
+  common::Log::error("User defaults in " + file_.string() +
+                     " are ignored and left as they are: " + why);
 }
 
 bool UserDefaults::save() const {
   if (file_.empty()) return true;
+  if (!ownsFile_) {
+    common::Log::error("User defaults not saved: " + file_.string() +
+                       " was not written by this library and is left as it is");
+    return false;
+  }
   auto bytes = property_list::writeBinary(PropertyListValue(values_));
   if (!bytes) {
     common::Log::error("User defaults cannot be encoded: " + bytes.error().description());

@@ -1,7 +1,8 @@
 // User defaults: small typed settings of the application that outlive the
 // process, kept as one binary property list at
 // $XDG_CONFIG_HOME/<app-id>/defaults.plist (mode 0600, written atomically).
-// Safe to use from any thread.
+// A file it did not write is read (binary or XML) but never replaced, moved
+// or removed. Safe to use from any thread.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/host/property_list_serialization.hpp"
 #include "lumora/platform/host/property_list_value.hpp"
 
 namespace lumora::host {
@@ -18,10 +20,13 @@ namespace lumora::host {
 class UserDefaults {
  public:
   static constexpr const char* kFileName = "defaults.plist";
+  // The most of a settings file that is read.
+  static constexpr size_t kMaxBytes = property_list::kMaxInputBytes;
 
   // Defaults kept in `file`; its folder is created (0700) at the first write.
-  // A file that cannot be read is logged, set aside as "<file>.corrupt" and
-  // the defaults start empty.
+  // What is no regular file within kMaxBytes holding a dictionary (a FIFO,
+  // a device, a folder, a link, something else) is logged once and left in
+  // place: the defaults start empty and are kept in memory only.
   explicit UserDefaults(std::filesystem::path file);
 
   // The process's defaults, in the current application's config folder; in
@@ -37,8 +42,8 @@ class UserDefaults {
   std::optional<double> real(std::string_view key) const;
   std::optional<bool> boolean(std::string_view key) const;
 
-  // Writes the whole file at once; false (and a log line) when it fails,
-  // while the value stays set in memory.
+  // Writes the whole file at once; false (and a log line) when it fails or
+  // the file in place is not this store's, while the value stays set in memory.
   bool set(std::string_view key, PropertyListValue value);
   bool remove(std::string_view key);
 
@@ -47,11 +52,14 @@ class UserDefaults {
  private:
   UserDefaults() = default;
   void load() LUMORA_REQUIRES(mutex_);
+  void ignoreFile(const std::string& why) LUMORA_REQUIRES(mutex_);
   bool save() const LUMORA_REQUIRES(mutex_);
 
   mutable common::Mutex mutex_;
   std::filesystem::path file_;
   PropertyListDictionary values_ LUMORA_GUARDED_BY(mutex_);
+  // Whether a save may replace the file: none was there, or one this store wrote.
+  bool ownsFile_ LUMORA_GUARDED_BY(mutex_) = true;
 };
 
 }  // namespace lumora::host

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <system_error>
 
 #include "lumora/platform/common/bindings/regular_file.hpp"
@@ -167,15 +166,8 @@ Expected<std::vector<fs::directory_entry>, TileStoreError> folderEntries(const f
 }
 
 fs::path defaultRoot() {
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  if (dataHome != nullptr && fs::path(dataHome).is_absolute()) {
-    return fs::path(dataHome) / "lumora" / "tile-store";
-  }
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && fs::path(home).is_absolute()) {
-    return fs::path(home) / ".local" / "share" / "lumora" / "tile-store";
-  }
-  return fs::path("lumora") / "tile-store";
+  const auto dataHome = xdgBaseFolder("XDG_DATA_HOME", ".local/share");
+  return (dataHome ? *dataHome : fs::path()) / "lumora" / "tile-store";
 }
 
 fs::path normalFolder(const fs::path& root) {

@@ -170,35 +170,40 @@ TEST(LocalDataProviderProcessesTest, StoppedLockHolderDelaysSavesBriefly) {
   EXPECT_EQ(idsIn(folder / "historyrecords.bplist"), (std::set<std::string>{"poi.1", "poi.2"}));
 }
 
-// Whatever stands at the lock file's name is moved aside and a proper lock
-// file made, and two processes adding at once still keep every record: no
+// Whatever stands at the lock file's name and cannot be locked is moved
+// aside and a proper lock file made; another user's file that can be opened
+// is used as it is. Two processes adding at once still keep every record: no
 // save runs without the lock.
 TEST(LocalDataProviderProcessesTest, UnusableLockFilesAreReplacedNotSkipped) {
-  const std::vector<std::pair<std::string, std::function<void(const std::filesystem::path&)>>>
-      cases = {
-          {"folder", [](const auto& lock) { std::filesystem::create_directory(lock); }},
-          {"FIFO", [](const auto& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
-          {"link",
-           [](const auto& lock) {
-             lumora::host::test::writeFile(lock.parent_path() / "elsewhere", std::string());
-             std::filesystem::create_symlink("elsewhere", lock);
-           }},
-          {"file of another user",
-           [](const auto& lock) {
-             lumora::host::test::writeFile(lock, std::string());
-             if (::chown(lock.c_str(), 65534, 65534) != 0) std::filesystem::remove(lock);
-           }},
-      };
+  const struct {
+    std::string what;
+    std::function<void(const std::filesystem::path&)> make;
+    bool setAside;
+  } cases[] = {
+      {"folder", [](const auto& lock) { std::filesystem::create_directory(lock); }, true},
+      {"FIFO", [](const auto& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, true},
+      {"link",
+       [](const auto& lock) {
+         lumora::host::test::writeFile(lock.parent_path() / "elsewhere", std::string());
+         std::filesystem::create_symlink("elsewhere", lock);
+       },
+       true},
+      {"file of another user",
+       [](const auto& lock) {
+         lumora::host::test::writeFile(lock, std::string());
+         if (::chown(lock.c_str(), 65534, 65534) != 0) std::filesystem::remove(lock);
+       },
+       false},
+  };
   constexpr int kEach = 40;
-  for (const auto& [what, make] : cases) {
+  for (const auto& [what, make, setAside] : cases) {
     SCOPED_TRACE(what);
     lumora::host::test::TempFolder temp;
     const auto folder = temp.path();
     std::filesystem::create_directories(folder);
     make(lockFileIn(folder));
-    const bool special =
-        std::filesystem::exists(std::filesystem::symlink_status(lockFileIn(folder)));
-    if (!special) {
+    struct stat before {};
+    if (::lstat(lockFileIn(folder).c_str(), &before) != 0) {
       GTEST_LOG_(INFO) << what << ": cannot be made here";
       continue;
     }
@@ -211,11 +216,11 @@ TEST(LocalDataProviderProcessesTest, UnusableLockFilesAreReplacedNotSkipped) {
     struct stat info {};
     ASSERT_EQ(::lstat(lockFileIn(folder).c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_EQ(info.st_uid, setAside ? ::geteuid() : before.st_uid);
     int aside = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
       aside += entry.path().filename().string().starts_with("historyrecords.bplist.lock.unusable-");
-    EXPECT_EQ(aside, 1);
+    EXPECT_EQ(aside, setAside ? 1 : 0);
   }
 }
 

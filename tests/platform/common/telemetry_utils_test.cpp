@@ -65,8 +65,10 @@ std::string readUntilClosed(int fd, std::chrono::steady_clock::time_point deadli
 }
 
 // The ids that `count` processes get with `dataHome` as their data folder,
-// all asking at the same moment; "" for a process that hung or failed.
-std::vector<std::string> idsOfProcesses(const fs::path& dataHome, int count) {
+// all asking at the same moment, after `prepare`; "" for a process that hung
+// or failed.
+std::vector<std::string> idsOfProcesses(
+    const fs::path& dataHome, int count, const std::function<void()>& prepare = [] {}) {
   int start[2];
   if (::pipe(start) != 0) return {};
   std::vector<Child> children;
@@ -78,6 +80,7 @@ std::vector<std::string> idsOfProcesses(const fs::path& dataHome, int count) {
       ::close(start[1]);
       ::close(output[0]);
       ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+      prepare();
       char ignored;
       while (::read(start[0], &ignored, 1) > 0) {
       }  // released when the parent closes its end
@@ -164,6 +167,21 @@ TEST(TelemetryUserId, FileThatHoldsNoIdIsReplaced) {
     EXPECT_EQ(storedId(temp.path()), first[0]) << c.name;
     EXPECT_EQ(idsOfProcesses(temp.path(), 1), first) << c.name;
   }
+}
+
+// A relative XDG_DATA_HOME counts as unset, as for every other folder: the
+// id goes below HOME, never below the current folder.
+TEST(TelemetryUserId, RelativeDataHomeIsIgnored) {
+  TempFolder temp;
+  const fs::path work = temp.path() / "work";
+  fs::create_directory(work);
+  const auto ids = idsOfProcesses("data", 1, [&] {
+    ::setenv("HOME", temp.path().c_str(), 1);
+    if (::chdir(work.c_str()) != 0) ::_exit(1);
+  });
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_EQ(storedId(temp.path() / ".local" / "share"), ids[0]);
+  EXPECT_TRUE(fs::is_empty(work));
 }
 
 TEST(TelemetryUserId, FirstLineOfAnIdFileIsTheId) {

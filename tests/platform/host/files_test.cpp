@@ -1,14 +1,20 @@
 // User defaults, the file manager, the bundle configuration, the file lock
 // and the folders they live in, on real files in a temporary folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <map>
+#include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "lumora/platform/common/log.hpp"
 #include "lumora/platform/host/app_folders.hpp"
@@ -16,6 +22,7 @@
 #include "lumora/platform/host/file_lock.hpp"
 #include "lumora/platform/host/file_manager.hpp"
 #include "lumora/platform/host/property_list_serialization.hpp"
+#include "lumora/platform/host/regular_file.hpp"
 #include "lumora/platform/host/user_defaults.hpp"
 #include "tests/platform/host/host_test_support.hpp"
 
@@ -119,21 +126,94 @@ TEST(UserDefaultsTest, AnExistingLooserFileBecomesPrivate) {
   EXPECT_EQ(modeOf(file), 0600u);
 }
 
-TEST(UserDefaultsTest, AnUnreadableFileIsSetAsideAndReplaced) {
-  TempFolder folder;
-  const auto file = folder.path() / UserDefaults::kFileName;
-  test::writeFile(file, std::string("not a property list"));
+// The log lines written while `run` runs.
+std::vector<std::string> logLinesOf(const std::function<void()>& run) {
   std::vector<std::string> lines;
   common::Log::setSink([&](common::LoggingLevel, const std::string&, const std::string& line) {
     lines.push_back(line);
   });
-  UserDefaults defaults(file);
+  run();
   common::Log::setSink({});
-  EXPECT_EQ(lines.size(), 1u);
-  EXPECT_EQ(defaults.string("anything"), std::nullopt);
-  EXPECT_TRUE(fs::exists(file.string() + ".corrupt"));
-  EXPECT_TRUE(defaults.set("k", "v"));
-  EXPECT_EQ(UserDefaults(file).string("k"), "v");
+  return lines;
+}
+
+// What the defaults cannot use is neither waited on, read past the cap, nor
+// followed; it stays where it is, untouched by later writes, and is named in
+// one log line with the reason.
+TEST(UserDefaultsTest, FilesItCannotUseAreLeftInPlaceWithOneLogLine) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& file)> make;
+    const char* why;
+  } cases[] = {
+      {"text", [](const fs::path& file) { test::writeFile(file, std::string("not a list")); },
+       "not a valid property list"},
+      {"array",
+       [](const fs::path& file) {
+         test::writeFile(file, *property_list::writeBinary(PropertyListArray{}));
+       },
+       "no dictionary"},
+      {"FIFO", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       "Not a regular file"},
+      {"folder", [](const fs::path& file) { fs::create_directory(file); }, "Not a regular file"},
+      {"link to a device", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+       "Not a regular file"},
+      {"oversized",
+       [](const fs::path& file) {
+         test::writeFile(file, *property_list::writeBinary(PropertyListDictionary{}));
+         fs::resize_file(file, UserDefaults::kMaxBytes + 1);
+       },
+       "Larger than"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const auto file = folder.path() / UserDefaults::kFileName;
+    c.make(file);
+    const auto before = fileIdentity(file);
+    // A reader stuck on the FIFO is freed by a writer, so that a fault fails.
+    auto loading = std::async(std::launch::async, [&] {
+      std::unique_ptr<UserDefaults> defaults;
+      auto lines = logLinesOf([&] { defaults = std::make_unique<UserDefaults>(file); });
+      return std::make_pair(std::move(lines), std::move(defaults));
+    });
+    if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "waited on the file";
+      ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    auto loaded = loading.get();
+    const auto& lines = loaded.first;
+    auto& defaults = loaded.second;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(file.string()), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
+    EXPECT_EQ(defaults->string("anything"), std::nullopt);
+
+    const auto written = logLinesOf([&] { EXPECT_FALSE(defaults->set("k", "v")); });
+    EXPECT_EQ(written.size(), 1u);
+    EXPECT_EQ(defaults->string("k"), "v");
+    EXPECT_EQ(fileIdentity(file), before);
+    EXPECT_EQ(entriesIn(folder.path()), 1u);
+  }
+}
+
+// An XML list another writer made is read like a binary one and never
+// replaced; a missing file is no news.
+TEST(UserDefaultsTest, AnXmlFileIsReadAndKeptAsItIs) {
+  TempFolder folder;
+  const auto file = folder.path() / UserDefaults::kFileName;
+  const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>LumoraAPIBaseURL</key><string>https://127.0.0.1:8443</string>
+<key>count</key><integer>3</integer></dict></plist>)";
+  test::writeFile(file, xml);
+  std::optional<UserDefaults> defaults;
+  EXPECT_TRUE(logLinesOf([&] { defaults.emplace(file); }).empty());
+  EXPECT_EQ(defaults->string("LumoraAPIBaseURL"), "https://127.0.0.1:8443");
+  EXPECT_EQ(defaults->integer("count"), 3);
+  EXPECT_EQ(logLinesOf([&] { EXPECT_FALSE(defaults->set("count", int64_t{4})); }).size(), 1u);
+  EXPECT_EQ(test::readFile(file), std::vector<uint8_t>(xml.begin(), xml.end()));
+
+  EXPECT_TRUE(logLinesOf([&] { UserDefaults(folder.path() / "missing.plist"); }).empty());
 }
 
 TEST(UserDefaultsTest, AFailedWriteKeepsTheValueInMemoryAndLeavesNoTemporaryFile) {
@@ -273,8 +353,10 @@ TEST(FileLockTest, WaitsEndAtTheDeadlineAndARemovedFileIsNeverHeldTwice) {
   using namespace std::chrono_literals;
   TempFolder folder;
   const auto path = folder.path() / "records.lock";
+  const mode_t umask = ::umask(0);
+  ::umask(umask);
   std::optional<FileLock> first = FileLock::acquire(path, FileLock::Clock::now()).value();
-  EXPECT_EQ(modeOf(path), 0600u);
+  EXPECT_EQ(modeOf(path), 0644u & ~umask);
   const auto started = FileLock::Clock::now();
   const auto busy = FileLock::acquire(path, started + 200ms);
   ASSERT_FALSE(busy);
@@ -291,6 +373,158 @@ TEST(FileLockTest, WaitsEndAtTheDeadlineAndARemovedFileIsNeverHeldTwice) {
   EXPECT_EQ(waiter.wait_for(300ms), std::future_status::timeout);
   second.reset();
   EXPECT_TRUE(waiter.get());
+}
+
+std::vector<fs::path> asidesIn(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with("records.lock.unusable-"))
+      found.push_back(entry.path());
+  return found;
+}
+
+// flock needs no write access: the user's own read-only lock file locks, in
+// place, and keeps out a second holder.
+TEST(FileLockTest, ALockFileWithoutWriteAccessStillLocks) {
+  TempFolder folder;
+  const auto path = folder.path() / "records.lock";
+  test::writeFile(path, std::string());
+  ::chmod(path.c_str(), 0400);
+  EXPECT_TRUE(test::runAsPlainUser(folder.path(), [&] {
+    const auto before = fileIdentity(path);
+    auto held = FileLock::acquire(path, FileLock::Clock::now());
+    ASSERT_TRUE(held) << held.error().description();
+    EXPECT_FALSE(held->setAside());
+    EXPECT_EQ(fileIdentity(path), before);
+    const auto second = FileLock::acquire(path, FileLock::Clock::now());
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().code, ETIMEDOUT);
+  }));
+}
+
+// A process of kPlainUser holding the lock on `path` until released or gone.
+class PlainUserHolder {
+ public:
+  explicit PlainUserHolder(const fs::path& path) {
+    int held[2];
+    if (::pipe(held) != 0 || ::pipe(release_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(release_[1]);
+      char signal = 0;
+      if (::setgid(test::kPlainUser) != 0 || ::setuid(test::kPlainUser) != 0) ::_exit(2);
+      const auto lock = FileLock::acquire(path, FileLock::Clock::now());
+      const bool told = lock && ::write(held[1], "l", 1) == 1;
+      ::_exit(told && ::read(release_[0], &signal, 1) >= 0 ? 0 : 1);
+    }
+    ::close(release_[0]);
+    ::close(held[1]);
+    char signal = 0;
+    holding_ = pid_ > 0 && ::read(held[0], &signal, 1) == 1;
+    ::close(held[0]);
+  }
+  ~PlainUserHolder() { release(); }
+  bool holding() const { return holding_; }
+  // The holder's exit status once it let go.
+  int release() {
+    if (pid_ <= 0) return -1;
+    ::close(release_[1]);
+    int status = 0;
+    ::waitpid(std::exchange(pid_, -1), &status, 0);
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+  bool holding_ = false;
+};
+
+// A lock file that can be opened is used whoever owns it: its holder keeps
+// the lock, and a waiter gives up at the deadline without moving the file.
+TEST(FileLockTest, AnotherUsersLockFileIsUsedNotSetAside) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+  using namespace std::chrono_literals;
+  TempFolder folder;
+  const auto path = folder.path() / "records.lock";
+  test::writeFile(path, std::string());
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  ASSERT_EQ(::lchown(path.c_str(), test::kPlainUser, test::kPlainUser), 0);
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  const auto before = fileIdentity(path);
+  {
+    PlainUserHolder holder(path);
+    ASSERT_TRUE(holder.holding());
+    const auto waited = FileLock::acquire(path, FileLock::Clock::now() + 100ms);
+    ASSERT_FALSE(waited);
+    EXPECT_EQ(waited.error().code, ETIMEDOUT);
+    EXPECT_EQ(fileIdentity(path), before);
+    EXPECT_EQ(holder.release(), 0);
+  }
+  auto mine = FileLock::acquire(path, FileLock::Clock::now() + 10s);
+  ASSERT_TRUE(mine) << mine.error().description();
+  EXPECT_FALSE(mine->setAside());
+  EXPECT_EQ(fileIdentity(path), before);
+  EXPECT_TRUE(asidesIn(folder.path()).empty());
+}
+
+// Whatever cannot be locked is set aside and a lock file made in its place,
+// again and again; only the newest asides are kept.
+TEST(FileLockTest, UnusableEntriesAreSetAsideAndTheAsidesBounded) {
+  TempFolder folder;
+  const auto path = folder.path() / "records.lock";
+  const std::vector<std::pair<const char*, std::function<void()>>> unusable = {
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"folder", [&] { fs::create_directory(path); }},
+      {"link", [&] { fs::create_symlink("elsewhere", path); }},
+      {"file it cannot open",
+       [&] {
+         test::writeFile(path, std::string());
+         ::chmod(path.c_str(), 0);
+       }},
+  };
+  EXPECT_TRUE(test::runAsPlainUser(folder.path(), [&] {
+    std::vector<fs::path> made;
+    for (int round = 0; round < 3; ++round) {
+      for (const auto& [what, make] : unusable) {
+        SCOPED_TRACE(what);
+        make();
+        auto held = FileLock::acquire(path, FileLock::Clock::now());
+        ASSERT_TRUE(held) << held.error().description();
+        ASSERT_TRUE(held->setAside());
+        made.push_back(*held->setAside());
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        held->removeFile();
+      }
+    }
+    auto kept = asidesIn(folder.path());
+    std::sort(kept.begin(), kept.end());
+    std::vector<fs::path> newest(made.end() - FileLock::kKeptAsides, made.end());
+    std::sort(newest.begin(), newest.end());
+    EXPECT_EQ(kept, newest);
+  }));
+}
+
+// An aside whose name cannot even be looked at (past the longest path) ends
+// the attempt with that error instead of a search without end.
+TEST(FileLockTest, AnAsideNameThatCannotBeUsedFailsTheLock) {
+  constexpr size_t kFolderLength = 4075;  // the lock file's name still fits, an aside's not
+  TempFolder folder;
+  fs::path deep = folder.path();
+  while (deep.string().size() + 1 + 200 < kFolderLength)
+    deep /= std::string(200, 'd');
+  deep /= std::string(kFolderLength - deep.string().size() - 1, 'e');
+  fs::create_directories(deep);
+  const auto path = deep / "records.lock";
+  ASSERT_TRUE(fs::create_directory(path));
+  const auto started = FileLock::Clock::now();
+  const auto held = FileLock::acquire(path, started + std::chrono::seconds(2));
+  ASSERT_FALSE(held);
+  EXPECT_EQ(held.error().code, ENAMETOOLONG);
+  EXPECT_LT(FileLock::Clock::now() - started, std::chrono::seconds(2));
+  EXPECT_TRUE(fs::is_directory(path));
 }
 
 TEST(BundleConfigurationTest, UnusableFilesAreErrorsAndNoFileMeansNoDictionary) {

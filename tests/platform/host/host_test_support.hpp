@@ -1,13 +1,18 @@
 // Helpers of the host tests: a temporary folder removed at the end, whole
-// file reads and writes, and the plistlib oracle.
+// file reads and writes, the plistlib oracle, and running as a user that
+// file permissions hold for.
 #pragma once
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -78,6 +83,34 @@ inline void oracleWrite(
     command += " '" + file.string() + "' '" + specFile + "'";
   }
   runCommand(command);
+}
+
+// The user that runAsPlainUser runs as when the tests run as root.
+inline constexpr uid_t kPlainUser = 65534;
+
+// Runs `body` where file permissions bind: here, or when the tests run as
+// root (whom they do not bind), in a child process as kPlainUser, to whom
+// `folder` and all in it are given first. False when the body failed; a
+// child prints its failures itself.
+inline bool runAsPlainUser(const std::filesystem::path& folder, const std::function<void()>& body) {
+  if (::geteuid() != 0) {
+    body();
+    return !::testing::Test::HasFailure();
+  }
+  bool given = ::lchown(folder.c_str(), kPlainUser, kPlainUser) == 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    given = given && ::lchown(entry.path().c_str(), kPlainUser, kPlainUser) == 0;
+  if (!given) return false;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kPlainUser) != 0 || ::setuid(kPlainUser) != 0)
+      ::_exit(2);
+    body();
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
 }
 
 }  // namespace lumora::host::test

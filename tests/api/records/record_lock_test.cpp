@@ -1,0 +1,72 @@
+// The history provider over lock files that get in a save's way: one the
+// user may only read still locks; one whose aside name cannot be used fails
+// the save at once, with a log line that promises nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "lumora/api/records/local_data_provider.hpp"
+#include "lumora/platform/host/regular_file.hpp"
+#include "tests/api/records/records_test_support.hpp"
+
+namespace LumoraSearch {
+namespace {
+
+using test::historyRecord;
+using HistoryProvider = LocalDataProvider<HistoryRecord>;
+using Clock = std::chrono::steady_clock;
+
+class RecordLockTest : public test::RecordsFixture {
+ protected:
+  static std::filesystem::path lockFileIn(const std::filesystem::path& folder) {
+    return folder / "historyrecords.bplist.lock";
+  }
+};
+
+TEST_F(RecordLockTest, ALockFileTheUserMayOnlyReadStillLetsSavesThrough) {
+  std::filesystem::create_directories(folder());
+  lumora::host::test::writeFile(lockFileIn(folder()), std::string());
+  ::chmod(lockFileIn(folder()).c_str(), 0400);
+  EXPECT_TRUE(lumora::host::test::runAsPlainUser(temp_.path(), [&] {
+    const auto lock = lumora::host::fileIdentity(lockFileIn(folder()));
+    test::LogCapture log(LoggerLevel::error);
+    {
+      HistoryProvider provider;
+      provider.add(historyRecord(1));
+      EXPECT_TRUE(provider.flush());
+    }
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    EXPECT_EQ(HistoryProvider().recordsMap().size(), 1u);
+    EXPECT_EQ(lumora::host::fileIdentity(lockFileIn(folder())), lock);
+  }));
+}
+
+// The records folder's path is so long that the lock file's name fits but
+// no aside name does, and a folder stands where the lock file should be.
+TEST_F(RecordLockTest, AnAsideNameTooLongFailsTheSaveAtOnce) {
+  constexpr size_t kFolderLength = 4050;
+  auto deep = temp_.path();
+  while (deep.string().size() + 1 + 200 < kFolderLength)
+    deep /= std::string(200, 'd');
+  deep /= std::string(kFolderLength - deep.string().size() - 1, 'e');
+  std::filesystem::create_directories(lockFileIn(deep));
+  lumora::host::FileManager::replaceDefault(std::make_shared<lumora::host::FileManager>(deep));
+
+  test::LogCapture log(LoggerLevel::error);
+  const auto started = Clock::now();
+  HistoryProvider provider;
+  provider.add(historyRecord(1));
+  EXPECT_FALSE(provider.flush());
+  EXPECT_LT(Clock::now() - started, RecordFile::kLockWait);
+  EXPECT_EQ(provider.recordsMap().size(), 1u);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("File name too long"), std::string::npos) << log.lines()[0];
+  EXPECT_EQ(log.lines()[0].find("saved with the next change"), std::string::npos) << log.lines()[0];
+  EXPECT_TRUE(std::filesystem::is_directory(lockFileIn(deep)));
+}
+
+}  // namespace
+}  // namespace LumoraSearch
