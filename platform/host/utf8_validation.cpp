@@ -17,6 +17,11 @@ size_t characterLength(std::string_view text) {
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
+  // Mostly ASCII: one pass that the compiler vectorises settles it.
+  uint8_t anyHigh = 0;
+  for (const char c : text)
+    anyHigh |= static_cast<uint8_t>(c);
+  if (anyHigh < 0x80) return true;
   while (!text.empty()) {
     const size_t length = characterLength(text);
     if (length == 0) return false;
