@@ -379,14 +379,15 @@ TEST(PropertyListCodingTest, EncoderRefusesWhatTheFormatCannotHold) {
 }
 
 // Dates, however far from 2001, as a real that reads back as the date:
-// every microsecond within about 136 years, whole seconds always; a date
-// read from any real is written back to the same real. plistlib sees them.
+// every microsecond within 2^33 s (272 years), whole seconds always; a date
+// read from any real is written back as one that reads as the same date.
+// plistlib sees them.
 TEST(PropertyListCodingTest, DatesFarFromTheReferenceDateRoundTrip) {
   constexpr int64_t kMicros = 1'000'000;
   const Date dates[] = {
       Date::fromSecondsSince1970(4'102'444'800).addingSeconds(0.123456),   // 2100
       Date::fromSecondsSince1970(-2'208'988'800).addingSeconds(0.654321),  // 1900
-      Date::fromMicrosecondsSinceReference(4'294'967'296 * kMicros - 1),
+      Date::fromMicrosecondsSinceReference(-8'589'934'592 * kMicros + 1),
       Date::fromMicrosecondsSinceReference(-9'000'000'000'000 * kMicros),
       Date::fromMicrosecondsSinceReference(8'999'999'999'999 * kMicros),
   };
@@ -406,6 +407,12 @@ TEST(PropertyListCodingTest, DatesFarFromTheReferenceDateRoundTrip) {
     const auto again = property_list::readBinary(property_list::writeBinary(*read).value());
     ASSERT_TRUE(again) << seconds;
     EXPECT_EQ(*again, *read) << seconds;
+    constexpr int64_t kExactMicros = (int64_t{1} << 33) * kMicros;
+    const auto micros = static_cast<int64_t>(random() % (2 * kExactMicros)) - kExactMicros;
+    const PropertyListValue exact(Date::fromMicrosecondsSinceReference(micros));
+    EXPECT_EQ(property_list::readBinary(*property_list::writeBinary(PropertyListArray{exact})),
+              PropertyListValue(PropertyListArray{exact}))
+        << micros;
   }
   TempFolder folder;
   const auto file = folder.path() / "dates.bplist";
