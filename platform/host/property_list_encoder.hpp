@@ -1,5 +1,7 @@
 // The property-list encoder: writes typed values into a value tree through
 // keyed, unkeyed and single-value containers, then into the binary format.
+// Text and keys that are not well-formed UTF-8 are written with U+FFFD for
+// each bad byte, and where is noted: no text makes a value unwritable.
 #pragma once
 
 #include <memory>
