@@ -21,10 +21,33 @@ std::optional<lumora::host::Url> recordFileUrl(const std::string& filename) {
   return folder->appendingPathComponent(filename);
 }
 
+namespace {
+
+std::string savingIn(const std::string& storedTypeName) {
+  return "saving " + storedTypeName + " in LumoraSearch::CodablePersistentService<" +
+         storedTypeName + ">";
+}
+
+}  // namespace
+
 void logRecordEncodingFailure(const std::string& storedTypeName) {
-  Logger::questra().error("Error during saving " + storedTypeName +
-                              " in LumoraSearch::CodablePersistentService<" + storedTypeName + ">",
+  Logger::questra().error("Error during " + savingIn(storedTypeName), LogCategory::userRecords);
+}
+
+void logRecordLeftOut(const std::string& storedTypeName, const std::string& record,
+                      const lumora::host::EncodingError& error) {
+  Logger::questra().error("Error during " + savingIn(storedTypeName) + ": " + record +
+                              " is not saved, the others are (" + error.description() + ")",
                           LogCategory::userRecords);
+}
+
+void logRecordTextRepaired(const std::string& storedTypeName, const std::string& record,
+                           const lumora::host::CodingPath& path) {
+  Logger::questra().warning("While " + savingIn(storedTypeName) + ": " + record + " has text at " +
+                                lumora::host::describePath(path) +
+                                " that is not valid UTF-8, saved with U+FFFD in place of the "
+                                "bad bytes",
+                            LogCategory::userRecords);
 }
 
 }  // namespace LumoraSearch

@@ -25,6 +25,13 @@ recordsApplicationSupportDirectory();
 std::optional<lumora::host::Url> recordFileUrl(const std::string& filename);
 // Logs a value that could not be encoded; the previous file stays.
 void logRecordEncodingFailure(const std::string& storedTypeName);
+// Logs a record left out of a save: `record` names it, `error` says why.
+void logRecordLeftOut(const std::string& storedTypeName, const std::string& record,
+                      const lumora::host::EncodingError& error);
+// Logs a text of a record saved with U+FFFD in place of bytes that are not
+// UTF-8.
+void logRecordTextRepaired(const std::string& storedTypeName, const std::string& record,
+                           const lumora::host::CodingPath& path);
 
 template <typename Value>
 class CodablePersistentService {
@@ -69,6 +76,20 @@ class CodablePersistentService {
       return false;
     }
     return file_.write(*bytes);
+  }
+
+  // As saveData of a list, each element encoded on its own: one that cannot
+  // be is left out, the others are written. Nothing when no file was written
+  // (logged).
+  template <typename List>
+  std::optional<lumora::host::PropertyListEncoder::ListEncoding> saveEach(const List& list) {
+    auto encoding = lumora::host::PropertyListEncoder::encodeEach(list);
+    if (!encoding) {
+      logRecordEncodingFailure(file_.storedTypeName());
+      return std::nullopt;
+    }
+    if (!file_.write(encoding->bytes)) return std::nullopt;
+    return std::move(*encoding);
   }
 
   // False when a file stays.

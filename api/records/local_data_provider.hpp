@@ -4,14 +4,25 @@
 // on the main queue after each change.
 //
 // The file is read before the first use of the records, whatever that use
-// is, so a change never drops records that only sat in the file. Changes are
-// saved in order on the provider's own queue, so the caller never waits for
-// the disk; `flush` waits for them, and so do the provider's destruction and
-// the process's exit. Processes sharing the file save under its lock, each
-// one taking in what the others saved since it last looked: records another
-// process added or changed are kept, the ones it deleted stay deleted. A
-// save waits for the lock `RecordFile::kLockWait` at most, so a stopped
-// process never hangs the others: without it, changes stay in memory.
+// is, so a change never drops records that only sat in the file. `add`,
+// `update`, `deleteRecord` and `deleteAll` queue a save; `setRecordsMap` does
+// not, and `flush`, the provider's destruction and the process's exit save
+// whatever is not yet in the file, its changes included. Saves run in order
+// on the provider's own queue, so the caller never waits for the disk;
+// `flush` waits for them.
+//
+// Each record is encoded on its own: one that cannot be (a date further
+// than 9e12 seconds from 2001) is left out of the file and logged, naming
+// it and why, and the others are saved; it stays to be saved. Text that is
+// not valid UTF-8 is saved with U+FFFD in place of each bad byte, logged
+// once per change as a warning naming the record and the field; the record
+// in memory keeps its text until the file is read again.
+//
+// Processes sharing the file save under its lock, each one taking in what
+// the others saved since it last looked: records another process added or
+// changed are kept, the ones it deleted stay deleted. A save waits for the
+// lock `RecordFile::kLockWait` at most, so a stopped process never hangs
+// the others: without it, changes stay in memory.
 //
 // A mutex guards the map and the interactors, so the provider may be used
 // from several threads; interactors and completions are called in change
@@ -35,6 +46,7 @@
 #include "lumora/platform/host/dispatch_queue.hpp"
 #include "lumora/platform/host/notification_queue.hpp"
 #include "lumora/platform/host/standard_coding.hpp"
+#include "lumora/platform/host/utf8_validation.hpp"
 
 namespace LumoraSearch {
 
@@ -112,7 +124,7 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
     return map;
   }
   // Replaces the map and does nothing else: no save, notification or
-  // interactor call. The next save stores the whole map.
+  // interactor call. The next save, or `flush`, stores the whole map.
   void setRecordsMap(RecordsMap map) {
     lumora::common::MutexLock lock(mutex_);
     loadInitialDataIfNeeded();
@@ -130,18 +142,20 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
     return didLoadInitialData_;
   }
 
-  // Waits until every change made so far is saved, or failed to be (the
-  // file's lock not free within `RecordFile::kLockWait`, say); for an
-  // application about to be suspended. False when changes are still only
-  // in memory: the next change or flush tries to save them again.
+  // Saves what is not yet in the file (a map set included) and waits until
+  // every change made so far is saved, or failed to be (the file's lock not
+  // free within `RecordFile::kLockWait`, say); for an application about to
+  // be suspended. True only when the file holds what the provider holds;
+  // false when changes are still only in memory (logged): the next change
+  // or flush tries to save them again.
   bool flush() { return flushBy(Clock::now() + RecordFile::kLockWait); }
 
   bool flushBy(Clock::time_point deadline) override {
     if (!saves_ || saves_->isCurrent()) return false;
     {
       lumora::common::MutexLock lock(mutex_);
-      // A failed save is tried again; a map set without saving stays so.
-      if (!lastSaveSucceeded_ && !unsaved_.empty()) queueSave();
+      // Saves what is not in the file: a failed save's changes, a map set.
+      if (!unsaved_.empty()) queueSave();
       queuedSaveDeadline_ = std::min(queuedSaveDeadline_, deadline);
     }
     auto saved = std::make_shared<std::promise<bool>>();
@@ -351,6 +365,7 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
         snapshot.push_back(record);
     }
     bool saved = false;
+    std::vector<std::string> leftOut;
     if (snapshot.empty()) {
       saved = persistentService_->clear();
       if (saved) locked->removeFile();
@@ -359,14 +374,40 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
       records.reserve(snapshot.size());
       for (const auto& record : snapshot)
         records.push_back(std::cref(*record));
-      saved = persistentService_->saveData(records);
+      const auto encoding = persistentService_->saveEach(records);
+      saved = encoding.has_value();
+      if (encoding) leftOut = logRecordsNotSavedAsTheyAre(*encoding, snapshot, saving);
     }
     lumora::common::MutexLock lock(mutex_);
-    lastSaveSucceeded_ = saved;
+    // Records left out stay to be saved, unless deleted since.
+    for (auto& id : leftOut)
+      unsaved_.try_emplace(std::move(id), false);
+    lastSaveSucceeded_ = saved && leftOut.empty();
     if (saved) return;
     // Still to be saved; changes made since are newer.
     for (auto& [id, deleted] : saving)
       unsaved_.try_emplace(id, deleted);
+  }
+
+  // Logs the records a save left out and, once per change, those whose
+  // texts it repaired; gives the ids of those left out.
+  std::vector<std::string> logRecordsNotSavedAsTheyAre(
+      const lumora::host::PropertyListEncoder::ListEncoding& encoding,
+      const std::vector<Shared>& snapshot, const Changes& saving) const {
+    const auto& typeName = persistentService_->file().storedTypeName();
+    const auto named = [](const std::string& id) {
+      return "record [id='" + lumora::host::replacingInvalidUtf8(id) + "']";
+    };
+    std::vector<std::string> leftOut;
+    for (const auto& [index, error] : encoding.leftOut) {
+      leftOut.push_back(snapshot[index]->id());
+      logRecordLeftOut(typeName, named(leftOut.back()), error);
+    }
+    for (const auto& [index, path] : encoding.repairedTexts) {
+      const std::string& id = snapshot[index]->id();
+      if (saving.contains(id)) logRecordTextRepaired(typeName, named(id), path);
+    }
+    return leftOut;
   }
 
   mutable lumora::common::Mutex mutex_;

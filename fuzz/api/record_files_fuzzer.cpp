@@ -32,9 +32,9 @@ void readWriteRead(std::span<const uint8_t> bytes) {
   if (PropertyListEncoder::encode(sharedRecords) != PropertyListEncoder::encode(*records)) {
     std::abort();
   }
-  // Some values read (dates far from 2001) have no written form.
+  // Every value read has a written form.
   const auto written = PropertyListEncoder::encode(*records);
-  if (!written) return;
+  if (!written) std::abort();
   const auto again = PropertyListDecoder::decode<std::vector<Record>>(*written);
   if (!again) std::abort();
   const auto rewritten = PropertyListEncoder::encode(*again);

@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::string_view kMagic = "bplist00";
 constexpr size_t kTrailerSize = 32;
-// Dates whose microseconds fit in 64 bits.
-constexpr double kMaxDateSeconds = 9.0e12;
 
 struct Failure : common::Failure {
   using common::Failure::Failure;
@@ -248,21 +246,14 @@ class Checker {
     return marker == kAscii || marker == kUtf16;
   }
 
-  // ASCII, or well-paired UTF-16; U+0000 in neither.
+  // ASCII text holds no byte above 127; any UTF-16 reads.
   void checkText(const Object& text) {
     const bool utf16 = text.marker == kUtf16;
-    bool expectLow = false;
-    for (uint64_t i = 0; i < text.count; ++i) {
-      const uint32_t unit = utf16 ? utf16Unit(text, i) : text.at[i];
-      const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-      const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-      if (unit == 0 || (!utf16 && unit >= 0x80) || low != expectLow || (expectLow && high)) {
-        throw Failure{"malformed text"};
-      }
-      expectLow = high;
+    if (!utf16) {
+      for (uint64_t i = 0; i < text.count; ++i)
+        if (text.at[i] >= 0x80) throw Failure{"malformed text"};
     }
-    if (expectLow) throw Failure{"malformed text"};
-    // As UTF-8, a UTF-16 unit takes up to three bytes.
+    // As UTF-8, a UTF-16 unit takes up to three bytes (U+FFFD too).
     add({0, utf16 ? text.count * 3 : text.count});
   }
 
@@ -321,26 +312,29 @@ class Builder {
           entries.emplace_back(text(layout_.object(layout_.reference(object, i))),
                                build(layout_.reference(object, object.count + i)));
         }
-        auto dictionary = PropertyListDictionary::fromEntries(std::move(entries));
-        if (!dictionary) throw Failure{"repeated key"};
-        return PropertyListValue(std::move(*dictionary));
+        return PropertyListValue(PropertyListDictionary::fromEntries(std::move(entries)));
       }
     }
     throw Failure{"unknown object"};
   }
 
  private:
-  // Checked text: ASCII as it is, UTF-16 to UTF-8.
+  // Checked text: ASCII as it is, UTF-16 to UTF-8, a surrogate without its
+  // pair as U+FFFD.
   static std::string text(const Object& object) {
     if (object.marker == kAscii) {
       return std::string(reinterpret_cast<const char*>(object.at), object.count);
     }
+    const auto isHigh = [](uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+    const auto isLow = [](uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
     std::string utf8;
     utf8.reserve(object.count * 3);
     for (uint64_t i = 0; i < object.count; ++i) {
       uint32_t point = utf16Unit(object, i);
-      if (point >= 0xD800 && point <= 0xDBFF) {
+      if (isHigh(point) && i + 1 < object.count && isLow(utf16Unit(object, i + 1))) {
         point = 0x10000 + ((point - 0xD800) << 10) + (utf16Unit(object, ++i) - 0xDC00);
+      } else if (isHigh(point) || isLow(point)) {
+        point = 0xFFFD;
       }
       appendUtf8(utf8, point);
     }

@@ -26,6 +26,10 @@ struct ReadBudget {
   size_t textBytes;
 };
 
+// The furthest a date lies from 2001-01-01, in seconds either way: its
+// microseconds fit in 64 bits. Any date within is read and written.
+inline constexpr double kMaxDateSeconds = 9.0e12;
+
 // Whether the bytes open as a binary list does ("bplist00").
 bool hasBinaryHeader(std::span<const uint8_t> bytes);
 
@@ -33,8 +37,10 @@ bool hasBinaryHeader(std::span<const uint8_t> bytes);
 std::optional<std::string> checkBinary(std::span<const uint8_t> bytes, size_t maxDepth,
                                        ReadBudget budget);
 
-// The value tree of a list that passes `checkBinary` and repeats no
-// dictionary key; else why not.
+// The value tree of a list that passes `checkBinary`; else why not. As
+// other readers of the format do, a text keeps its NUL characters, a UTF-16
+// surrogate without its pair reads as U+FFFD, and of a key repeated in a
+// dictionary the last entry stands.
 common::Expected<PropertyListValue, std::string> readBinaryTree(std::span<const uint8_t> bytes,
                                                                 size_t maxDepth, ReadBudget budget);
 
@@ -44,8 +50,7 @@ using ElementVisitor =
 
 // As readBinaryTree, without building a root array whole: each element's
 // tree goes to `each` in turn and is dropped after, and nothing is returned.
-// The whole tree when the root is not an array. A key repeated in any
-// element fails the read, after the elements before it went to `each`.
+// The whole tree when the root is not an array.
 common::Expected<std::optional<PropertyListValue>, std::string> readBinaryElements(
     std::span<const uint8_t> bytes, size_t maxDepth, ReadBudget budget, const ElementVisitor& each);
 

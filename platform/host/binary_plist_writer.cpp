@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <climits>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -63,7 +63,7 @@ size_t utf16Units(std::string_view text) {
 
 bool isPlainAscii(std::string_view text) {
   for (const char c : text) {
-    if (c == 0 || static_cast<uint8_t>(c) >= 0x80) return false;
+    if (static_cast<uint8_t>(c) >= 0x80) return false;
   }
   return true;
 }
@@ -89,7 +89,9 @@ uint64_t hashText(std::string_view text) {
 }
 
 // Whole seconds plus the fraction, summed as libplist did, so a date is
-// written to the same bits as in files written before.
+// written to the same bits as in files written before. Far from 2001 a real
+// holds fewer than every microsecond: of the sum and its neighbours, the one
+// that reads back as the date, so that a date read is written back as it was.
 double dateSeconds(Date date) {
   const int64_t micros = date.microsecondsSinceReference();
   int64_t seconds = micros / kMicrosPerSecond;
@@ -98,10 +100,17 @@ double dateSeconds(Date date) {
     rest += kMicrosPerSecond;
     --seconds;
   }
-  if (seconds < INT32_MIN || seconds > INT32_MAX) {
-    throw EncodeFailure{"Date is out of the property-list range."};
+  const double summed = static_cast<double>(seconds) + static_cast<double>(rest) / kMicrosPerSecond;
+  if (std::fabs(summed) > kMaxDateSeconds) {
+    throw EncodeFailure{"Date lies further from 2001 than a property list reader takes."};
   }
-  return static_cast<double>(seconds) + static_cast<double>(rest) / kMicrosPerSecond;
+  for (const double candidate :
+       {summed, std::nextafter(summed, -HUGE_VAL), std::nextafter(summed, HUGE_VAL)}) {
+    if (std::fabs(candidate) <= kMaxDateSeconds &&
+        Date::fromSecondsSinceReference(candidate) == date)
+      return candidate;
+  }
+  return summed;
 }
 
 const PropertyListValue& entryValue(const PropertyListValue& value) {
@@ -343,7 +352,7 @@ class Writer {
     const uint64_t id = shared_.findOrAdd(objects_, candidate, hashText(text), objects_.size());
     if (id == objects_.size()) {
       const bool ascii = isPlainAscii(text);
-      if (!ascii && !isValidUtf8WithoutNul(text)) throw EncodeFailure{invalidMessage};
+      if (!ascii && !isValidUtf8(text)) throw EncodeFailure{invalidMessage};
       const size_t units = ascii ? text.size() : utf16Units(text);
       objectBytes_ += markerBytes(units) + (ascii ? units : 2 * units);
       objects_.push_back({Kind::String, ascii, 0, 0, text});

@@ -10,8 +10,11 @@ Date Date::now() {
   return Date(since1970.count() - kReferenceSince1970 * 1'000'000);
 }
 
+// Whole seconds apart from the fraction: far from 2001 the product of all
+// of it by 10^6 would round away microseconds that the real holds.
 Date Date::fromSecondsSinceReference(double seconds) {
-  return Date(std::llround(seconds * 1e6));
+  const double whole = std::trunc(seconds);
+  return Date(static_cast<int64_t>(whole) * 1'000'000 + std::llround((seconds - whole) * 1e6));
 }
 
 Date Date::addingSeconds(double seconds) const {

@@ -17,7 +17,8 @@ class Date {
   constexpr Date() = default;
   static Date now();
   static constexpr Date fromMicrosecondsSinceReference(int64_t micros) { return Date(micros); }
-  // Rounds to the nearest microsecond; `seconds` must be finite.
+  // Rounds to the nearest microsecond; `seconds` must be finite and within
+  // what 64-bit microseconds hold (about 9.2e12 seconds either way).
   static Date fromSecondsSinceReference(double seconds);
   static constexpr Date fromSecondsSince1970(int64_t seconds) {
     return Date((seconds - kReferenceSince1970) * 1'000'000);

@@ -1,5 +1,6 @@
 #include "lumora/platform/host/platform_value_coding.hpp"
 
+#include <cstdint>
 #include <utility>
 
 namespace lumora::host {
@@ -19,6 +20,15 @@ std::pair<double, double> decodePair(const Decoder& decoder) {
 }
 
 }  // namespace
+
+void Coding<Date>::encode(const Encoder& encoder, Date value) {
+  constexpr auto kMaxMicros = static_cast<int64_t>(property_list::kMaxDateSeconds * 1e6);
+  const int64_t micros = value.microsecondsSinceReference();
+  if (micros > kMaxMicros || micros < -kMaxMicros) {
+    encoder.throwInvalidValue("Date lies further from 2001 than a property list reader takes.");
+  }
+  encoder.encodeValue(value);
+}
 
 Date Coding<Date>::decode(const Decoder& decoder) {
   const auto* value = decoder.value().get<Date>();

@@ -18,7 +18,8 @@ namespace lumora::host {
 
 template <>
 struct Coding<Date> {
-  static void encode(const Encoder& encoder, Date value) { encoder.encodeValue(value); }
+  // Invalid beyond what a reader of the format takes.
+  static void encode(const Encoder& encoder, Date value);
   static Date decode(const Decoder& decoder);
 };
 

@@ -1,6 +1,7 @@
 #include "lumora/platform/host/property_list_encoder.hpp"
 
 #include "lumora/platform/host/scratch_memory.hpp"
+#include "lumora/platform/host/utf8_validation.hpp"
 
 #include <algorithm>
 #include <array>
@@ -76,6 +77,7 @@ struct EncodingNode::Blocks {
   // The copies of recent keys, by the address they were given at: codings
   // name their keys with literals, so each record reuses the same copies.
   std::array<std::pair<const char*, std::string_view>, size_t{1} << kRecentKeyBits> keys{};
+  std::vector<CodingPath> repairedTexts;
 
   Blocks() = default;
   Blocks(const Blocks&) = delete;
@@ -135,6 +137,19 @@ std::string_view EncodingNode::keepKey(std::string_view key) {
   return copy;
 }
 
+std::string_view EncodingNode::keepText(std::string_view text, bool isKey) {
+  if (isValidUtf8(text)) return keep(text);
+  const std::string_view repaired = keep(replacingInvalidUtf8(text));
+  CodingPath where = path();
+  if (isKey) where.push_back(CodingKey::key(std::string(repaired)));
+  rootBlocks().repairedTexts.push_back(std::move(where));
+  return repaired;
+}
+
+std::vector<CodingPath>& EncodingNode::repairedTexts() {
+  return rootBlocks().repairedTexts;
+}
+
 CodingPath EncodingNode::path() const {
   CodingPath path;
   for (const EncodingNode* node = this; node->parent; node = node->parent) {
@@ -176,7 +191,7 @@ void Encoder::encodeValue(PropertyListValue value) const {
 
 void Encoder::encodeText(std::string_view text) const {
   requireNothingWritten();
-  node_->content = EncodingNode::Text{node_->keep(text)};
+  node_->content = EncodingNode::Text{node_->keepText(text)};
 }
 
 void Encoder::requireNothingWritten() const {
@@ -195,6 +210,11 @@ Encoder KeyedEncoder::encoderFor(std::string_view key) const {
       fields.begin(), fields.end(), key,
       [](const auto& field, std::string_view k) { return keyLess(field.first, k); });
   if (at == fields.end() || at->first != key) {
+    // Keys are mostly the codings' own names; one from data may need repair,
+    // and may then meet a key written before.
+    if (!isValidUtf8(key)) {
+      return encoderFor(node_->keepText(key, true));
+    }
     at = fields.emplace(at, node_->keepKey(key), nullptr);
   }
   at->second = node_->newChild();

@@ -1,5 +1,7 @@
 // The property-list encoder: writes typed values into a value tree through
 // keyed, unkeyed and single-value containers, then into the binary format.
+// Text and keys that are not well-formed UTF-8 are written with U+FFFD for
+// each bad byte, and where is noted: no text makes a value unwritable.
 #pragma once
 
 #include <memory>
@@ -51,6 +53,12 @@ struct EncodingNode {
   std::string_view keep(std::string_view text);
   // As `keep`, giving the same copy again for a key written again.
   std::string_view keepKey(std::string_view key);
+  // As `keep`, with U+FFFD for each byte that is not well-formed UTF-8; the
+  // repair is noted at this node, or at its key `text` when `isKey`.
+  std::string_view keepText(std::string_view text, bool isKey = false);
+  // Where texts and keys that were not well-formed UTF-8 were written with
+  // U+FFFD, in the order written: the root's notes.
+  std::vector<CodingPath>& repairedTexts();
   // Where the lists of the tree's containers live.
   std::pmr::memory_resource* memory();
 
@@ -134,6 +142,8 @@ class UnkeyedEncoder {
   }
   KeyedEncoder nestedKeyed() const;
   UnkeyedEncoder nestedUnkeyed() const;
+  // Takes the last element out again: one that failed to encode, say.
+  void removeLast() const { children().pop_back(); }
 
  private:
   EncodingNode::Children& children() const {
@@ -166,6 +176,43 @@ class PropertyListEncoder {
     return property_list::writeBinary(root);
   }
 
+  // A list in the binary format, each element encoded on its own: one that
+  // fails is left out and the others are written.
+  struct ListEncoding {
+    std::vector<uint8_t> bytes;
+    // The elements left out, by their position in the list, and why; each
+    // error's path starts with that position.
+    std::vector<std::pair<size_t, EncodingError>> leftOut;
+    // Texts written with U+FFFD: the element's position and the text's path.
+    std::vector<std::pair<size_t, CodingPath>> repairedTexts;
+  };
+  template <typename List>
+  static common::Expected<ListEncoding, EncodingError> encodeEach(const List& list) {
+    EncodingNode root;
+    ListEncoding encoding;
+    auto& repairs = root.repairedTexts();
+    const UnkeyedEncoder items = Encoder(root).unkeyed();
+    size_t index = 0;
+    for (const auto& element : list) {
+      const size_t repairsBefore = repairs.size();
+      if (auto error = fill(items.nextEncoder(), element)) {
+        items.removeLast();
+        repairs.resize(repairsBefore);
+        if (!error->codingPath.empty()) error->codingPath.front() = CodingKey::index(index);
+        encoding.leftOut.emplace_back(index, std::move(*error));
+      }
+      for (size_t i = repairsBefore; i < repairs.size(); ++i) {
+        repairs[i].front() = CodingKey::index(index);
+        encoding.repairedTexts.emplace_back(index, std::move(repairs[i]));
+      }
+      ++index;
+    }
+    auto bytes = property_list::writeBinary(root);
+    if (!bytes) return common::makeUnexpected(std::move(bytes.error()));
+    encoding.bytes = std::move(*bytes);
+    return encoding;
+  }
+
   template <typename T>
   static common::Expected<PropertyListValue, EncodingError> encodeValue(const T& value) {
     EncodingNode root;
@@ -176,8 +223,12 @@ class PropertyListEncoder {
  private:
   template <typename T>
   static std::optional<EncodingError> fill(EncodingNode& root, const T& value) {
+    return fill(Encoder(root), value);
+  }
+  template <typename T>
+  static std::optional<EncodingError> fill(const Encoder& encoder, const T& value) {
     try {
-      Encoder(root).encode(value);
+      encoder.encode(value);
       return std::nullopt;
     } catch (const EncodingError& error) {
       return error;

@@ -86,7 +86,7 @@ class Reader {
       }
       case PLIST_DATE: {
         const auto seconds = exactDateSeconds(node);
-        if (!seconds || !std::isfinite(*seconds) || std::fabs(*seconds) > 9.0e12) {
+        if (!seconds || !std::isfinite(*seconds) || std::fabs(*seconds) > kMaxDateSeconds) {
           throw corrupted("The property list holds an invalid date.");
         }
         return PropertyListValue(Date::fromSecondsSinceReference(*seconds));
@@ -133,9 +133,7 @@ class Reader {
             throw corrupted("The property list holds a malformed key.");
           entries.emplace_back(std::move(name), convert(item, depth + 1));
         }
-        auto dict = PropertyListDictionary::fromEntries(std::move(entries));
-        if (!dict) throw corrupted("The property list repeats a dictionary key.");
-        return PropertyListValue(std::move(*dict));
+        return PropertyListValue(PropertyListDictionary::fromEntries(std::move(entries)));
       }
       default:
         throw corrupted("The property list holds a value of an unknown kind.");

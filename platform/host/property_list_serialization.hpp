@@ -30,8 +30,9 @@ inline constexpr size_t kTextBytesPerByte = 16;
 inline constexpr size_t kMinTextBytes = 1u << 20;
 ReadBudget readBudget(size_t inputBytes);
 
-// Dates must lie within 2^31 seconds of 2001-01-01; texts and keys must be
-// well-formed UTF-8 without NUL.
+// Dates must lie within `kMaxDateSeconds` of 2001-01-01, each written as the
+// real that reads back as it where one does; texts and keys must be
+// well-formed UTF-8, NUL included.
 common::Expected<std::vector<uint8_t>, EncodingError> writeBinary(const PropertyListValue& value);
 // Why a binary list would not be read back (its size, or what reading it
 // costs), or nothing: a writer of files checks before it replaces one.

@@ -38,17 +38,20 @@ void PropertyListDictionary::set(std::string key, PropertyListValue value) {
   }
 }
 
-std::optional<PropertyListDictionary> PropertyListDictionary::fromEntries(
-    std::vector<Entry> entries) {
+PropertyListDictionary PropertyListDictionary::fromEntries(std::vector<Entry> entries) {
   // Lists of our writer hold their keys in order already.
   const auto notBefore = [](const Entry& a, const Entry& b) { return !(a.first < b.first); };
   if (std::adjacent_find(entries.begin(), entries.end(), notBefore) != entries.end()) {
     const auto byKey = [](const Entry& a, const Entry& b) { return a.first < b.first; };
-    std::sort(entries.begin(), entries.end(), byKey);
-    const auto sameKey = [](const Entry& a, const Entry& b) { return a.first == b.first; };
-    if (std::adjacent_find(entries.begin(), entries.end(), sameKey) != entries.end()) {
-      return std::nullopt;
+    std::stable_sort(entries.begin(), entries.end(), byKey);
+    auto kept = entries.begin();
+    for (auto at = entries.begin(); at != entries.end(); ++at) {
+      const auto next = std::next(at);
+      if (next != entries.end() && next->first == at->first) continue;
+      if (kept != at) *kept = std::move(*at);
+      ++kept;
     }
+    entries.erase(kept, entries.end());
   }
   PropertyListDictionary dict;
   dict.entries_ = std::move(entries);

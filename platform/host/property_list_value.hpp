@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,9 +22,9 @@ class PropertyListDictionary {
  public:
   using Entry = std::pair<std::string, PropertyListValue>;
 
-  // Sorts the entries once, as a reader with many keys needs; nothing when
-  // a key repeats.
-  static std::optional<PropertyListDictionary> fromEntries(std::vector<Entry> entries);
+  // Sorts the entries once, as a reader with many keys needs. Of a key given
+  // more than once the last entry stands, as other readers keep it.
+  static PropertyListDictionary fromEntries(std::vector<Entry> entries);
 
   const PropertyListValue* find(std::string_view key) const;
   // The entry of `key`, whose text lives as long as the dictionary.

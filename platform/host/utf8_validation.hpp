@@ -1,11 +1,18 @@
-// The one check of text that property lists hold: well-formed UTF-8 without
-// NUL, which libplist's C interface would cut short.
+// The checks of text that property lists hold: well-formed UTF-8, in which
+// NUL is a character like any other, except in what libplist's C interface
+// reads (it would cut the text short there); and a repair of text that is
+// not well-formed.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace lumora::host {
 
+bool isValidUtf8(std::string_view text);
 bool isValidUtf8WithoutNul(std::string_view text);
+// `text` with U+FFFD in place of each byte that starts no well-formed
+// character.
+std::string replacingInvalidUtf8(std::string_view text);
 
 }  // namespace lumora::host

@@ -1,7 +1,7 @@
 // Fuzzes the binary property-list reader and the decoder: any input gives a
-// value or a decoding error, the writer's check lets through what the reader
-// reads (and the reader all it lets through but repeated keys), and whatever
-// decodes and encodes again reads back to the same bytes.
+// value or a decoding error, the writer's check lets through exactly what the
+// reader reads, and whatever decodes encodes again (what was read can be
+// written back) and reads back to the same bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -15,7 +15,7 @@ namespace {
 template <typename T>
 void roundTrip(const T& value) {
   auto encoded = PropertyListEncoder::encode(value);
-  if (!encoded) return;
+  if (!encoded) std::abort();
   auto again = PropertyListDecoder::decode<T>(*encoded);
   if (!again) std::abort();
   auto reencoded = PropertyListEncoder::encode(*again);
@@ -27,9 +27,7 @@ void roundTrip(const T& value) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span bytes(data, size);
   const auto read = property_list::readBinary(bytes);
-  const bool passesCheck = !property_list::whyNotReadBack(bytes);
-  const bool repeatsKey = !read && read.error().debugDescription.ends_with("(repeated key).");
-  if (read.hasValue() != passesCheck && !(passesCheck && repeatsKey)) std::abort();
+  if (read.hasValue() != !property_list::whyNotReadBack(bytes)) std::abort();
   if (auto tree = PropertyListDecoder::decode<PropertyListValue>(bytes)) roundTrip(*tree);
   if (auto records = PropertyListDecoder::decode<std::vector<fuzz::FuzzRecord>>(bytes)) {
     roundTrip(*records);

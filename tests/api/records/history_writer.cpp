@@ -3,6 +3,7 @@
 //   history_writer <folder> <id prefix> <count> each|exit|thread-exit [id to delete]
 //   history_writer <folder> <id prefix> <count> engine-exit <milliseconds>
 //   history_writer <folder> - 0 hold-lock
+//   history_writer <folder> - 0 expect <id>...
 // "each" waits for every add to be saved before the next; "exit" adds them
 // all to the shared provider and returns from main at once; "thread-exit"
 // adds while another thread calls exit() a few milliseconds after the
@@ -13,11 +14,13 @@
 // 1,000 ids, so that the saves the exit waits for stay small however long
 // it takes. A count of 0 adds for ever (until the test kills the process or
 // exit() ends it). "hold-lock" takes the history file's lock and keeps it
-// until killed.
+// until killed. "expect" exits with 0 when the history holds exactly the
+// given ids, 1 when not.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -66,6 +69,14 @@ int main(int argc, char** argv) {
     if (!held) return 1;
     for (;;)
       ::pause();
+  }
+  if (mode == "expect") {
+    const auto records =
+        LumoraSearch::ServiceProvider::shared().localHistoryProvider()->recordsMap();
+    std::set<std::string> ids(argv + 5, argv + argc);
+    for (const auto& [id, record] : records)
+      if (ids.erase(id) == 0) return 1;
+    return ids.empty() ? 0 : 1;
   }
   const bool waitEach = mode == "each";
   const size_t distinctIds = mode == "thread-exit" || startsEngine ? 1000 : SIZE_MAX;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -409,6 +410,172 @@ TEST_F(LocalDataProviderTest, WhatIsSavedIsReadBack) {
   EXPECT_TRUE(asideFiles().empty());
 }
 
+// Records with dates far from 2001 or text that is not UTF-8, each added
+// between two ordinary ones: every record is saved and another process (and
+// a new provider) reads them; dates and NUL read back unchanged, bad bytes
+// as U+FFFD with a warning naming the record and field. A date past what a
+// reader takes leaves only that record out, named with why.
+TEST_F(LocalDataProviderTest, OddRecordsNeverStopTheOthersFromBeingSaved) {
+  using lumora::host::Date;
+  constexpr int64_t kMicros = 1'000'000;
+  const Date ordinary = historyRecord(0).timestamp();
+  const std::string nul("Caf\0e", 5);
+  const struct {
+    const char* what;
+    std::string name;
+    Date timestamp;
+    std::string nameRead;
+    std::string logged;
+  } cases[] = {
+      {"2100", "a", Date::fromSecondsSince1970(4'102'444'800).addingSeconds(0.25), "a", ""},
+      {"1900", "a", Date::fromSecondsSince1970(-2'208'988'800).addingSeconds(0.75), "a", ""},
+      {"far past", "a", Date::fromMicrosecondsSinceReference(-9'000'000'000'000 * kMicros), "a",
+       ""},
+      {"far future", "a", Date::fromMicrosecondsSinceReference(8'999'999'999'999 * kMicros), "a",
+       ""},
+      {"Latin-1", "Caf\xE9", ordinary, "Caf\uFFFD",
+       "warning:user-records >>> While saving Array<HistoryRecord> in "
+       "LumoraSearch::CodablePersistentService<Array<HistoryRecord>>: record [id='odd'] has text "
+       "at Index N.name that is not valid UTF-8, saved with U+FFFD in place of the bad bytes"},
+      {"NUL", nul, ordinary, nul, ""},
+      {"lone surrogate", "x\xED\xA0\x80", ordinary, "x\uFFFD\uFFFD\uFFFD", "Index N.name"},
+      {"past the reader's dates", "a", Date::fromMicrosecondsSinceReference(INT64_MAX), "",
+       "error:user-records >>> Error during saving Array<HistoryRecord> in "
+       "LumoraSearch::CodablePersistentService<Array<HistoryRecord>>: record [id='odd'] is not "
+       "saved, the others are (invalidValue at Index N.timestamp: Date lies further from 2001 "
+       "than a property list reader takes.)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool leftOut = c.nameRead.empty();
+    {
+      HistoryProvider provider;
+      provider.deleteAll();
+      provider.flush();
+      test::LogCapture log(LoggerLevel::warning);
+      provider.add(historyRecord(1, "before"));
+      provider.add(historyRecord(2, "odd", c.name, c.timestamp));
+      provider.add(historyRecord(3, "after"));
+      EXPECT_EQ(provider.flush(), !leftOut);
+      // Logged once per change, not at each later save.
+      provider.add(historyRecord(4, "later"));
+      EXPECT_EQ(provider.flush(), !leftOut);
+      if (c.logged.empty()) {
+        EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+      } else {
+        ASSERT_FALSE(log.lines().empty());
+        // Records are saved in no fixed order.
+        const auto line =
+            std::regex_replace(log.lines().front(), std::regex("Index \\d+"), "Index N");
+        EXPECT_NE(line.find(c.logged), std::string::npos) << line;
+        EXPECT_EQ(log.lines().size(), leftOut ? 2u : 1u);
+      }
+    }
+    // Another process of the application finds them.
+    std::vector<std::string> expected{folder().string(), "-",     "0",    "expect",
+                                      "before",          "after", "later"};
+    if (!leftOut) expected.push_back("odd");
+    EXPECT_EQ(test::WriterProcess(expected).wait(), 0);
+    const auto back = HistoryProvider().recordsMap();
+    EXPECT_EQ(back.at("before"), historyRecord(1, "before"));
+    EXPECT_EQ(back.at("after"), historyRecord(3, "after"));
+    if (leftOut) {
+      EXPECT_FALSE(back.contains("odd"));
+    } else {
+      EXPECT_EQ(back.at("odd").name(), c.nameRead);
+      EXPECT_EQ(back.at("odd").timestamp(), c.timestamp);
+    }
+    EXPECT_TRUE(asideFiles().empty());
+  }
+}
+
+// A history file from another program (plistlib) with a date in 2100:
+// read, and every later save succeeds, the date unchanged.
+TEST_F(LocalDataProviderTest, FileWithA2100DateFromAnotherWriterLoadsAndSaves) {
+  writeHistoryFile({historyRecord(1)});
+  std::string spec = lumora::host::test::oracleDump(historyFile());
+  const auto at = spec.find("\"timestamp\": {\"date\": \"");
+  ASSERT_NE(at, std::string::npos);
+  spec.replace(at + 23, 26, "2100-06-01T12:00:00.250000");
+  lumora::host::test::oracleWrite({{historyFile(), spec}});
+  const auto in2100 = lumora::host::Date::fromSecondsSince1970(4'115'534'400).addingSeconds(0.25);
+  {
+    HistoryProvider provider;
+    ASSERT_EQ(provider.recordsMap().at("poi.1").timestamp(), in2100);
+    provider.add(historyRecord(2));
+    EXPECT_TRUE(provider.flush());
+    provider.add(historyRecord(3));
+    EXPECT_TRUE(provider.flush());
+  }
+  const auto back = HistoryProvider().recordsMap();
+  EXPECT_EQ(back.size(), 3u);
+  EXPECT_EQ(back.at("poi.1").timestamp(), in2100);
+  EXPECT_TRUE(asideFiles().empty());
+}
+
+// What other writers store and other readers take: a NUL in a text, an
+// unpaired UTF-16 surrogate, a repeated key. The file loads (NUL kept, the
+// surrogate as U+FFFD, the last key standing) and is written back so.
+TEST_F(LocalDataProviderTest, TextOtherReadersTakeLoadsAndIsWrittenBack) {
+  auto tree =
+      PropertyListEncoder::encodeValue(std::vector{historyRecord(1, "odd", "Caf\u4E02")}).value();
+  auto& stored = *(*tree.get<lumora::host::PropertyListArray>())[0]
+                      .get<lumora::host::PropertyListDictionary>();
+  stored.set("matchingName", std::string("x\0y", 3));
+  // Sorted after "name", "namf" becomes a second "name" below.
+  stored.set("namf", "last name");
+  auto bytes = lumora::host::property_list::writeBinary(tree).value();
+  const auto patch = [&bytes](std::vector<uint8_t> from, std::vector<uint8_t> to) {
+    const auto found = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    ASSERT_NE(found, bytes.end());
+    std::copy(to.begin(), to.end(), found);
+  };
+  patch({0x54, 'n', 'a', 'm', 'f'}, {0x54, 'n', 'a', 'm', 'e'});
+  patch({0x4E, 0x02}, {0xD8, 0x00});  // a high surrogate without its low one
+  std::filesystem::create_directories(folder());
+  writeFile(historyFile(), bytes);
+  {
+    HistoryProvider provider;
+    const auto record = provider.recordsMap().at("odd");
+    EXPECT_EQ(record.name(), "last name");
+    EXPECT_EQ(record.matchingName(), std::string("x\0y", 3));
+    provider.add(historyRecord(2));
+    EXPECT_TRUE(provider.flush());
+  }
+  EXPECT_TRUE(asideFiles().empty());
+  const auto back = HistoryProvider().recordsMap();
+  EXPECT_EQ(back.size(), 2u);
+  EXPECT_EQ(back.at("odd").matchingName(), std::string("x\0y", 3));
+  const auto dumped = lumora::host::test::oracleDump(historyFile());
+  EXPECT_NE(dumped.find(R"("matchingName": {"string": "x\u0000y"})"), std::string::npos);
+  EXPECT_NE(dumped.find(R"("name": {"string": "last name"})"), std::string::npos);
+
+  // The surrogate, in a text that is read: U+FFFD.
+  stored.set("namf", "unused");
+  stored.set("name", "Caf\u4E02");
+  bytes = lumora::host::property_list::writeBinary(tree).value();
+  patch({0x4E, 0x02}, {0xDC, 0x00});  // a low surrogate alone
+  writeFile(historyFile(), bytes);
+  EXPECT_EQ(HistoryProvider().recordsMap().at("odd").name(), "Caf\uFFFD");
+}
+
+// A map written with setRecordsMap is saved by flush, which says true only
+// once it is in the file, and by the provider's end.
+TEST_F(LocalDataProviderTest, FlushSavesAMapSetWithoutSaving) {
+  {
+    HistoryProvider provider;
+    provider.add(historyRecord(1));
+    EXPECT_TRUE(provider.flush());
+    auto map = provider.recordsMap();
+    map.emplace("set", historyRecord(2, "set"));
+    provider.setRecordsMap(std::move(map));
+    EXPECT_TRUE(provider.flush());
+    EXPECT_EQ(idSetInFile(), (std::set<std::string>{"poi.1", "set"}));
+    provider.setRecordsMap({{"only", historyRecord(3, "only")}});
+  }
+  EXPECT_EQ(idSetInFile(), (std::set<std::string>{"only"}));
+}
+
 // Saves killed midway leave their temporary files; the next provider to
 // open the file removes them, unless a writer holds the file's lock (its
 // temporary file may be live). Nothing else in the folder is touched.
@@ -517,10 +684,12 @@ TEST_F(LocalDataProviderTest, InteractorsAndChanges) {
   EXPECT_EQ(first->calls.back(), "clear");
   EXPECT_EQ(std::count(second->calls.begin(), second->calls.end(), "clear"), 2);
 
-  // Writing the map tells nobody; the next change saves all of it.
+  // Writing the map tells nobody and saves nothing; a flush or the next
+  // change saves all of it.
   provider.setRecordsMap({{"a", historyRecord(1, "a")}, {"b", historyRecord(2, "b")}});
-  provider.flush();
   EXPECT_FALSE(std::filesystem::exists(historyFile()));
+  EXPECT_TRUE(provider.flush());
+  EXPECT_EQ(idSetInFile(), (std::set<std::string>{"a", "b"}));
   EXPECT_EQ(first->calls.back(), "clear");
   provider.add(historyRecord(3));
   provider.flush();

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -49,14 +50,16 @@ inline SearchResultMetadata cafeMetadata() {
 }
 
 // A history entry with every field a search result gives it.
-inline HistoryRecord historyRecord(size_t index, std::string id = {}, std::string name = {}) {
+inline HistoryRecord historyRecord(size_t index, std::string id = {}, std::string name = {},
+                                   std::optional<lumora::host::Date> timestamp = {}) {
   if (id.empty()) id = "poi." + std::to_string(index);
   if (name.empty()) name = "Caf\u00e9 " + std::to_string(index);
   const double shift = static_cast<double>(index % 1000) * 1e-4;
   return HistoryRecord(
       std::move(id), std::move(name), "Cafe", static_cast<int64_t>(index),
       SearchResultAccuracy::rooftop, Coordinate{52.52 + shift, 13.4 - shift},
-      lumora::host::Date::fromSecondsSince1970(1'765'000'000 + static_cast<int64_t>(index)),
+      timestamp.value_or(
+          lumora::host::Date::fromSecondsSince1970(1'765'000'000 + static_cast<int64_t>(index))),
       HistoryRecord::HistoryType::result, SearchResultType::POI(),
       berlinAddress(std::to_string(index)), cafeMetadata(),
       std::vector<std::string>{"cafe", "food"}, SearchRequestOptions("caf", Coordinate{52.5, 13.4}),

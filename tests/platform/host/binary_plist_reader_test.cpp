@@ -85,9 +85,7 @@ std::optional<PropertyListValue> fromLibplist(plist_t node) {
         entries.emplace_back(std::move(name), std::move(*value));
       }
       std::free(iter);
-      auto dictionary = PropertyListDictionary::fromEntries(std::move(entries));
-      if (!dictionary) return std::nullopt;
-      return PropertyListValue(std::move(*dictionary));
+      return PropertyListValue(PropertyListDictionary::fromEntries(std::move(entries)));
     }
     default:
       return std::nullopt;
@@ -230,6 +228,47 @@ TEST(BinaryPlistReaderTest, ReadsCraftedListsAsLibplistDoes) {
   }
 }
 
+// Text and keys that other writers make and other readers take: a NUL is
+// kept, a UTF-16 surrogate without its pair reads as U+FFFD, the last entry
+// of a repeated key stands; what is read is written back as it was read.
+TEST(BinaryPlistReaderTest, ReadsTextOtherReadersTake) {
+  const std::string nul("a\0b", 3);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    PropertyListValue read;
+  } cases[] = {
+      {"NUL in ASCII text", inArray({0x53, 'a', 0, 'b'}), nul},
+      {"NUL in UTF-16 text", inArray(utf16Text({'a', 0, 'b'})), nul},
+      {"NUL alone", inArray({0x51, 0}), std::string(1, '\0')},
+      {"unpaired high surrogate", inArray(utf16Text({0xD83D, 'a'})), "\uFFFDa"},
+      {"high surrogate at the end", inArray(utf16Text({'a', 0xD83D})), "a\uFFFD"},
+      {"lone low surrogate", inArray(utf16Text({0xDE00})), "\uFFFD"},
+      {"reversed pair", inArray(utf16Text({0xDE00, 0xD83D})), "\uFFFD\uFFFD"},
+      {"two highs, then a low", inArray(utf16Text({0xD83D, 0xD83D, 0xDE00})), "\uFFFD\U0001F600"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto ours = property_list::readBinary(c.bytes);
+    ASSERT_TRUE(ours) << ours.error().description();
+    EXPECT_EQ(*ours, PropertyListValue(PropertyListArray{c.read}));
+    EXPECT_EQ(property_list::whyNotReadBack(c.bytes), std::nullopt);
+    const auto written = property_list::writeBinary(*ours);
+    ASSERT_TRUE(written) << written.error().description();
+    EXPECT_EQ(property_list::readBinary(*written).value(), *ours);
+  }
+  // Keys "k", "a", "k": the last "k" stands, in keys read out of order too.
+  const auto repeated = inArray({0xD3, 2, 3, 2, 4, 5, 6},
+                                {{0x51, 'k'}, {0x51, 'a'}, {0x10, 1}, {0x10, 2}, {0x10, 3}});
+  const auto read = property_list::readBinary(repeated);
+  ASSERT_TRUE(read) << read.error().description();
+  const auto& dictionary = *read->get<PropertyListArray>()->front().get<PropertyListDictionary>();
+  ASSERT_EQ(dictionary.size(), 2u);
+  EXPECT_EQ(*dictionary.find("k"), PropertyListValue(int64_t{3}));
+  EXPECT_EQ(*dictionary.find("a"), PropertyListValue(int64_t{2}));
+  EXPECT_EQ(readByLibplist(repeated), *read);
+}
+
 TEST(BinaryPlistReaderTest, MalformedListsGiveDataCorrupted) {
   const auto valid = craftedList({{0xA2, 1, 2}, {0x51, 'a'}, {0x10, 1}});
   std::vector<uint8_t> truncatedTrailer(valid.begin(), valid.end() - 1);
@@ -261,18 +300,11 @@ TEST(BinaryPlistReaderTest, MalformedListsGiveDataCorrupted) {
       {"array holding itself", craftedList({{0xA1, 0}}), "cycle"},
       {"too deep", chainedArrays(300, 1), "nested too deeply"},
       {"ASCII text above 127", inArray({0x52, 0xC3, 0xA9}), "malformed text"},
-      {"NUL in ASCII text", inArray({0x52, 'a', 0}), "malformed text"},
-      {"NUL in UTF-16 text", inArray(utf16Text({'a', 0})), "malformed text"},
-      {"unpaired high surrogate", inArray(utf16Text({0xD83D, 'a'})), "malformed text"},
-      {"high surrogate at the end", inArray(utf16Text({'a', 0xD83D})), "malformed text"},
-      {"lone low surrogate", inArray(utf16Text({0xDE00})), "malformed text"},
       {"text past the objects", inArray({0x5F, 0x10, 200, 'a'}), "object runs past the objects"},
       {"integer past the objects", inArray({0x13, 1}), "object runs past the objects"},
       {"count of sixteen bytes",
        inArray({0x5F, 0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 'a'}), "bad count"},
       {"count not an integer", inArray({0x5F, 0x20, 1, 'a'}), "bad count"},
-      {"repeated key", inArray({0xD2, 2, 3, 4, 4}, {{0x51, 'k'}, {0x51, 'k'}, {0x09}}),
-       "repeated key"},
       {"key not text", inArray({0xD1, 2, 2}, {{0x10, 1}}), "key is not text"},
       {"null", inArray({0x00}), "unknown object"},
       {"fill", inArray({0x0F}), "unknown object"},
@@ -296,9 +328,7 @@ TEST(BinaryPlistReaderTest, MalformedListsGiveDataCorrupted) {
     // Read one element at a time, as record files are, alike.
     EXPECT_EQ(PropertyListDecoder::decodeList<PropertyListValue>(c.bytes).error(), read.error());
     // The writer's check walks the same graph without building it.
-    if (std::string_view(c.why) != "repeated key") {
-      EXPECT_EQ(property_list::whyNotReadBack(c.bytes), c.why);
-    }
+    EXPECT_EQ(property_list::whyNotReadBack(c.bytes), c.why);
   }
 }
 
@@ -314,9 +344,8 @@ TEST(BinaryPlistReaderTest, ListsReadByElementAsWhole) {
       {"texts", craftedList({{0xA2, 1, 2}, {0x51, 'a'}, {0x51, 'b'}}), ""},
       {"a text, then a number", craftedList({{0xA2, 1, 2}, {0x51, 'a'}, {0x10, 7}}),
        "Expected to decode String but found a number instead."},
-      {"a number, then a repeated key",
-       craftedList({{0xA2, 1, 2}, {0x10, 7}, {0xD2, 3, 3, 1, 1}, {0x51, 'k'}}),
-       "The given data was not a valid property list (repeated key)."},
+      {"a number, then malformed text", craftedList({{0xA2, 1, 2}, {0x10, 7}, {0x52, 0xC3, 0xA9}}),
+       "The given data was not a valid property list (malformed text)."},
       {"root not a list", craftedList({{0x51, 'a'}}),
        "Expected to decode Array but found a string instead."},
       {"not binary", bytesOf({'x', 'm', 'l'}), "The given data was not a binary property list."},

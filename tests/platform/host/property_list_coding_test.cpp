@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
 #include <optional>
+#include <random>
 #include <string_view>
 
 #include "lumora/platform/host/platform_value_coding.hpp"
@@ -111,6 +113,7 @@ using test::chainedArrays;
 using test::oracleDump;
 using test::oracleWrite;
 using test::TempFolder;
+using namespace std::string_literals;
 
 DateComponents weekly(int weekday, int hour, int minute) {
   return {Calendar::gregorian(), weekday, hour, minute};
@@ -365,10 +368,109 @@ TEST(PropertyListCodingTest, EncoderRefusesWhatTheFormatCannotHold) {
   ASSERT_FALSE(tooLarge);
   EXPECT_EQ(describePath(tooLarge.error().codingPath), "Index 1");
 
-  EXPECT_FALSE(PropertyListEncoder::encode(std::string("bad \xC3\x28 text")));
-  EXPECT_FALSE(PropertyListEncoder::encode(std::string("nul \0 inside", 13)));
-  EXPECT_FALSE(PropertyListEncoder::encode(std::map<std::string, int>{{"bad \xFF key", 1}}));
-  EXPECT_FALSE(PropertyListEncoder::encode(Date::fromSecondsSince1970(int64_t{1} << 40)));
+  // Beyond 9e12 seconds from 2001 a reader takes no date.
+  const auto farDate = [](int64_t micros) {
+    return PropertyListEncoder::encode(Date::fromMicrosecondsSinceReference(micros));
+  };
+  EXPECT_TRUE(farDate(9'000'000'000'000'000'000));
+  EXPECT_TRUE(farDate(-9'000'000'000'000'000'000));
+  EXPECT_FALSE(farDate(9'000'000'000'000'000'001));
+  EXPECT_FALSE(farDate(std::numeric_limits<int64_t>::min()));
+}
+
+// Dates, however far from 2001, as a real that reads back as the date:
+// every microsecond within 2^33 s (272 years), whole seconds always; a date
+// read from any real is written back as one that reads as the same date.
+// plistlib sees them.
+TEST(PropertyListCodingTest, DatesFarFromTheReferenceDateRoundTrip) {
+  constexpr int64_t kMicros = 1'000'000;
+  const Date dates[] = {
+      Date::fromSecondsSince1970(4'102'444'800).addingSeconds(0.123456),   // 2100
+      Date::fromSecondsSince1970(-2'208'988'800).addingSeconds(0.654321),  // 1900
+      Date::fromMicrosecondsSinceReference(-8'589'934'592 * kMicros + 1),
+      Date::fromMicrosecondsSinceReference(-9'000'000'000'000 * kMicros),
+      Date::fromMicrosecondsSinceReference(8'999'999'999'999 * kMicros),
+  };
+  for (const Date date : dates) {
+    SCOPED_TRACE(date.microsecondsSinceReference());
+    const auto bytes = PropertyListEncoder::encode(std::vector<Date>{date});
+    ASSERT_TRUE(bytes) << bytes.error().description();
+    EXPECT_EQ(PropertyListDecoder::decode<std::vector<Date>>(*bytes).value().at(0), date);
+  }
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 2000; ++i) {
+    const double seconds = std::ldexp(static_cast<double>(random() >> 11), -53) * 1.8e13 - 9e12;
+    std::vector<uint8_t> date{0x33};
+    test::putBigEndian(date, std::bit_cast<uint64_t>(seconds), 8);
+    const auto read = property_list::readBinary(test::craftedList({{0xA1, 1}, date}));
+    ASSERT_TRUE(read) << seconds;
+    const auto again = property_list::readBinary(property_list::writeBinary(*read).value());
+    ASSERT_TRUE(again) << seconds;
+    EXPECT_EQ(*again, *read) << seconds;
+    constexpr int64_t kExactMicros = (int64_t{1} << 33) * kMicros;
+    const auto micros = static_cast<int64_t>(random() % (2 * kExactMicros)) - kExactMicros;
+    const PropertyListValue exact(Date::fromMicrosecondsSinceReference(micros));
+    EXPECT_EQ(property_list::readBinary(*property_list::writeBinary(PropertyListArray{exact})),
+              PropertyListValue(PropertyListArray{exact}))
+        << micros;
+  }
+  TempFolder folder;
+  const auto file = folder.path() / "dates.bplist";
+  test::writeFile(file, *property_list::writeBinary(PropertyListArray{
+                            PropertyListValue(dates[0]), PropertyListValue(dates[1])}));
+  EXPECT_EQ(oracleDump(file), R"({"array": [{"date": "2100-01-01T00:00:00.123456"}, )"
+                              R"({"date": "1900-01-01T00:00:00.654321"}]})");
+}
+
+// Text with NUL is kept; text that is not UTF-8, in values and keys alike,
+// is written with U+FFFD for each bad byte, and the encoder says where.
+TEST(PropertyListCodingTest, TextIsKeptOrRepairedNeverRefused) {
+  const std::string nul("nul \0 inside", 12);
+  const auto withNul = PropertyListEncoder::encode(std::vector<std::string>{nul, "\u00e9\0"s});
+  ASSERT_TRUE(withNul) << withNul.error().description();
+  EXPECT_EQ(PropertyListDecoder::decode<std::vector<std::string>>(*withNul).value(),
+            (std::vector<std::string>{nul, "\u00e9\0"s}));
+  TempFolder folder;
+  const auto file = folder.path() / "nul.bplist";
+  test::writeFile(file, *withNul);
+  EXPECT_EQ(oracleDump(file),
+            R"({"array": [{"string": "nul \u0000 inside"}, {"string": "\u00e9\u0000"}]})");
+
+  const std::vector<std::map<std::string, std::string>> records{
+      {{"name", "Caf\xE9"}, {"ok", "fine"}},
+      {{"bad \xFF key", "lone \xED\xA0\x80 surrogate"}},
+  };
+  const auto encoding = PropertyListEncoder::encodeEach(records);
+  ASSERT_TRUE(encoding) << encoding.error().description();
+  EXPECT_TRUE(encoding->leftOut.empty());
+  std::vector<std::string> repaired;
+  for (const auto& [index, path] : encoding->repairedTexts)
+    repaired.push_back(std::to_string(index) + " " + describePath(path));
+  EXPECT_EQ(repaired, (std::vector<std::string>{"0 Index 0.name", "1 Index 1.bad \uFFFD key",
+                                                "1 Index 1.bad \uFFFD key"}));
+  const auto back =
+      PropertyListDecoder::decode<std::vector<std::map<std::string, std::string>>>(encoding->bytes);
+  ASSERT_TRUE(back) << back.error().description();
+  EXPECT_EQ(*back, (std::vector<std::map<std::string, std::string>>{
+                       {{"name", "Caf\uFFFD"}, {"ok", "fine"}},
+                       {{"bad \uFFFD key", "lone \uFFFD\uFFFD\uFFFD surrogate"}}}));
+}
+
+// One element that cannot be encoded is left out, named by its position;
+// the others are written.
+TEST(PropertyListCodingTest, EachElementIsEncodedOnItsOwn) {
+  const std::vector<std::vector<Date>> lists{
+      {Date::fromSecondsSince1970(0)},
+      {Date::fromSecondsSince1970(1), Date::fromMicrosecondsSinceReference(INT64_MAX)},
+      {Date::fromSecondsSince1970(2)},
+  };
+  const auto encoding = PropertyListEncoder::encodeEach(lists);
+  ASSERT_TRUE(encoding) << encoding.error().description();
+  ASSERT_EQ(encoding->leftOut.size(), 1u);
+  EXPECT_EQ(encoding->leftOut[0].first, 1u);
+  EXPECT_EQ(describePath(encoding->leftOut[0].second.codingPath), "Index 1.Index 1");
+  EXPECT_EQ(PropertyListDecoder::decode<std::vector<std::vector<Date>>>(encoding->bytes).value(),
+            (std::vector<std::vector<Date>>{lists[0], lists[2]}));
 }
 
 TEST(PropertyListCodingTest, NumbersConvertOnlyWhenExact) {
@@ -390,12 +492,6 @@ TEST(PropertyListCodingTest, HostileFilesGiveDataCorrupted) {
   const std::string_view abcd = "abcd";
   std::copy_n("\x98\x90\x8a\x8a", 4,
               std::search(notAscii.begin(), notAscii.end(), abcd.begin(), abcd.end()));
-  // Text holding U+0000, as ASCII and as UTF-16.
-  auto nulAscii = *property_list::writeBinary(PropertyListArray{PropertyListValue("abcd")});
-  std::search(nulAscii.begin(), nulAscii.end(), abcd.begin(), abcd.end())[1] = 0;
-  auto nulUtf16 = *property_list::writeBinary(PropertyListArray{PropertyListValue("ab\u00e9")});
-  const uint8_t utf16b[] = {0, 'b'};
-  std::search(nulUtf16.begin(), nulUtf16.end(), utf16b, utf16b + 2)[1] = 0;
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -408,8 +504,6 @@ TEST(PropertyListCodingTest, HostileFilesGiveDataCorrupted) {
       {"cycle", chainedArrays(3, 1, true)},
       {"count beyond the data", hugeCount},
       {"string not ASCII", notAscii},
-      {"NUL in ASCII text", nulAscii},
-      {"NUL in UTF-16 text", nulUtf16},
       {"many references to one long text",
        test::referencesToOneText(100'000, std::string(1024, 't'))},
   };
