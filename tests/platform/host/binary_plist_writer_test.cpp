@@ -171,6 +171,30 @@ TEST(BinaryPlistWriterTest, EqualTextsAndNumbersAreStoredOnce) {
   EXPECT_LT(bytes.size(), 1000u * (2 + 1 + 4 * 2 + 2) + 200);
 }
 
+// As other writers share the containers a program holds once: records
+// alike but for their name share their point, their tags and their
+// photo's data, and records equal in all share the whole record.
+TEST(BinaryPlistWriterTest, EqualArraysDictionariesAndDataAreStoredOnce) {
+  TempFolder folder;
+  PropertyListArray records;
+  for (int i = 0; i < 1000; ++i) {
+    PropertyListDictionary record;
+    record.set("name", "Cafe " + std::to_string(i % 500));
+    record.set("point", PropertyListArray{13.4, 52.52});
+    record.set("tags", PropertyListArray{"cafe", PropertyListDictionary{}, PropertyListArray{}});
+    record.set("photo", PropertyListData(100, 0xAB));
+    records.emplace_back(std::move(record));
+  }
+  const PropertyListValue tree(std::move(records));
+  const auto bytes = *property_list::writeBinary(tree);
+  // The root's references and, for 500 records, the dictionary (marker,
+  // eight references, offset) and its name (marker, eight letters at most,
+  // offset); the shared parts once. Unshared, the data alone took 100 KB.
+  EXPECT_LT(bytes.size(), 1000u * 2 + 500u * (1 + 8 * 2 + 2) + 500u * (1 + 8 + 2) + 500);
+  EXPECT_EQ(*property_list::readBinary(bytes), tree);
+  EXPECT_EQ(plistlibReads(folder, bytes), plistlibReads(folder, writtenByLibplist(tree)));
+}
+
 TEST(BinaryPlistWriterTest, EncoderTreeWritesAsItsFinishedValue) {
   EncodingNode root;
   Encoder encoder(root);
