@@ -1,9 +1,10 @@
 // History files at the 64 MiB cap: a provider's first use, its time and
 // peak resident size, for files no writer makes (an empty list whose table
-// declares 67 million objects; 3.2 million references to one record), for
-// full records at the cap as our writer writes them, and for a history of
-// 200,000 records that Python's plistlib wrote; the size the records take
-// when saved back. History capacity: how many full records fit in the cap.
+// declares 67 million objects; 3 million references to one record, and as
+// many as the reader's budget lets through), for as many records as a save
+// writes, and for a history of 200,000 records that Python's plistlib wrote;
+// the size the records take when saved back. History capacity: how many
+// records a save writes, of the fields a search result gives and of all.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -122,7 +123,13 @@ HistoryRecord requiredFieldsOnly() {
                        LumoraSearch::SearchRequestOptions("caf", std::nullopt), std::nullopt);
 }
 
-enum FileKind { kEmptyListOfManyObjects, kSharedRecord, kFullAtCap, kPlistlib };
+enum FileKind {
+  kEmptyListOfManyObjects,
+  kSharedRecord,
+  kFullAtCap,
+  kPlistlib,
+  kSharedRecordWithinBudget
+};
 
 // The history file of `kind` at `path`.
 void makeHistory(FileKind kind, const std::filesystem::path& path) {
@@ -130,14 +137,18 @@ void makeHistory(FileKind kind, const std::filesystem::path& path) {
   switch (kind) {
     case kEmptyListOfManyObjects:
       return writeFile(path, crafted::emptyRootDeclaring(kCap - 9 - 32));
-    case kSharedRecord: {
-      // As many references as reading a file at the cap lets through.
+    case kSharedRecord:
+    case kSharedRecordWithinBudget: {
+      // Three million, or as many as reading a file at the cap lets through.
       const auto one = lumora::host::PropertyListEncoder::encode(
           std::vector<HistoryRecord>{requiredFieldsOnly()});
       const auto record = lumora::host::PropertyListEncoder::encodeValue(requiredFieldsOnly());
-      const auto references = static_cast<uint32_t>(
-          (lumora::host::property_list::readBudget(kCap).values - 1) /
-          (valuesIn(*record) + lumora::host::property_list::kValuesPerElement));
+      const auto references =
+          kind == kSharedRecord
+              ? uint32_t{3'000'000}
+              : static_cast<uint32_t>(
+                    (lumora::host::property_list::readBudget(kCap).values - 1) /
+                    (valuesIn(*record) + lumora::host::property_list::kValuesPerElement));
       return writeFile(path, crafted::repeatedElement(*one, references, kCap));
     }
     case kFullAtCap:
@@ -197,7 +208,7 @@ void BM_HistoryOpenAtCap(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryOpenAtCap)
     ->ArgName("file")
-    ->DenseRange(kEmptyListOfManyObjects, kPlistlib)
+    ->DenseRange(kEmptyListOfManyObjects, kSharedRecordWithinBudget)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

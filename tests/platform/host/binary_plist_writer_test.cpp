@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -193,6 +194,30 @@ TEST(BinaryPlistWriterTest, EqualArraysDictionariesAndDataAreStoredOnce) {
   EXPECT_LT(bytes.size(), 1000u * 2 + 500u * (1 + 8 * 2 + 2) + 500u * (1 + 8 + 2) + 500);
   EXPECT_EQ(*property_list::readBinary(bytes), tree);
   EXPECT_EQ(plistlibReads(folder, bytes), plistlibReads(folder, writtenByLibplist(tree)));
+}
+
+// A real that four bytes hold exactly takes four, as other writers store
+// it, so a list they wrote is never larger when written back; others eight.
+TEST(BinaryPlistWriterTest, RealsTakeFourBytesWhenTheyHoldThemExactly) {
+  TempFolder folder;
+  const struct {
+    double value;
+    uint8_t marker;
+  } cases[] = {
+      {0.5, 0x22},   {-0.0, 0x22}, {4.5, 0x22},  {std::numeric_limits<double>::infinity(), 0x22},
+      {52.52, 0x23}, {0.1, 0x23},  {1e300, 0x23}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const PropertyListValue tree(PropertyListArray{c.value});
+    const auto bytes = *property_list::writeBinary(tree);
+    // The header, the real, then the array that refers to it.
+    EXPECT_EQ(bytes[8], c.marker);
+    const auto back = property_list::readBinary(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::bit_cast<uint64_t>(*(*back->get<PropertyListArray>())[0].get<double>()),
+              std::bit_cast<uint64_t>(c.value));
+    EXPECT_EQ(plistlibReads(folder, bytes), plistlibReads(folder, writtenByLibplist(tree)));
+  }
 }
 
 TEST(BinaryPlistWriterTest, EncoderTreeWritesAsItsFinishedValue) {
