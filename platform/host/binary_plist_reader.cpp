@@ -1,6 +1,7 @@
 #include "lumora/platform/host/binary_plist_reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -218,7 +219,8 @@ class ReachedContainers {
 
 // Walks the graph once: a container met again adds what it expanded to the
 // first time, without a second walk. Texts and scalars are checked where
-// they are met: the budget bounds that work.
+// they are met, save texts among the last ones checked: the budget bounds
+// that work.
 class Checker {
  public:
   Checker(const Layout& layout, size_t maxDepth, ReadBudget budget)
@@ -250,7 +252,7 @@ class Checker {
         return 0;
       case kAscii:
       case kUtf16:
-        checkText(object);
+        checkTextOnce(index, object);
         return 0;
       case kArray:
       case kDictionary:
@@ -305,8 +307,16 @@ class Checker {
     return marker == kAscii || marker == kUtf16;
   }
 
-  // ASCII, or well-paired UTF-16; U+0000 in neither.
-  void checkText(const Object& text) {
+  // Texts met again (keys, mostly) are found among the last ones checked.
+  void checkTextOnce(uint64_t index, const Object& text) {
+    CheckedText& checked = checkedTexts_[(index * 0x9E3779B97F4A7C15) >> (64 - kCheckedTextBits)];
+    if (checked.object != index + 1) checked = {index + 1, checkText(text)};
+    add({0, checked.textBytes});
+  }
+
+  // ASCII, or well-paired UTF-16; U+0000 in neither. Its bytes as UTF-8 at
+  // most: a UTF-16 unit takes up to three.
+  uint64_t checkText(const Object& text) {
     const bool utf16 = text.marker == kUtf16;
     bool expectLow = false;
     for (uint64_t i = 0; i < text.count; ++i) {
@@ -319,8 +329,7 @@ class Checker {
       expectLow = high;
     }
     if (expectLow) throw Failure{"malformed text"};
-    // As UTF-8, a UTF-16 unit takes up to three bytes.
-    add({0, utf16 ? text.count * 3 : text.count});
+    return utf16 ? text.count * 3 : text.count;
   }
 
   void add(Expanded size) {
@@ -334,6 +343,13 @@ class Checker {
   size_t maxDepth_;
   ReadBudget budget_;
   ReachedContainers reached_;
+  struct CheckedText {
+    // The object's number plus one: 0 is none.
+    uint64_t object = 0;
+    uint64_t textBytes = 0;
+  };
+  static constexpr int kCheckedTextBits = 10;
+  std::array<CheckedText, size_t{1} << kCheckedTextBits> checkedTexts_{};
   Expanded total_;
 };
 
