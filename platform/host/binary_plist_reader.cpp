@@ -234,9 +234,20 @@ class Checker {
     uint64_t textBytes = 0;
   };
 
+  struct CheckedText {
+    // The object's number plus one: 0 is none.
+    uint64_t object = 0;
+    uint64_t textBytes = 0;
+  };
+
   // How many levels the object spans below it.
   size_t visit(uint64_t index, size_t depth) {
     if (depth > maxDepth_) throw Failure{"nested too deeply"};
+    // Texts met again (keys, mostly) are found among the last ones checked.
+    if (const CheckedText& checked = checkedText(index); checked.object == index + 1) {
+      add({1, checked.textBytes});
+      return 0;
+    }
     const Object object = layout_.object(index);
     add({1, 0});
     switch (object.marker) {
@@ -298,6 +309,7 @@ class Checker {
 
   void checkElement(uint64_t index, uint64_t values) {
     if (values > budget_.elementValues) throw Failure{"an element holds too many values"};
+    if (checkedText(index).object == index + 1) return;
     const Marker marker = layout_.object(index).marker;
     if (marker == kArray || marker == kDictionary) add({budget_.valuesPerElement, 0});
   }
@@ -307,16 +319,18 @@ class Checker {
     return marker == kAscii || marker == kUtf16;
   }
 
-  // Texts met again (keys, mostly) are found among the last ones checked.
-  void checkTextOnce(uint64_t index, const Object& text) {
-    CheckedText& checked = checkedTexts_[(index * 0x9E3779B97F4A7C15) >> (64 - kCheckedTextBits)];
-    if (checked.object != index + 1) checked = {index + 1, checkText(text)};
-    add({0, checked.textBytes});
+  CheckedText& checkedText(uint64_t index) {
+    return checkedTexts_[(index * 0x9E3779B97F4A7C15) >> (64 - kCheckedTextBits)];
   }
 
-  // ASCII, or well-paired UTF-16; U+0000 in neither. Its bytes as UTF-8 at
-  // most: a UTF-16 unit takes up to three.
-  uint64_t checkText(const Object& text) {
+  void checkTextOnce(uint64_t index, const Object& text) {
+    const uint64_t before = total_.textBytes;
+    checkText(text);
+    checkedText(index) = {index + 1, total_.textBytes - before};
+  }
+
+  // ASCII, or well-paired UTF-16; U+0000 in neither.
+  void checkText(const Object& text) {
     const bool utf16 = text.marker == kUtf16;
     bool expectLow = false;
     for (uint64_t i = 0; i < text.count; ++i) {
@@ -329,25 +343,26 @@ class Checker {
       expectLow = high;
     }
     if (expectLow) throw Failure{"malformed text"};
-    return utf16 ? text.count * 3 : text.count;
+    // As UTF-8, a UTF-16 unit takes up to three bytes.
+    add({0, utf16 ? text.count * 3 : text.count});
   }
 
   void add(Expanded size) {
     total_.values += size.values;
     total_.textBytes += size.textBytes;
+    if (total_.values > budget_.values || total_.textBytes > budget_.textBytes) overBudget();
+  }
+
+  // Out of the way of `add`, which runs for every value.
+  [[noreturn]] void overBudget() const {
     if (total_.values > budget_.values) throw Failure{"too many values"};
-    if (total_.textBytes > budget_.textBytes) throw Failure{"too much text"};
+    throw Failure{"too much text"};
   }
 
   const Layout& layout_;
   size_t maxDepth_;
   ReadBudget budget_;
   ReachedContainers reached_;
-  struct CheckedText {
-    // The object's number plus one: 0 is none.
-    uint64_t object = 0;
-    uint64_t textBytes = 0;
-  };
   static constexpr int kCheckedTextBits = 10;
   std::array<CheckedText, size_t{1} << kCheckedTextBits> checkedTexts_{};
   Expanded total_;
