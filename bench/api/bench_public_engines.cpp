@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/api/history_records.hpp"
 #include "lumora/api/engines/search_engine.hpp"
 #include "lumora/api/engines/service_provider.hpp"
 #include "lumora/api/records/history_record.hpp"
@@ -31,35 +32,8 @@
 
 namespace {
 
-using LumoraSearch::Address;
-using LumoraSearch::Coordinate;
+using benchdata::historyRecord;
 using LumoraSearch::HistoryRecord;
-
-HistoryRecord historyRecord(size_t index) {
-  Address address;
-  address.houseNumber = std::to_string(index);
-  address.street = "Unter den Linden";
-  address.postcode = "10117";
-  address.place = "Berlin";
-  address.region = "Berlin";
-  address.country = "Germany";
-  LumoraSearch::SearchResultMetadata metadata;
-  metadata.data = {{"iso_3166_1", "DE"}, {"phone", "+49 30 1234567"}};
-  metadata.phone = "+49 30 1234567";
-  metadata.website = lumora::host::Url::fromString("https://example.com/cafe");
-  metadata.reviewCount = 42;
-  metadata.averageRating = 4.5;
-  const double shift = static_cast<double>(index % 1000) * 1e-4;
-  return HistoryRecord(
-      "poi." + std::to_string(index), "Caf\u00e9 " + std::to_string(index), "Cafe",
-      static_cast<int64_t>(index), LumoraSearch::SearchResultAccuracy::rooftop,
-      Coordinate{52.52 + shift, 13.4 - shift},
-      lumora::host::Date::fromSecondsSince1970(1'765'000'000 + static_cast<int64_t>(index)),
-      HistoryRecord::HistoryType::result, LumoraSearch::SearchResultType::POI(), address, metadata,
-      std::vector<std::string>{"cafe", "food"},
-      LumoraSearch::SearchRequestOptions("caf", Coordinate{52.5, 13.4}),
-      std::vector<LumoraSearch::RoutablePoint>{{{52.521, 13.401}, "entrance"}});
-}
 
 void historyAdd(benchmark::State& state, const std::string& base, bool waitForSave = true) {
   std::string pattern = base + "/lumora-bench-XXXXXX";

@@ -1,7 +1,9 @@
 #include "lumora/platform/host/binary_plist_reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -66,7 +68,8 @@ class Layout {
     if (offsetWidth_ < 1 || offsetWidth_ > 8 || refWidth_ < 1 || refWidth_ > 8) {
       throw Failure{"bad widths"};
     }
-    if (objectCount == 0 || top >= objectCount || tableAt < kMagic.size() || tableAt > trailerAt ||
+    if (objectCount == 0 || objectCount > UINT32_MAX || top >= objectCount ||
+        tableAt < kMagic.size() || tableAt > trailerAt ||
         objectCount > (trailerAt - tableAt) / offsetWidth_) {
       throw Failure{"bad offset table"};
     }
@@ -164,12 +167,62 @@ double realValue(const Object& real) {
   return std::bit_cast<double>(readBigEndian(real.at, 8));
 }
 
-// Walks the graph once: an object met again adds what it expanded to the
-// first time, without a second walk.
+// What the walk keeps of each container it reached, by object number:
+// open addressing, at most half full, so the memory follows the objects
+// the root reaches, never the count the trailer declares.
+class ReachedContainers {
+ public:
+  struct State {
+    uint64_t values = 0;
+    uint64_t textBytes = 0;
+    uint32_t object = 0;
+    uint16_t height = 0;
+    bool done = false;
+    bool onPath = false;
+  };
+
+  // The state of `object`, made when it was not reached before. Valid
+  // until the next call.
+  State& at(uint32_t object) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    State& slot = find(object);
+    if (slot.object != object + 1) {
+      slot = {};
+      slot.object = object + 1;
+      ++used_;
+    }
+    return slot;
+  }
+
+ private:
+  // Slots hold the object's number plus one: 0 is free.
+  State& find(uint32_t object) {
+    const size_t mask = slots_.size() - 1;
+    size_t at = (object * uint64_t{0x9E3779B97F4A7C15}) >> 32 & mask;
+    while (slots_[at].object != 0 && slots_[at].object != object + 1)
+      at = (at + 1) & mask;
+    return slots_[at];
+  }
+
+  void grow() {
+    std::vector<State> old(std::max<size_t>(64, 2 * slots_.size()));
+    old.swap(slots_);
+    for (const State& state : old)
+      if (state.object != 0) find(state.object - 1) = state;
+  }
+
+  std::vector<State> slots_;
+  size_t used_ = 0;
+};
+
+// Walks the graph once: a container met again adds what it expanded to the
+// first time, without a second walk. Texts and scalars are checked where
+// they are met, save texts among the last ones checked: the budget bounds
+// that work.
 class Checker {
  public:
   Checker(const Layout& layout, size_t maxDepth, ReadBudget budget)
-      : layout_(layout), maxDepth_(maxDepth), budget_(budget), states_(layout.objectCount()) {}
+      : layout_(layout), maxDepth_(maxDepth), budget_(budget) {}
 
   void check() { visit(layout_.top(), 0); }
 
@@ -179,71 +232,99 @@ class Checker {
     uint64_t textBytes = 0;
   };
 
-  struct State {
-    bool done = false;
-    bool onPath = false;
-    bool text = false;
-    size_t height = 0;
-    Expanded size;
+  struct CheckedText {
+    // The object's number plus one: 0 is none.
+    uint64_t object = 0;
+    uint64_t textBytes = 0;
   };
 
-  void visit(uint64_t index, size_t depth) {
+  // How many levels the object spans below it.
+  size_t visit(uint64_t index, size_t depth) {
     if (depth > maxDepth_) throw Failure{"nested too deeply"};
-    State& state = states_[index];
-    if (state.onPath) throw Failure{"cycle"};
-    if (state.done) {
-      if (depth + state.height > maxDepth_) throw Failure{"nested too deeply"};
-      add(state.size);
-      return;
+    // Texts met again (keys, mostly) are found among the last ones checked.
+    if (const CheckedText& checked = checkedText(index); checked.object == index + 1) {
+      add({1, checked.textBytes});
+      return 0;
     }
     const Object object = layout_.object(index);
-    const Expanded before = total_;
     add({1, 0});
-    size_t height = 0;
     switch (object.marker) {
       case kDate: {
         const double seconds = std::bit_cast<double>(readBigEndian(object.at, 8));
         if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxDateSeconds) {
           throw Failure{"invalid date"};
         }
-        break;
+        return 0;
       }
       case kData:
         add({0, object.count});
-        break;
+        return 0;
       case kAscii:
       case kUtf16:
-        checkText(object);
-        break;
+        checkTextOnce(index, object);
+        return 0;
       case kArray:
-      case kDictionary: {
-        const bool isDictionary = object.marker == kDictionary;
-        const uint64_t refs = isDictionary ? 2 * object.count : object.count;
-        state.onPath = true;
-        for (uint64_t i = 0; i < refs; ++i) {
-          const uint64_t child = layout_.reference(object, i);
-          if (isDictionary && i < object.count && !isText(child)) throw Failure{"key is not text"};
-          visit(child, depth + 1);
-          height = std::max(height, states_[child].height + 1);
-        }
-        states_[index].onPath = false;
-        break;
-      }
+      case kDictionary:
+        return visitContainer(index, object, depth);
       default:
-        break;
+        return 0;
     }
-    State& finished = states_[index];
-    finished.done = true;
-    finished.text = object.marker == kAscii || object.marker == kUtf16;
-    finished.height = height;
-    finished.size = {total_.values - before.values, total_.textBytes - before.textBytes};
   }
 
-  // Keys are shared: most were seen before.
+  size_t visitContainer(uint64_t index, const Object& object, size_t depth) {
+    // Object numbers fit: the table holds one offset byte or more for each.
+    const auto number = static_cast<uint32_t>(index);
+    ReachedContainers::State& state = reached_.at(number);
+    if (state.onPath) throw Failure{"cycle"};
+    if (state.done) {
+      if (depth + state.height > maxDepth_) throw Failure{"nested too deeply"};
+      // The container itself was counted on arrival.
+      add({state.values - 1, state.textBytes});
+      return state.height;
+    }
+    state.onPath = true;
+    const Expanded before{total_.values - 1, total_.textBytes};
+    const bool isDictionary = object.marker == kDictionary;
+    const bool isRootArray = depth == 0 && !isDictionary;
+    const uint64_t refs = isDictionary ? 2 * object.count : object.count;
+    size_t height = 0;
+    for (uint64_t i = 0; i < refs; ++i) {
+      const uint64_t child = layout_.reference(object, i);
+      if (isDictionary && i < object.count && !isText(child)) throw Failure{"key is not text"};
+      const uint64_t valuesBefore = total_.values;
+      height = std::max(height, visit(child, depth + 1) + 1);
+      if (isRootArray) checkElement(child, total_.values - valuesBefore);
+    }
+    // Reached again: the children may have moved it.
+    ReachedContainers::State& finished = reached_.at(number);
+    finished.onPath = false;
+    finished.done = true;
+    finished.height = static_cast<uint16_t>(height);
+    finished.values = total_.values - before.values;
+    finished.textBytes = total_.textBytes - before.textBytes;
+    return height;
+  }
+
+  void checkElement(uint64_t index, uint64_t values) {
+    if (values > budget_.elementValues) throw Failure{"an element holds too many values"};
+    if (checkedText(index).object == index + 1) return;
+    const Marker marker = layout_.object(index).marker;
+    if (marker == kArray || marker == kDictionary) add({budget_.valuesPerElement, 0});
+  }
+
   bool isText(uint64_t index) const {
-    if (states_[index].done) return states_[index].text;
     const Marker marker = layout_.object(index).marker;
     return marker == kAscii || marker == kUtf16;
+  }
+
+  CheckedText& checkedText(uint64_t index) {
+    return checkedTexts_[(index * 0x9E3779B97F4A7C15) >> (64 - kCheckedTextBits)];
+  }
+
+  void checkTextOnce(uint64_t index, const Object& text) {
+    const uint64_t before = total_.textBytes;
+    checkText(text);
+    checkedText(index) = {index + 1, total_.textBytes - before};
   }
 
   // ASCII text holds no byte above 127; any UTF-16 reads.
@@ -260,14 +341,21 @@ class Checker {
   void add(Expanded size) {
     total_.values += size.values;
     total_.textBytes += size.textBytes;
+    if (total_.values > budget_.values || total_.textBytes > budget_.textBytes) overBudget();
+  }
+
+  // Out of the way of `add`, which runs for every value.
+  [[noreturn]] void overBudget() const {
     if (total_.values > budget_.values) throw Failure{"too many values"};
-    if (total_.textBytes > budget_.textBytes) throw Failure{"too much text"};
+    throw Failure{"too much text"};
   }
 
   const Layout& layout_;
   size_t maxDepth_;
   ReadBudget budget_;
-  std::vector<State> states_;
+  ReachedContainers reached_;
+  static constexpr int kCheckedTextBits = 10;
+  std::array<CheckedText, size_t{1} << kCheckedTextBits> checkedTexts_{};
   Expanded total_;
 };
 

@@ -1,13 +1,15 @@
 // The binary property-list reader: a value tree straight from the bytes, in
 // time and memory in proportion to their size. Shared objects are copied
 // out at each reference, so a list's cost is that of its expanded graph: a
-// first walk visits each object once, with bounded depth, and refuses
-// cycles, references out of range, unknown objects, malformed text and
-// graphs whose expanded values, texts or depth pass the limits; only then
-// is the tree built. A root array may be built one element at a time, so
+// first walk visits each container once, with bounded depth, keeping state
+// only for the containers the root reaches (not for every object the
+// trailer declares), and refuses cycles, references out of range, unknown
+// objects, malformed text and graphs whose expanded values, texts or depth
+// pass the limits; only then is the tree built. A root array may be built one element at a time, so
 // that a long list never holds its whole tree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,6 +26,11 @@ struct ReadBudget {
   size_t values;
   // Of texts and data.
   size_t textBytes;
+  // Each array or dictionary in a root array (a record) counts as this many
+  // values more: what holding it costs beyond its values.
+  size_t valuesPerElement = 0;
+  // The most values one element of a root array may expand to.
+  size_t elementValues = SIZE_MAX;
 };
 
 // The furthest a date lies from 2001-01-01, in seconds either way: its

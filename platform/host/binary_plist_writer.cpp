@@ -1,15 +1,17 @@
 // The binary property-list writer: header, objects, offset table, trailer.
-// Objects are numbered depth-first from the root; equal strings (keys and
-// values alike), integers, reals, booleans and dates are written once and
-// shared, data and containers never; references and offsets take as few
-// bytes as they need. libplist's own writer, which this replaces, grows
-// quadratically with the object count (its look-up of shared objects), so
+// Objects are numbered children first, the root last; equal values of any
+// kind (keys and texts alike, numbers, dates, data, and arrays and
+// dictionaries of equal entries) are written once and shared, as other
+// writers share theirs, so what another writer made fits again when it is
+// written back; references and offsets take as few bytes as they need. libplist's own writer, which
+// this replaces, grows quadratically with the object count (its look-up of shared objects), so
 // large record files took seconds; this one stays linear.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "lumora/platform/common/failure.hpp"
@@ -88,6 +90,15 @@ uint64_t hashText(std::string_view text) {
   return mix(hash ^ tail);
 }
 
+// The four-byte form of a real that it holds exactly, as other writers
+// store theirs: never larger than theirs when a list is written back.
+std::optional<uint32_t> asSingle(uint64_t bits) {
+  const double value = std::bit_cast<double>(bits);
+  const auto single = static_cast<float>(value);
+  if (std::bit_cast<uint64_t>(static_cast<double>(single)) != bits) return std::nullopt;
+  return std::bit_cast<uint32_t>(single);
+}
+
 // Whole seconds plus the fraction, summed as libplist did, so a date is
 // written to the same bits as in files written before. Far from 2001 a real
 // holds fewer than every microsecond: of the sum and its neighbours, the one
@@ -127,7 +138,7 @@ class Writer {
   template <typename Tree>
   std::vector<uint8_t> write(const Tree& root) {
     startOver();
-    add(root);
+    const uint64_t top = add(root);
     const size_t refWidth = tableWidthFor(objects_.size());
     const uint64_t tableAt = kHeaderSize + objectBytes_ + refs_.size() * refWidth;
     const size_t offsetWidth = tableWidthFor(tableAt);
@@ -147,7 +158,7 @@ class Writer {
     *at_++ = static_cast<uint8_t>(offsetWidth);
     *at_++ = static_cast<uint8_t>(refWidth);
     putBigEndian(objects_.size(), 8);
-    putBigEndian(0, 8);  // the root is the first object
+    putBigEndian(top, 8);
     putBigEndian(tableAt, 8);
     out.resize(size);
     releaseLargeTables();
@@ -162,6 +173,7 @@ class Writer {
     objects_.clear();
     refs_.clear();
     offsets_.clear();
+    pending_.clear();
     shared_.startOver();
     recentKeys_.fill({});
     objectBytes_ = 0;
@@ -176,6 +188,7 @@ class Writer {
     releaseIfLarge(objects_);
     releaseIfLarge(refs_);
     releaseIfLarge(offsets_);
+    releaseIfLarge(pending_);
     shared_.releaseIfLarge();
   }
 
@@ -194,7 +207,8 @@ class Writer {
     std::string_view bytes;
   };
 
-  // The objects written once and shared: texts and scalars, by content.
+  // The objects written once and shared, by content; containers by their
+  // references, their entries being shared first.
   // Open addressing over object ids, at most half full. Slots of earlier
   // files count as empty: each file has its own generation.
   class SharedObjects {
@@ -213,8 +227,8 @@ class Writer {
     }
 
     // The id of an object equal to `candidate`, or `newId` once stored.
-    uint64_t findOrAdd(const std::vector<Object>& objects, const Object& candidate, uint64_t hash,
-                       uint64_t newId) {
+    uint64_t findOrAdd(const std::vector<Object>& objects, const std::vector<uint64_t>& refs,
+                       const Object& candidate, uint64_t hash, uint64_t newId) {
       if (2 * (used_ + 1) > slots_.size()) grow();
       const size_t mask = slots_.size() - 1;
       for (size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -224,7 +238,7 @@ class Writer {
           ++used_;
           return newId;
         }
-        if (slot.hash == hash && equal(objects[slot.id], candidate)) return slot.id;
+        if (slot.hash == hash && equal(objects[slot.id], candidate, refs)) return slot.id;
       }
     }
 
@@ -235,8 +249,12 @@ class Writer {
       uint32_t generation = 0;
     };
 
-    static bool equal(const Object& a, const Object& b) {
-      return a.kind == b.kind && a.bits == b.bits && a.bytes == b.bytes;
+    static bool equal(const Object& a, const Object& b, const std::vector<uint64_t>& refs) {
+      if (a.kind != b.kind || a.count != b.count || a.bytes != b.bytes) return false;
+      if (a.kind != Kind::Array && a.kind != Kind::Dictionary) return a.bits == b.bits;
+      const size_t refCount = a.kind == Kind::Array ? a.count : 2 * a.count;
+      return std::equal(refs.begin() + a.bits, refs.begin() + a.bits + refCount,
+                        refs.begin() + b.bits);
     }
 
     void grow() {
@@ -271,11 +289,15 @@ class Writer {
         return addText(*value.get<std::string>(), "String is not valid UTF-8.");
       case Kind::Data: {
         const auto& data = *value.get<PropertyListData>();
-        objectBytes_ += markerBytes(data.size()) + data.size();
-        objects_.push_back(
-            {Kind::Data, false, 0, 0,
-             std::string_view(reinterpret_cast<const char*>(data.data()), data.size())});
-        return objects_.size() - 1;
+        const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+        const Object candidate{Kind::Data, false, 0, 0, bytes};
+        const uint64_t id =
+            shared_.findOrAdd(objects_, refs_, candidate, ~hashText(bytes), objects_.size());
+        if (id == objects_.size()) {
+          objectBytes_ += markerBytes(data.size()) + data.size();
+          objects_.push_back(candidate);
+        }
+        return id;
       }
       case Kind::Array:
         return addArray(*value.get<PropertyListArray>());
@@ -301,33 +323,43 @@ class Writer {
 
   template <typename Items>
   uint64_t addArray(const Items& items) {
-    const uint64_t id = addContainer(Kind::Array, items.size(), items.size());
-    const size_t at = objects_[id].bits;
-    for (size_t i = 0; i < items.size(); ++i)
-      refs_[at + i] = add(entryValue(items[i]));
-    return id;
+    const size_t mark = pending_.size();
+    for (const auto& item : items)
+      pending_.push_back(add(entryValue(item)));
+    const size_t at = refs_.size();
+    refs_.insert(refs_.end(), pending_.begin() + mark, pending_.end());
+    pending_.resize(mark);
+    return addContainer(Kind::Array, items.size(), at);
   }
 
   // `entries` are sorted by key, each key once.
   template <typename Entries>
   uint64_t addDictionary(const Entries& entries) {
     const size_t count = entries.size();
-    const uint64_t id = addContainer(Kind::Dictionary, count, 2 * count);
-    const size_t at = objects_[id].bits;
-    for (size_t i = 0; i < count; ++i) {
-      refs_[at + i] = addKey(entries[i].first);
-      refs_[at + count + i] = add(entryValue(entries[i].second));
+    const size_t mark = pending_.size();
+    for (const auto& entry : entries) {
+      pending_.push_back(addKey(entry.first));
+      pending_.push_back(add(entryValue(entry.second)));
     }
-    return id;
+    // Keys first, then values.
+    const size_t at = refs_.size();
+    refs_.resize(at + 2 * count);
+    for (size_t i = 0; i < count; ++i) {
+      refs_[at + i] = pending_[mark + 2 * i];
+      refs_[at + count + i] = pending_[mark + 2 * i + 1];
+    }
+    pending_.resize(mark);
+    return addContainer(Kind::Dictionary, count, at);
   }
 
   uint64_t addScalar(Kind kind, uint64_t bits) {
     const Object scalar{kind, false, bits, 0, {}};
-    const uint64_t id = shared_.findOrAdd(objects_, scalar, mix(bits) ^ static_cast<uint64_t>(kind),
-                                          objects_.size());
+    const uint64_t id = shared_.findOrAdd(objects_, refs_, scalar,
+                                          mix(bits) ^ static_cast<uint64_t>(kind), objects_.size());
     if (id == objects_.size()) {
       objects_.push_back(scalar);
-      objectBytes_ += kind == Kind::Boolean ? 1
+      objectBytes_ += kind == Kind::Boolean                  ? 1
+                      : kind == Kind::Real && asSingle(bits) ? 5
                       : kind != Kind::Integer || static_cast<int64_t>(bits) < 0
                           ? 9
                           : 1 + integerWidthFor(bits);
@@ -349,7 +381,8 @@ class Writer {
 
   uint64_t addText(std::string_view text, const char* invalidMessage) {
     const Object candidate{Kind::String, false, 0, 0, text};
-    const uint64_t id = shared_.findOrAdd(objects_, candidate, hashText(text), objects_.size());
+    const uint64_t id =
+        shared_.findOrAdd(objects_, refs_, candidate, hashText(text), objects_.size());
     if (id == objects_.size()) {
       const bool ascii = isPlainAscii(text);
       if (!ascii && !isValidUtf8(text)) throw EncodeFailure{invalidMessage};
@@ -360,11 +393,21 @@ class Writer {
     return id;
   }
 
-  uint64_t addContainer(Kind kind, size_t count, size_t refCount) {
-    objects_.push_back({kind, false, refs_.size(), count, {}});
+  // A container whose references were just added at `at`: the one written
+  // before when it has the same entries, and these references dropped.
+  uint64_t addContainer(Kind kind, size_t count, size_t at) {
+    uint64_t hash = mix(static_cast<uint64_t>(kind) << 32 ^ count);
+    for (size_t i = at; i < refs_.size(); ++i)
+      hash = mix(hash ^ refs_[i]) * 0x9E3779B97F4A7C15;
+    const Object candidate{kind, false, at, count, {}};
+    const uint64_t id = shared_.findOrAdd(objects_, refs_, candidate, hash, objects_.size());
+    if (id != objects_.size()) {
+      refs_.resize(at);
+      return id;
+    }
+    objects_.push_back(candidate);
     objectBytes_ += markerBytes(count);
-    refs_.resize(refs_.size() + refCount);
-    return objects_.size() - 1;
+    return id;
   }
 
   void writeObject(const Object& object, size_t refWidth) {
@@ -376,8 +419,13 @@ class Writer {
         putInteger(object.bits);
         break;
       case Kind::Real:
-        *at_++ = 0x23;
-        putBigEndian(object.bits, 8);
+        if (const auto single = asSingle(object.bits)) {
+          *at_++ = 0x22;
+          putBigEndian(*single, 4);
+        } else {
+          *at_++ = 0x23;
+          putBigEndian(object.bits, 8);
+        }
         break;
       case Kind::Date:
         *at_++ = 0x33;
@@ -467,6 +515,8 @@ class Writer {
   std::vector<Object> objects_;
   std::vector<uint64_t> refs_;
   std::vector<uint64_t> offsets_;
+  // The references of the containers being added, innermost last.
+  std::vector<uint64_t> pending_;
   SharedObjects shared_;
   std::array<RecentKey, size_t{1} << kRecentKeyBits> recentKeys_{};
   // Bytes of the objects without their references.

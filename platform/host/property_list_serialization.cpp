@@ -193,8 +193,9 @@ common::Expected<PropertyListValue, DecodingError> parse(std::span<const uint8_t
 }  // namespace
 
 ReadBudget readBudget(size_t inputBytes) {
-  return {std::max(inputBytes, kMinValues),
-          std::max(inputBytes * kTextBytesPerByte, kMinTextBytes)};
+  return {std::clamp(inputBytes, kMinValues, kMaxValues),
+          std::clamp(inputBytes * kTextBytesPerByte, kMinTextBytes, kMaxTextBytes),
+          kValuesPerElement, kMaxElementValues};
 }
 
 std::optional<std::string> whyNotReadBack(std::span<const uint8_t> binary) {

@@ -20,14 +20,21 @@ namespace lumora::host::property_list {
 inline constexpr size_t kMaxDepth = 256;
 inline constexpr size_t kMaxInputBytes = 64u << 20;
 
-// What reading a list may cost, in proportion to its size: a shared object
-// is copied out at each reference, so a small file of references to
-// one long text would otherwise cost far more than its bytes. Every
-// reference takes at least a byte and our writer shares only texts and
-// scalars, so its lists hold no more values than bytes.
+// What reading a list may cost: in proportion to its size, as a shared
+// object is copied out at each reference and a small file of references to
+// one long text would otherwise cost far more than its bytes; and, whatever
+// a file's shared objects expand to, no more than the records a file at the
+// size cap holds, as our writer or another writes them, take in memory:
+// some 200,000 history records of 60 to 80 values each, a record's own
+// size (about a kilobyte) counted as 16 values more, and no record of more
+// than 65,536 values.
 inline constexpr size_t kMinValues = 1u << 16;
+inline constexpr size_t kMaxValues = 20u << 20;
+inline constexpr size_t kValuesPerElement = 16;
+inline constexpr size_t kMaxElementValues = 1u << 16;
 inline constexpr size_t kTextBytesPerByte = 16;
 inline constexpr size_t kMinTextBytes = 1u << 20;
+inline constexpr size_t kMaxTextBytes = 256u << 20;
 ReadBudget readBudget(size_t inputBytes);
 
 // Dates must lie within `kMaxDateSeconds` of 2001-01-01, each written as the

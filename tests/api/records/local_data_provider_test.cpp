@@ -576,6 +576,26 @@ TEST_F(LocalDataProviderTest, FlushSavesAMapSetWithoutSaving) {
   EXPECT_EQ(idSetInFile(), (std::set<std::string>{"only"}));
 }
 
+// A history another program wrote with plistlib, its records holding their
+// common parts (metadata, search request, categories) as one object each,
+// which plistlib writes once: a change saves it back no larger.
+TEST_F(LocalDataProviderTest, HistoryOfAnotherWriterIsSavedBackNoLarger) {
+  std::vector<HistoryRecord> records;
+  for (size_t i = 0; i < 2000; ++i)
+    records.push_back(historyRecord(i));
+  writeHistoryFile(records);
+  lumora::host::test::oracleWrite({{historyFile(), lumora::host::test::oracleDump(historyFile())}},
+                                  true);
+  const auto theirs = std::filesystem::file_size(historyFile());
+  {
+    HistoryProvider provider;
+    provider.add(historyRecord(1));
+    EXPECT_TRUE(provider.flush());
+  }
+  EXPECT_LE(std::filesystem::file_size(historyFile()), theirs);
+  EXPECT_EQ(HistoryProvider().recordsMap().size(), 2000u);
+}
+
 // Saves killed midway leave their temporary files; the next provider to
 // open the file removes them, unless a writer holds the file's lock (its
 // temporary file may be live). Nothing else in the folder is touched.

@@ -22,8 +22,10 @@ namespace {
 
 using test::chainedArrays;
 using test::craftedList;
+using test::emptyRootDeclaring;
 using test::putBigEndian;
 using test::referencesToOneText;
+using test::repeatedElement;
 
 // libplist's tree as a value tree; nothing for what has no value of ours.
 std::optional<PropertyListValue> fromLibplist(plist_t node) {
@@ -206,6 +208,7 @@ TEST(BinaryPlistReaderTest, ReadsCraftedListsAsLibplistDoes) {
       {"shared arrays", chainedArrays(8, 2)},
       {"nested 200 deep", chainedArrays(200, 1)},
       {"top not the first object", craftedList({{0x10, 7}, {0xA1, 0}}, 1, 1)},
+      {"many objects the root never reaches", emptyRootDeclaring(100'000)},
       {"sixteen-byte integer",
        inArray({0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE})},
       {"four-byte real", inArray({0x22, 0x3F, 0xC0, 0, 0})},
@@ -269,6 +272,24 @@ TEST(BinaryPlistReaderTest, ReadsTextOtherReadersTake) {
   EXPECT_EQ(readByLibplist(repeated), *read);
 }
 
+// One dictionary of 15 entries referred to a million times, in a file large
+// enough that its expansion, 31 million values, stays below its bytes.
+std::vector<uint8_t> manyCopiesOfOneDictionary() {
+  PropertyListDictionary dictionary;
+  for (char key = 'a'; key < 'a' + 15; ++key)
+    dictionary.set(std::string(1, key), int64_t{key});
+  const auto one = property_list::writeBinary(PropertyListArray{dictionary});
+  return repeatedElement(*one, 1'000'000, 40u << 20);
+}
+
+// A root array of one array of `count` references to one number.
+std::vector<uint8_t> oneLongElement(uint32_t count) {
+  std::vector<uint8_t> element{0xAF, 0x12};
+  putBigEndian(element, count, 4);
+  element.insert(element.end(), count, 2);
+  return craftedList({{0xA1, 1}, element, {0x10, 1}});
+}
+
 TEST(BinaryPlistReaderTest, MalformedListsGiveDataCorrupted) {
   const auto valid = craftedList({{0xA2, 1, 2}, {0x51, 'a'}, {0x10, 1}});
   std::vector<uint8_t> truncatedTrailer(valid.begin(), valid.end() - 1);
@@ -315,6 +336,9 @@ TEST(BinaryPlistReaderTest, MalformedListsGiveDataCorrupted) {
       {"date not a number", inArray(nanDate), "invalid date"},
       {"date beyond microseconds", inArray(farDate), "invalid date"},
       {"over the value budget", chainedArrays(40, 2), "too many values"},
+      {"over the most values any file expands to", manyCopiesOfOneDictionary(), "too many values"},
+      {"an element over the most values of one", oneLongElement(70'000),
+       "an element holds too many values"},
       {"over the text budget", referencesToOneText(100'000, std::string(1024, 't')),
        "too much text"},
   };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -169,6 +170,54 @@ TEST(BinaryPlistWriterTest, EqualTextsAndNumbersAreStoredOnce) {
   // and four references) and its offset; the texts and the number once.
   const auto bytes = *property_list::writeBinary(PropertyListValue(records));
   EXPECT_LT(bytes.size(), 1000u * (2 + 1 + 4 * 2 + 2) + 200);
+}
+
+// As other writers share the containers a program holds once: records
+// alike but for their name share their point, their tags and their
+// photo's data, and records equal in all share the whole record.
+TEST(BinaryPlistWriterTest, EqualArraysDictionariesAndDataAreStoredOnce) {
+  TempFolder folder;
+  PropertyListArray records;
+  for (int i = 0; i < 1000; ++i) {
+    PropertyListDictionary record;
+    record.set("name", "Cafe " + std::to_string(i % 500));
+    record.set("point", PropertyListArray{13.4, 52.52});
+    record.set("tags", PropertyListArray{"cafe", PropertyListDictionary{}, PropertyListArray{}});
+    record.set("photo", PropertyListData(100, 0xAB));
+    records.emplace_back(std::move(record));
+  }
+  const PropertyListValue tree(std::move(records));
+  const auto bytes = *property_list::writeBinary(tree);
+  // The root's references and, for 500 records, the dictionary (marker,
+  // eight references, offset) and its name (marker, eight letters at most,
+  // offset); the shared parts once. Unshared, the data alone took 100 KB.
+  EXPECT_LT(bytes.size(), 1000u * 2 + 500u * (1 + 8 * 2 + 2) + 500u * (1 + 8 + 2) + 500);
+  EXPECT_EQ(*property_list::readBinary(bytes), tree);
+  EXPECT_EQ(plistlibReads(folder, bytes), plistlibReads(folder, writtenByLibplist(tree)));
+}
+
+// A real that four bytes hold exactly takes four, as other writers store
+// it, so a list they wrote is never larger when written back; others eight.
+TEST(BinaryPlistWriterTest, RealsTakeFourBytesWhenTheyHoldThemExactly) {
+  TempFolder folder;
+  const struct {
+    double value;
+    uint8_t marker;
+  } cases[] = {
+      {0.5, 0x22},   {-0.0, 0x22}, {4.5, 0x22},  {std::numeric_limits<double>::infinity(), 0x22},
+      {52.52, 0x23}, {0.1, 0x23},  {1e300, 0x23}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const PropertyListValue tree(PropertyListArray{c.value});
+    const auto bytes = *property_list::writeBinary(tree);
+    // The header, the real, then the array that refers to it.
+    EXPECT_EQ(bytes[8], c.marker);
+    const auto back = property_list::readBinary(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::bit_cast<uint64_t>(*(*back->get<PropertyListArray>())[0].get<double>()),
+              std::bit_cast<uint64_t>(c.value));
+    EXPECT_EQ(plistlibReads(folder, bytes), plistlibReads(folder, writtenByLibplist(tree)));
+  }
 }
 
 TEST(BinaryPlistWriterTest, EncoderTreeWritesAsItsFinishedValue) {

@@ -64,4 +64,65 @@ inline std::vector<uint8_t> chainedArrays(uint32_t levels, uint8_t fanOut, bool 
   return craftedList(objects, 4);
 }
 
+// An empty root array whose offset table declares `objects` objects, each
+// at the root's offset: a file of about `objects` bytes that holds nothing.
+inline std::vector<uint8_t> emptyRootDeclaring(uint64_t objects) {
+  std::vector<uint8_t> bytes{'b', 'p', 'l', 'i', 's', 't', '0', '0', 0xA0};
+  bytes.insert(bytes.end(), objects, 8);  // one-byte offsets, all to the root
+  bytes.insert(bytes.end(), 6, 0);
+  bytes.push_back(1);  // offset width
+  bytes.push_back(1);  // reference width
+  putBigEndian(bytes, objects, 8);
+  putBigEndian(bytes, 0, 8);
+  putBigEndian(bytes, 9, 8);
+  return bytes;
+}
+
+// `list`, a binary list whose root array holds one element, with a root
+// that refers to that element `count` times; an unreferenced data object
+// pads the file to `padTo` bytes when it is shorter.
+inline std::vector<uint8_t> repeatedElement(const std::vector<uint8_t>& list, uint32_t count,
+                                            size_t padTo = 0) {
+  const auto bigEndian = [&](size_t at, size_t width) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < width; ++i)
+      value = value << 8 | list[at + i];
+    return value;
+  };
+  const size_t trailer = list.size() - 32;
+  const uint8_t offsetWidth = list[trailer + 6];
+  const uint8_t refWidth = list[trailer + 7];
+  const uint64_t objectCount = bigEndian(trailer + 8, 8);
+  const uint64_t top = bigEndian(trailer + 16, 8);
+  const uint64_t tableAt = bigEndian(trailer + 24, 8);
+  std::vector<uint64_t> offsets;
+  for (uint64_t i = 0; i < objectCount; ++i)
+    offsets.push_back(bigEndian(tableAt + i * offsetWidth, offsetWidth));
+  std::vector<uint64_t> ends;
+  for (const uint64_t offset : offsets) {
+    uint64_t end = tableAt;
+    for (const uint64_t other : offsets)
+      if (other > offset && other < end) end = other;
+    ends.push_back(end);
+  }
+  const uint64_t element = bigEndian(offsets[top] + 1, refWidth);  // after the marker 0xA1
+  std::vector<std::vector<uint8_t>> objects;
+  for (uint64_t i = 0; i < objectCount; ++i)
+    objects.emplace_back(list.begin() + offsets[i], list.begin() + ends[i]);
+  objects[top] = {0xAF, 0x13};
+  putBigEndian(objects[top], count, 8);
+  for (uint32_t i = 0; i < count; ++i)
+    putBigEndian(objects[top], element, refWidth);
+  size_t size = 8 + 32 + 8 * (objects.size() + 1);
+  for (const auto& object : objects)
+    size += object.size();
+  if (size + 10 <= padTo) {
+    std::vector<uint8_t> padding{0x4F, 0x13};
+    putBigEndian(padding, padTo - size - 10, 8);
+    padding.resize(padTo - size);
+    objects.push_back(std::move(padding));
+  }
+  return craftedList(objects, refWidth, top);
+}
+
 }  // namespace lumora::host::test

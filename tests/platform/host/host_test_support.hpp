@@ -73,10 +73,13 @@ inline std::string oracleDump(const std::filesystem::path& file) {
 }
 
 // Writes each tagged JSON spec into its file as a binary list, with
-// plistlib; one run for all, as starting Python is slow.
+// plistlib; one run for all, as starting Python is slow. `shared`: equal
+// arrays and dictionaries are one object, which plistlib writes once.
 inline void oracleWrite(
-    const std::vector<std::pair<std::filesystem::path, std::string>>& filesAndSpecs) {
-  std::string command = "python3 " LUMORA_PLIST_ORACLE " write";
+    const std::vector<std::pair<std::filesystem::path, std::string>>& filesAndSpecs,
+    bool shared = false) {
+  std::string command =
+      std::string("python3 " LUMORA_PLIST_ORACLE) + (shared ? " write-shared" : " write");
   for (const auto& [file, spec] : filesAndSpecs) {
     const auto specFile = file.string() + ".json";
     writeFile(specFile, spec);

@@ -5,6 +5,10 @@ built on Python's plistlib.
   plist_oracle.py dump FILE         prints the list as tagged JSON
   plist_oracle.py write FILE SPEC ...  writes the tagged JSON in each SPEC as a binary
                                       list into the FILE before it
+  plist_oracle.py write-shared FILE SPEC ...  the same, with equal arrays and
+                                      dictionaries one object, as a program
+                                      that reuses them holds them (plistlib
+                                      then writes them once)
 
 Tagged JSON: {"int": 5}, {"real": 1.5}, {"bool": true}, {"string": "x"},
 {"date": "2026-12-14T09:50:07.250000"} (UTC, as plistlib
@@ -36,17 +40,26 @@ def tag(value):
     raise TypeError(type(value))
 
 
-def untag(tagged):
+def untag(tagged, same=None):
     (kind, value), = tagged.items()
     if kind == "date":
         return datetime.datetime.fromisoformat(value)
     if kind == "data":
         return bytes.fromhex(value)
-    if kind == "array":
-        return [untag(v) for v in value]
-    if kind == "dict":
-        return {k: untag(v) for k, v in value.items()}
+    if kind in ("array", "dict") and same is not None:
+        key = json.dumps(tagged, sort_keys=True)
+        if key not in same:
+            same[key] = untag_container(kind, value, same)
+        return same[key]
+    if kind in ("array", "dict"):
+        return untag_container(kind, value, same)
     return value
+
+
+def untag_container(kind, value, same):
+    if kind == "array":
+        return [untag(v, same) for v in value]
+    return {k: untag(v, same) for k, v in value.items()}
 
 
 def main():
@@ -54,10 +67,11 @@ def main():
         with open(sys.argv[2], "rb") as f:
             value = plistlib.load(f)
         print(json.dumps(tag(value), sort_keys=True))
-    elif sys.argv[1] == "write":
+    elif sys.argv[1] in ("write", "write-shared"):
+        same = {} if sys.argv[1] == "write-shared" else None
         for target, source in zip(sys.argv[2::2], sys.argv[3::2]):
             with open(source) as spec:
-                value = untag(json.load(spec))
+                value = untag(json.load(spec), same)
             with open(target, "wb") as f:
                 plistlib.dump(value, f, fmt=plistlib.FMT_BINARY, sort_keys=True)
     else:

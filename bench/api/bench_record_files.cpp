@@ -1,0 +1,217 @@
+// History files at the 64 MiB cap: a provider's first use, its time and
+// peak resident size, for files no writer makes (an empty list whose table
+// declares 67 million objects; 3 million references to one record, and as
+// many as the reader's budget lets through), for as many records as a save
+// writes, and for a history of 200,000 records that Python's plistlib wrote;
+// the size the records take when saved back. History capacity: how many
+// records a save writes, of the fields a search result gives and of all.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "bench/api/history_records.hpp"
+#include "lumora/api/engines/service_provider.hpp"
+#include "lumora/api/records/record_file.hpp"
+#include "lumora/platform/host/file_manager.hpp"
+#include "lumora/platform/host/property_list_encoder.hpp"
+#include "lumora/platform/host/property_list_serialization.hpp"
+#include "lumora/platform/host/property_list_value.hpp"
+#include "tests/platform/host/crafted_property_lists.hpp"
+#include "tests/support/process_memory.hpp"
+
+namespace {
+
+using LumoraSearch::HistoryRecord;
+constexpr size_t kCap = LumoraSearch::RecordFile::kMaxBytes;
+
+// Values as a reader counts them: keys too.
+size_t valuesIn(const lumora::host::PropertyListValue& value) {
+  size_t count = 1;
+  if (const auto* items = value.get<lumora::host::PropertyListArray>()) {
+    for (const auto& item : *items)
+      count += valuesIn(item);
+  } else if (const auto* dictionary = value.get<lumora::host::PropertyListDictionary>()) {
+    for (const auto& [key, item] : dictionary->entries())
+      count += 1 + valuesIn(item);
+  }
+  return count;
+}
+
+using MakeRecord = HistoryRecord (*)(size_t index);
+// What the capacity is measured with: the fields of a search result, or all.
+constexpr MakeRecord kRecordKinds[] = {benchdata::historyRecord, benchdata::fullHistoryRecord};
+
+std::vector<HistoryRecord> records(MakeRecord make, size_t count) {
+  std::vector<HistoryRecord> made;
+  made.reserve(count);
+  for (size_t i = 0; i < count; ++i)
+    made.push_back(make(i));
+  return made;
+}
+
+std::vector<uint8_t> encoded(std::span<const HistoryRecord> records) {
+  const std::vector<std::reference_wrapper<const HistoryRecord>> list(records.begin(),
+                                                                      records.end());
+  return lumora::host::PropertyListEncoder::encode(list).value();
+}
+
+size_t encodedSize(std::span<const HistoryRecord> records) {
+  return encoded(records).size();
+}
+
+bool saved(std::span<const HistoryRecord> records) {
+  return !lumora::host::property_list::whyNotReadBack(encoded(records));
+}
+
+// The most records a save writes: their file within the cap and read back
+// within the reader's budget. Each record adds about the same bytes and
+// values, so an estimate from a sample is close.
+size_t recordsAtCap(MakeRecord make) {
+  const size_t sample = 10'000;
+  const auto values = valuesIn(*lumora::host::PropertyListEncoder::encodeValue(make(0)));
+  const size_t estimate = std::min(kCap / (encodedSize(records(make, sample)) / sample),
+                                   lumora::host::property_list::readBudget(kCap).values /
+                                       (values + lumora::host::property_list::kValuesPerElement));
+  const auto made = records(make, estimate * 11 / 10);
+  size_t low = estimate * 9 / 10;
+  size_t high = made.size();
+  while (low + 1 < high) {
+    const size_t middle = (low + high) / 2;
+    (saved(std::span(made).first(middle)) ? low : high) = middle;
+  }
+  return low;
+}
+
+void BM_HistoryCapacity(benchmark::State& state) {
+  size_t count = 0;
+  for (auto _ : state)
+    count = recordsAtCap(kRecordKinds[state.range(0)]);
+  state.counters["records_in_64MiB"] = static_cast<double>(count);
+  state.counters["bytes_per_record"] =
+      static_cast<double>(encodedSize(records(kRecordKinds[state.range(0)], count))) /
+      static_cast<double>(count);
+  state.counters["values_per_record"] = static_cast<double>(
+      valuesIn(*lumora::host::PropertyListEncoder::encodeValue(kRecordKinds[state.range(0)](0))));
+}
+BENCHMARK(BM_HistoryCapacity)
+    ->ArgName("all_fields")
+    ->DenseRange(0, 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+HistoryRecord requiredFieldsOnly() {
+  return HistoryRecord("poi.1", "Cafe", std::nullopt, std::nullopt, std::nullopt,
+                       LumoraSearch::Coordinate{52.52, 13.4},
+                       lumora::host::Date::fromSecondsSince1970(1'765'000'000),
+                       HistoryRecord::HistoryType::result, LumoraSearch::SearchResultType::POI(),
+                       std::nullopt, std::nullopt, std::nullopt,
+                       LumoraSearch::SearchRequestOptions("caf", std::nullopt), std::nullopt);
+}
+
+enum FileKind {
+  kEmptyListOfManyObjects,
+  kSharedRecord,
+  kFullAtCap,
+  kPlistlib,
+  kSharedRecordWithinBudget
+};
+
+// The history file of `kind` at `path`.
+void makeHistory(FileKind kind, const std::filesystem::path& path) {
+  namespace crafted = lumora::host::test;
+  switch (kind) {
+    case kEmptyListOfManyObjects:
+      return writeFile(path, crafted::emptyRootDeclaring(kCap - 9 - 32));
+    case kSharedRecord:
+    case kSharedRecordWithinBudget: {
+      // Three million, or as many as reading a file at the cap lets through.
+      const auto one = lumora::host::PropertyListEncoder::encode(
+          std::vector<HistoryRecord>{requiredFieldsOnly()});
+      const auto record = lumora::host::PropertyListEncoder::encodeValue(requiredFieldsOnly());
+      const auto references =
+          kind == kSharedRecord
+              ? uint32_t{3'000'000}
+              : static_cast<uint32_t>(
+                    (lumora::host::property_list::readBudget(kCap).values - 1) /
+                    (valuesIn(*record) + lumora::host::property_list::kValuesPerElement));
+      return writeFile(path, crafted::repeatedElement(*one, references, kCap));
+    }
+    case kFullAtCap:
+      return writeFile(
+          path, *lumora::host::PropertyListEncoder::encode(
+                    records(benchdata::historyRecord, recordsAtCap(benchdata::historyRecord))));
+    case kPlistlib: {
+      const auto templatePath = path.parent_path() / "template.bplist";
+      writeFile(templatePath, *lumora::host::PropertyListEncoder::encode(
+                                  std::vector{benchdata::historyRecord(0)}));
+      const std::string command = std::string("python3 ") + LUMORA_PLISTLIB_HISTORY + " " +
+                                  templatePath.string() + " 200000 " + path.string();
+      if (std::system(command.c_str()) != 0) std::filesystem::remove(path);
+      std::filesystem::remove(templatePath);
+      return;
+    }
+  }
+}
+
+void BM_HistoryOpenAtCap(benchmark::State& state) {
+  char pattern[] = "/tmp/lumora-bench-XXXXXX";
+  const std::filesystem::path folder = ::mkdtemp(pattern);
+  lumora::host::FileManager::replaceDefault(std::make_shared<lumora::host::FileManager>(folder));
+  const auto file = LumoraSearch::recordFileUrl("historyrecords.bplist");
+  makeHistory(static_cast<FileKind>(state.range(0)), file->path());
+  const auto fileBytes = std::filesystem::exists(file->path())
+                             ? static_cast<double>(std::filesystem::file_size(file->path()))
+                             : 0.0;
+  double peakMib = 0;
+  size_t kept = 0;
+  size_t resaved = 0;
+  // What making the file freed goes back to the system: the peak is the
+  // read's alone.
+  ::malloc_trim(0);
+  const double beforeMib = static_cast<double>(lumora::test::statusKb("VmRSS:")) / 1024;
+  for (auto _ : state) {
+    LumoraSearch::HistoryProvider provider;
+    lumora::test::resetPeakResident();
+    // Reads the file and copies nothing out.
+    provider.deleteRecord("");
+    state.PauseTiming();
+    peakMib = static_cast<double>(lumora::test::statusKb("VmHWM:")) / 1024;
+    std::vector<HistoryRecord> held;
+    for (auto& [id, record] : provider.recordsMap())
+      held.push_back(std::move(record));
+    kept = held.size();
+    resaved = encodedSize(held);
+    state.ResumeTiming();
+  }
+  state.counters["file_MiB"] = fileBytes / (1 << 20);
+  state.counters["rss_before_MiB"] = beforeMib;
+  state.counters["peak_rss_MiB"] = peakMib;
+  state.counters["records_kept"] = static_cast<double>(kept);
+  state.counters["saved_back_MiB"] = static_cast<double>(resaved) / (1 << 20);
+  lumora::host::FileManager::replaceDefault(nullptr);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_HistoryOpenAtCap)
+    ->ArgName("file")
+    ->DenseRange(kEmptyListOfManyObjects, kSharedRecordWithinBudget)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
