@@ -9,16 +9,21 @@
 
 namespace benchdata {
 
-// A history entry with the fields a search result gives it.
-inline LumoraSearch::HistoryRecord historyRecord(size_t index) {
-  using namespace LumoraSearch;
-  Address address;
-  address.houseNumber = std::to_string(index);
+inline LumoraSearch::Address berlinAddress(std::string houseNumber) {
+  LumoraSearch::Address address;
+  address.houseNumber = std::move(houseNumber);
   address.street = "Unter den Linden";
   address.postcode = "10117";
   address.place = "Berlin";
   address.region = "Berlin";
   address.country = "Germany";
+  return address;
+}
+
+// A history entry with the fields a search result gives it.
+inline LumoraSearch::HistoryRecord historyRecord(size_t index) {
+  using namespace LumoraSearch;
+  const Address address = berlinAddress(std::to_string(index));
   SearchResultMetadata metadata;
   metadata.data = {{"iso_3166_1", "DE"}, {"phone", "+49 30 1234567"}};
   metadata.phone = "+49 30 1234567";
@@ -42,16 +47,10 @@ inline LumoraSearch::HistoryRecord fullHistoryRecord(size_t index) {
   using namespace LumoraSearch;
   const std::string n = std::to_string(index);
   const double shift = static_cast<double>(index % 100'000) * 1e-5;
-  Address address;
-  address.houseNumber = std::to_string(1 + index % 250);
-  address.street = "Unter den Linden";
+  Address address = berlinAddress(std::to_string(1 + index % 250));
   address.neighborhood = "Dorotheenstadt";
   address.locality = "Mitte";
-  address.postcode = "10117";
-  address.place = "Berlin";
   address.district = "Mitte";
-  address.region = "Berlin";
-  address.country = "Germany";
 
   SearchResultMetadata metadata;
   metadata.data = {{"iso_3166_1", "DE"},
