@@ -5,8 +5,8 @@
 // only for the containers the root reaches (not for every object the
 // trailer declares), and refuses cycles, references out of range, unknown
 // objects, malformed text and graphs whose expanded values, texts or depth
-// pass the limits; only then is the tree built. A root array may be built one element at a time, so
-// that a long list never holds its whole tree.
+// pass the limits; only then is the tree built. A root array may be built
+// one element at a time, so that a long list never holds its whole tree.
 #pragma once
 
 #include <cstddef>

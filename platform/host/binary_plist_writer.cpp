@@ -3,9 +3,10 @@
 // kind (keys and texts alike, numbers, dates, data, and arrays and
 // dictionaries of equal entries) are written once and shared, as other
 // writers share theirs, so what another writer made fits again when it is
-// written back; references and offsets take as few bytes as they need. libplist's own writer, which
-// this replaces, grows quadratically with the object count (its look-up of shared objects), so
-// large record files took seconds; this one stays linear.
+// written back; references and offsets take as few bytes as they need.
+// libplist's own writer, which this replaces, grows quadratically with the
+// object count (its look-up of shared objects), so large record files took
+// seconds; this one stays linear.
 #include <algorithm>
 #include <array>
 #include <bit>
