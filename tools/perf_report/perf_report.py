@@ -55,6 +55,13 @@ SINGLES = [
     ("bench_public_engines", "BM_HistoryAddInMemoryFolder/1000", None),
     ("bench_public_engines", "BM_HistoryAddInMemoryFolder/10000", None),
     ("bench_public_engines", "BM_EngineStartWithHistory/10000", None),
+    ("bench_public_engines", "BM_EngineStartWithHistory/20000", None),
+    ("bench_public_engines", "BM_EngineStartWithHistory/50000", None),
+    ("bench_public_engines", "BM_HistoryOpen/10000", None),
+    ("bench_public_engines", "BM_HistoryOpen/20000", None),
+    ("bench_public_engines", "BM_HistoryOpen/50000", None),
+    ("bench_property_list", "BM_ReadManyReferences/100000", None),
+    ("bench_property_list", "BM_ReadManyReferences/200000", None),
 ]
 
 KEYSTROKE_CURVES = [
