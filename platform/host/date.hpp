@@ -30,8 +30,8 @@ class Date {
   // the latest.
   static constexpr Date fromSecondsSince1970(int64_t seconds) {
     constexpr int64_t kMicrosPerSecond = 1'000'000;
-    constexpr int64_t kMostSeconds = INT64_MAX / kMicrosPerSecond - kReferenceSince1970;
-    constexpr int64_t kLeastSeconds = INT64_MIN / kMicrosPerSecond - kReferenceSince1970;
+    constexpr int64_t kMostSeconds = INT64_MAX / kMicrosPerSecond + kReferenceSince1970;
+    constexpr int64_t kLeastSeconds = INT64_MIN / kMicrosPerSecond + kReferenceSince1970;
     if (seconds > kMostSeconds) return latest();
     if (seconds < kLeastSeconds) return earliest();
     return Date((seconds - kReferenceSince1970) * kMicrosPerSecond);
