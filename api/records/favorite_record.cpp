@@ -88,7 +88,7 @@ using LumoraSearch::FavoriteRecord;
 void lumora::host::Coding<FavoriteRecord>::encode(const Encoder& encoder,
                                                   const FavoriteRecord& value) {
   auto keyed = encoder.keyed();
-  keyed.encode("id", value.id());
+  LumoraSearch::encodeRecordId(keyed, value.id());
   keyed.encode("name", value.name());
   keyed.encodeIfPresent("matchingName", value.matchingName());
   keyed.encode("coordinateCodable", value.coordinate());

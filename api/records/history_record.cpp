@@ -103,7 +103,7 @@ void lumora::host::Coding<HistoryRecord>::encode(const Encoder& encoder,
                                                  const HistoryRecord& value) {
   auto keyed = encoder.keyed();
   keyed.encodeIfPresent("iconName", value.iconName());
-  keyed.encode("id", value.id());
+  LumoraSearch::encodeRecordId(keyed, value.id());
   keyed.encode("name", value.name());
   keyed.encodeIfPresent("serverIndex", value.serverIndex());
   keyed.encodeIfPresent("accuracy", value.accuracy());

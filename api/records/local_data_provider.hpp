@@ -11,12 +11,15 @@
 // on the provider's own queue, so the caller never waits for the disk;
 // `flush` waits for them.
 //
-// Each record is encoded on its own: one that cannot be (a date further
-// than 9e12 seconds from 2001) is left out of the file and logged, naming
-// it and why, and the others are saved; it stays to be saved. Text that is
-// not valid UTF-8 is saved with U+FFFD in place of each bad byte, logged
-// once per change as a warning naming the record and the field; the record
-// in memory keeps its text until the file is read again.
+// Each record is encoded on its own: one that cannot be stored as it is (a
+// date further than 9e12 seconds from 2001, more values or deeper nesting
+// than a reader takes of one record, an id that is not valid UTF-8, keys of
+// one map that differ only in such bytes) is left out of the file and
+// logged, naming it and why, and the others are saved; it stays to be
+// saved, and `flush` says false. Other text that is not valid UTF-8 is
+// saved with U+FFFD in place of each bad byte, logged once per change as a
+// warning naming the record and the field; the record in memory keeps its
+// text until the file is read again.
 //
 // Processes sharing the file save under its lock, each one taking in what
 // the others saved since it last looked: records another process added or
@@ -396,7 +399,7 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
       const std::vector<Shared>& snapshot, const Changes& saving) const {
     const auto& typeName = persistentService_->file().storedTypeName();
     const auto named = [](const std::string& id) {
-      return "record [id='" + lumora::host::replacingInvalidUtf8(id) + "']";
+      return "record [id='" + lumora::host::escapingInvalidUtf8(id) + "']";
     };
     std::vector<std::string> leftOut;
     for (const auto& [index, error] : encoding.leftOut) {

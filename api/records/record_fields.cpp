@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lumora/api/values/text_equivalence.hpp"
+#include "lumora/platform/host/utf8_validation.hpp"
 
 namespace LumoraSearch {
 namespace {
@@ -99,6 +100,14 @@ std::string dumpStoredForm(const lumora::host::PropertyListValue& value) {
   dumpInto(out, value, 0);
   if (!out.empty()) out.pop_back();
   return out;
+}
+
+void encodeRecordId(const lumora::host::KeyedEncoder& keyed, const std::string& id) {
+  const auto encoder = keyed.encoderFor("id");
+  if (!lumora::host::isValidUtf8(id)) {
+    encoder.throwInvalidValue("The id is not valid UTF-8: stored, it would name another record.");
+  }
+  encoder.encode(id);
 }
 
 }  // namespace LumoraSearch

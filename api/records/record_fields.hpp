@@ -1,6 +1,7 @@
 // What favorite and history records share: the stored form of their word
-// sets, the comparisons and hashes of their optional fields, the medium
-// address they describe themselves with, and their field dump for the log.
+// sets and ids, the comparisons and hashes of their optional fields, the
+// medium address they describe themselves with, and their field dump for
+// the log.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,11 @@ void hashOptionalValue(size_t& seed, const std::optional<T>& value) {
 
 // One line per key, nested values indented under their key.
 std::string dumpStoredForm(const lumora::host::PropertyListValue& value);
+
+// Writes a record's id, by which the record is known in memory and in the
+// file alike: one that is not valid UTF-8 is refused, as repaired it would
+// name another record.
+void encodeRecordId(const lumora::host::KeyedEncoder& keyed, const std::string& id);
 
 }  // namespace LumoraSearch
 

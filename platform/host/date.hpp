@@ -16,12 +16,25 @@ class Date {
 
   constexpr Date() = default;
   static Date now();
+  // The earliest and the latest date: 64-bit microseconds hold about 9.2e12
+  // seconds either way. Record files store dates within 9e12 seconds only.
+  static constexpr Date earliest() { return Date(INT64_MIN); }
+  static constexpr Date latest() { return Date(INT64_MAX); }
+
   static constexpr Date fromMicrosecondsSinceReference(int64_t micros) { return Date(micros); }
-  // Rounds to the nearest microsecond; `seconds` must be finite and within
-  // what 64-bit microseconds hold (about 9.2e12 seconds either way).
+  // Rounds to the nearest microsecond. Any input gives a date: one beyond
+  // what a date holds gives the earliest or the latest, and NaN the
+  // earliest.
   static Date fromSecondsSinceReference(double seconds);
+  // As fromSecondsSinceReference, beyond what a date holds the earliest or
+  // the latest.
   static constexpr Date fromSecondsSince1970(int64_t seconds) {
-    return Date((seconds - kReferenceSince1970) * 1'000'000);
+    constexpr int64_t kMicrosPerSecond = 1'000'000;
+    constexpr int64_t kMostSeconds = INT64_MAX / kMicrosPerSecond + kReferenceSince1970;
+    constexpr int64_t kLeastSeconds = INT64_MIN / kMicrosPerSecond + kReferenceSince1970;
+    if (seconds > kMostSeconds) return latest();
+    if (seconds < kLeastSeconds) return earliest();
+    return Date((seconds - kReferenceSince1970) * kMicrosPerSecond);
   }
 
   constexpr int64_t microsecondsSinceReference() const { return micros_; }
@@ -29,6 +42,7 @@ class Date {
   double secondsSince1970() const {
     return static_cast<double>(micros_) / 1e6 + static_cast<double>(kReferenceSince1970);
   }
+  // Stops at the earliest or the latest date, as fromSecondsSinceReference.
   Date addingSeconds(double seconds) const;
 
   constexpr auto operator<=>(const Date&) const = default;

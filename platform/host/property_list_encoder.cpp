@@ -48,6 +48,57 @@ size_t blockSize(size_t index) {
 // Recent keys remembered by their address: 2^9 of them.
 constexpr int kRecentKeyBits = 9;
 
+// What reading a tree costs as a reader counts it: each value and each key
+// at every place it is met, and the levels below its top.
+struct ReadCost {
+  size_t values = 0;
+  size_t levels = 0;
+  bool within(const ReadCost& limit) const {
+    return values <= limit.values && levels <= limit.levels;
+  }
+};
+
+// Adds the cost of `value`, met `level` levels below the top; stops
+// counting once past `limit`.
+void addReadCost(const PropertyListValue& value, size_t level, ReadCost& cost,
+                 const ReadCost& limit) {
+  ++cost.values;
+  cost.levels = std::max(cost.levels, level);
+  if (const auto* array = value.get<PropertyListArray>()) {
+    for (const auto& item : *array) {
+      if (!cost.within(limit)) return;
+      addReadCost(item, level + 1, cost, limit);
+    }
+  } else if (const auto* dictionary = value.get<PropertyListDictionary>()) {
+    for (const auto& [key, item] : dictionary->entries()) {
+      if (!cost.within(limit)) return;
+      ++cost.values;
+      addReadCost(item, level + 1, cost, limit);
+    }
+  }
+}
+
+void addReadCost(const EncodingNode& node, size_t level, ReadCost& cost, const ReadCost& limit) {
+  if (const auto* value = std::get_if<PropertyListValue>(&node.content)) {
+    addReadCost(*value, level, cost, limit);
+    return;
+  }
+  ++cost.values;
+  cost.levels = std::max(cost.levels, level);
+  if (const auto* children = std::get_if<EncodingNode::Children>(&node.content)) {
+    for (const EncodingNode* child : *children) {
+      if (!cost.within(limit)) return;
+      addReadCost(*child, level + 1, cost, limit);
+    }
+  } else if (const auto* fields = std::get_if<EncodingNode::Fields>(&node.content)) {
+    for (const auto& [key, child] : *fields) {
+      if (!cost.within(limit)) return;
+      ++cost.values;
+      addReadCost(*child, level + 1, cost, limit);
+    }
+  }
+}
+
 }  // namespace
 
 PropertyListValue EncodingNode::finish() const {
@@ -78,6 +129,8 @@ struct EncodingNode::Blocks {
   // name their keys with literals, so each record reuses the same copies.
   std::array<std::pair<const char*, std::string_view>, size_t{1} << kRecentKeyBits> keys{};
   std::vector<CodingPath> repairedTexts;
+  // The copies of repaired keys and the keys they were made from.
+  std::vector<std::pair<const char*, std::string>> repairedKeys;
 
   Blocks() = default;
   Blocks(const Blocks&) = delete;
@@ -137,13 +190,27 @@ std::string_view EncodingNode::keepKey(std::string_view key) {
   return copy;
 }
 
-std::string_view EncodingNode::keepText(std::string_view text, bool isKey) {
+std::string_view EncodingNode::keepText(std::string_view text) {
   if (isValidUtf8(text)) return keep(text);
   const std::string_view repaired = keep(replacingInvalidUtf8(text));
-  CodingPath where = path();
-  if (isKey) where.push_back(CodingKey::key(std::string(repaired)));
-  rootBlocks().repairedTexts.push_back(std::move(where));
+  rootBlocks().repairedTexts.push_back(path());
   return repaired;
+}
+
+std::string_view EncodingNode::keepRepairedKey(std::string_view key) {
+  const std::string_view repaired = keep(replacingInvalidUtf8(key));
+  CodingPath where = path();
+  where.push_back(CodingKey::key(std::string(repaired)));
+  Blocks& blocks = rootBlocks();
+  blocks.repairedTexts.push_back(std::move(where));
+  blocks.repairedKeys.emplace_back(repaired.data(), key);
+  return repaired;
+}
+
+std::optional<std::string_view> EncodingNode::keyBeforeRepair(std::string_view key) {
+  for (const auto& [copy, original] : rootBlocks().repairedKeys)
+    if (copy == key.data()) return original;
+  return std::nullopt;
 }
 
 std::vector<CodingPath>& EncodingNode::repairedTexts() {
@@ -194,6 +261,20 @@ void Encoder::encodeText(std::string_view text) const {
   node_->content = EncodingNode::Text{node_->keepText(text)};
 }
 
+void Encoder::requireReadableAsElement() const {
+  // A list's element lies one level below the list.
+  const ReadCost limit{property_list::kMaxElementValues, property_list::kMaxDepth - 1};
+  ReadCost cost;
+  addReadCost(*node_, 0, cost, limit);
+  if (cost.values > limit.values) {
+    throwInvalidValue("More than " + std::to_string(limit.values) +
+                      " values, more than a property list reader takes of one element.");
+  }
+  if (cost.levels > limit.levels) {
+    throwInvalidValue("Nested deeper than a property list reader takes.");
+  }
+}
+
 void Encoder::requireNothingWritten() const {
   if (!std::holds_alternative<std::monostate>(node_->content)) {
     throwInvalidValue("A value was written twice into one place.");
@@ -206,19 +287,39 @@ void Encoder::throwInvalidValue(std::string message) const {
 
 Encoder KeyedEncoder::encoderFor(std::string_view key) const {
   auto& fields = this->fields();
-  auto at = std::lower_bound(
-      fields.begin(), fields.end(), key,
-      [](const auto& field, std::string_view k) { return keyLess(field.first, k); });
-  if (at == fields.end() || at->first != key) {
-    // Keys are mostly the codings' own names; one from data may need repair,
-    // and may then meet a key written before.
-    if (!isValidUtf8(key)) {
-      return encoderFor(node_->keepText(key, true));
-    }
+  const auto find = [&fields](std::string_view k) {
+    return std::lower_bound(
+        fields.begin(), fields.end(), k,
+        [](const auto& field, std::string_view wanted) { return keyLess(field.first, wanted); });
+  };
+  auto at = find(key);
+  if (at != fields.end() && at->first == key) {
+    // Written again, the last value stands; but not over the value of a
+    // key that repair made equal to this one.
+    if (node_->keyBeforeRepair(at->first)) throwKeysMerged(at->first);
+  } else if (isValidUtf8(key)) {
     at = fields.emplace(at, node_->keepKey(key), nullptr);
+  } else {
+    // Keys are mostly the codings' own names; one from data may need
+    // repair, and must then not meet another key.
+    const std::string_view repaired = node_->keepRepairedKey(key);
+    at = find(repaired);
+    if (at == fields.end() || at->first != repaired) {
+      at = fields.emplace(at, repaired, nullptr);
+    } else if (node_->keyBeforeRepair(at->first) != key) {
+      throwKeysMerged(repaired);
+    }
   }
   at->second = node_->newChild();
   return Encoder(*at->second);
+}
+
+void KeyedEncoder::throwKeysMerged(std::string_view key) const {
+  CodingPath where = node_->path();
+  where.push_back(CodingKey::key(std::string(key)));
+  throw EncodingError{std::move(where),
+                      "Keys that differ only in bytes that are not UTF-8 would become one: a "
+                      "value would be lost."};
 }
 
 KeyedEncoder KeyedEncoder::nestedKeyed(std::string_view key) const {

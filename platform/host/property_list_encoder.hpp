@@ -1,7 +1,8 @@
 // The property-list encoder: writes typed values into a value tree through
 // keyed, unkeyed and single-value containers, then into the binary format.
 // Text and keys that are not well-formed UTF-8 are written with U+FFFD for
-// each bad byte, and where is noted: no text makes a value unwritable.
+// each bad byte, and where is noted; keys of one dictionary that would
+// become one so make the value unwritable, as one of them would be lost.
 #pragma once
 
 #include <memory>
@@ -54,8 +55,13 @@ struct EncodingNode {
   // As `keep`, giving the same copy again for a key written again.
   std::string_view keepKey(std::string_view key);
   // As `keep`, with U+FFFD for each byte that is not well-formed UTF-8; the
-  // repair is noted at this node, or at its key `text` when `isKey`.
-  std::string_view keepText(std::string_view text, bool isKey = false);
+  // repair is noted at this node.
+  std::string_view keepText(std::string_view text);
+  // As `keepText` for a key of this node's, noted at the key.
+  std::string_view keepRepairedKey(std::string_view key);
+  // The key that a copy `keepRepairedKey` gave was made from; nothing for
+  // any other key.
+  std::optional<std::string_view> keyBeforeRepair(std::string_view key);
   // Where texts and keys that were not well-formed UTF-8 were written with
   // U+FFFD, in the order written: the root's notes.
   std::vector<CodingPath>& repairedTexts();
@@ -93,6 +99,10 @@ class Encoder {
   void encodeValue(PropertyListValue value) const;
   // Stores a string value.
   void encodeText(std::string_view text) const;
+  // Throws when what was written here would be more than a reader takes of
+  // one element of a list: more values, shared ones counted at each use, or
+  // deeper nesting.
+  void requireReadableAsElement() const;
 
   [[noreturn]] void throwInvalidValue(std::string message) const;
 
@@ -124,6 +134,7 @@ class KeyedEncoder {
 
  private:
   EncodingNode::Fields& fields() const { return std::get<EncodingNode::Fields>(node_->content); }
+  [[noreturn]] void throwKeysMerged(std::string_view key) const;
 
   EncodingNode* node_;
 };
@@ -177,7 +188,8 @@ class PropertyListEncoder {
   }
 
   // A list in the binary format, each element encoded on its own: one that
-  // fails is left out and the others are written.
+  // fails, or that a reader would refuse as an element, is left out and the
+  // others are written.
   struct ListEncoding {
     std::vector<uint8_t> bytes;
     // The elements left out, by their position in the list, and why; each
@@ -195,7 +207,7 @@ class PropertyListEncoder {
     size_t index = 0;
     for (const auto& element : list) {
       const size_t repairsBefore = repairs.size();
-      if (auto error = fill(items.nextEncoder(), element)) {
+      if (auto error = fill(items.nextEncoder(), element, true)) {
         items.removeLast();
         repairs.resize(repairsBefore);
         if (!error->codingPath.empty()) error->codingPath.front() = CodingKey::index(index);
@@ -226,9 +238,11 @@ class PropertyListEncoder {
     return fill(Encoder(root), value);
   }
   template <typename T>
-  static std::optional<EncodingError> fill(const Encoder& encoder, const T& value) {
+  static std::optional<EncodingError> fill(const Encoder& encoder, const T& value,
+                                           bool asElement = false) {
     try {
       encoder.encode(value);
+      if (asElement) encoder.requireReadableAsElement();
       return std::nullopt;
     } catch (const EncodingError& error) {
       return error;

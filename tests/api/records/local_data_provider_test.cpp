@@ -410,11 +410,12 @@ TEST_F(LocalDataProviderTest, WhatIsSavedIsReadBack) {
   EXPECT_TRUE(asideFiles().empty());
 }
 
-// Records with dates far from 2001 or text that is not UTF-8, each added
-// between two ordinary ones: every record is saved and another process (and
-// a new provider) reads them; dates and NUL read back unchanged, bad bytes
-// as U+FFFD with a warning naming the record and field. A date past what a
-// reader takes leaves only that record out, named with why.
+// Records with dates far from 2001, text that is not UTF-8 or a large map,
+// each added between two ordinary ones: every record is saved and another
+// process (and a new provider) reads them; dates and NUL read back
+// unchanged, bad bytes as U+FFFD with a warning naming the record and
+// field. A date past what a reader takes, or more values than it takes of
+// one record, leaves only that record out, named with why.
 TEST_F(LocalDataProviderTest, OddRecordsNeverStopTheOthersFromBeingSaved) {
   using lumora::host::Date;
   constexpr int64_t kMicros = 1'000'000;
@@ -426,6 +427,8 @@ TEST_F(LocalDataProviderTest, OddRecordsNeverStopTheOthersFromBeingSaved) {
     Date timestamp;
     std::string nameRead;
     std::string logged;
+    // Entries of the record's metadata map; none when 0.
+    size_t dataEntries = 0;
   } cases[] = {
       {"2100", "a", Date::fromSecondsSince1970(4'102'444'800).addingSeconds(0.25), "a", ""},
       {"1900", "a", Date::fromSecondsSince1970(-2'208'988'800).addingSeconds(0.75), "a", ""},
@@ -444,6 +447,24 @@ TEST_F(LocalDataProviderTest, OddRecordsNeverStopTheOthersFromBeingSaved) {
        "LumoraSearch::CodablePersistentService<Array<HistoryRecord>>: record [id='odd'] is not "
        "saved, the others are (invalidValue at Index N.timestamp: Date lies further from 2001 "
        "than a property list reader takes.)"},
+      {"a map of 30,000 entries", "a", ordinary, "a", "", 30'000},
+      {"a map past what a reader takes of one record", "a", ordinary, "",
+       "error:user-records >>> Error during saving Array<HistoryRecord> in "
+       "LumoraSearch::CodablePersistentService<Array<HistoryRecord>>: record [id='odd'] is not "
+       "saved, the others are (invalidValue at Index N: More than " +
+           std::to_string(lumora::host::property_list::kMaxElementValues) +
+           " values, more than a property list reader takes of one element.)",
+       32'740},
+  };
+  const auto odd = [](const auto& c) {
+    auto record = historyRecord(2, "odd", c.name, c.timestamp);
+    if (c.dataEntries > 0) {
+      auto metadata = *record.metadata();
+      for (size_t i = 0; i < c.dataEntries; ++i)
+        metadata.data.emplace("key " + std::to_string(i), "value " + std::to_string(i));
+      record.setMetadata(std::move(metadata));
+    }
+    return record;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -454,21 +475,27 @@ TEST_F(LocalDataProviderTest, OddRecordsNeverStopTheOthersFromBeingSaved) {
       provider.flush();
       test::LogCapture log(LoggerLevel::warning);
       provider.add(historyRecord(1, "before"));
-      provider.add(historyRecord(2, "odd", c.name, c.timestamp));
+      provider.add(odd(c));
       provider.add(historyRecord(3, "after"));
       EXPECT_EQ(provider.flush(), !leftOut);
-      // Logged once per change, not at each later save.
+      // A repair is logged once per change, not at each later save; a
+      // record left out at each save (the adds above may take more than one).
       provider.add(historyRecord(4, "later"));
       EXPECT_EQ(provider.flush(), !leftOut);
       if (c.logged.empty()) {
         EXPECT_TRUE(log.lines().empty()) << log.lines().front();
       } else {
         ASSERT_FALSE(log.lines().empty());
-        // Records are saved in no fixed order.
-        const auto line =
-            std::regex_replace(log.lines().front(), std::regex("Index \\d+"), "Index N");
-        EXPECT_NE(line.find(c.logged), std::string::npos) << line;
-        EXPECT_EQ(log.lines().size(), leftOut ? 2u : 1u);
+        for (const auto& logged : log.lines()) {
+          // Records are saved in no fixed order.
+          const auto line = std::regex_replace(logged, std::regex("Index \\d+"), "Index N");
+          EXPECT_NE(line.find(c.logged), std::string::npos) << line;
+        }
+        if (leftOut) {
+          EXPECT_GE(log.lines().size(), 2u);
+        } else {
+          EXPECT_EQ(log.lines().size(), 1u);
+        }
       }
     }
     // Another process of the application finds them.
@@ -484,8 +511,99 @@ TEST_F(LocalDataProviderTest, OddRecordsNeverStopTheOthersFromBeingSaved) {
     } else {
       EXPECT_EQ(back.at("odd").name(), c.nameRead);
       EXPECT_EQ(back.at("odd").timestamp(), c.timestamp);
+      EXPECT_EQ(back.at("odd").metadata()->data.size(), odd(c).metadata()->data.size());
     }
     EXPECT_TRUE(asideFiles().empty());
+  }
+}
+
+// Records whose id or map keys repair would make another's: each is left
+// out of the file, named with why, and never saved under another id. The
+// file and the next process hold only the others; deleting the odd records
+// here lets every save succeed again and is not undone by what another
+// process saved meanwhile.
+TEST_F(LocalDataProviderTest, RepairNeverMergesRecordsOrKeys) {
+  const auto withData = [](HistoryRecord record, std::vector<std::string> keys) {
+    auto metadata = *record.metadata();
+    for (auto& key : keys)
+      metadata.data.emplace(std::move(key), "v");
+    record.setMetadata(std::move(metadata));
+    return record;
+  };
+  const std::string leftOut =
+      "error:user-records >>> Error during saving Array<HistoryRecord> in "
+      "LumoraSearch::CodablePersistentService<Array<HistoryRecord>>: record [id='";
+  const std::string badId =
+      "'] is not saved, the others are (invalidValue at Index N.id: The id is not valid UTF-8: "
+      "stored, it would name another record.)";
+  const std::string mergedKeys =
+      "'] is not saved, the others are (invalidValue at Index N.metadata.data.a\uFFFD: Keys that "
+      "differ only in bytes that are not UTF-8 would become one: a value would be lost.)";
+  const struct {
+    const char* what;
+    std::vector<HistoryRecord> odd;
+    std::set<std::string> logged;
+    // The odd records that are saved.
+    std::set<std::string> saved;
+  } cases[] = {
+      {"ids apart only in bad bytes",
+       {historyRecord(2, "fav\xE9"), historyRecord(3, "fav\xE8")},
+       {leftOut + "fav\\xE9" + badId, leftOut + "fav\\xE8" + badId},
+       {}},
+      {"an id that holds U+FFFD beside one repair would make it",
+       {historyRecord(2, "fav\xE9"), historyRecord(3, "fav\uFFFD")},
+       {leftOut + "fav\\xE9" + badId},
+       {"fav\uFFFD"}},
+      {"map keys apart only in bad bytes",
+       {withData(historyRecord(2, "odd"), {"a\xE9", "a\xE8"})},
+       {leftOut + "odd" + mergedKeys},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::set<std::string> kept{"before", "after"};
+    kept.insert(c.saved.begin(), c.saved.end());
+    HistoryProvider provider;
+    provider.deleteAll();
+    provider.flush();
+    {
+      test::LogCapture log(LoggerLevel::error);
+      provider.add(historyRecord(1, "before"));
+      for (const auto& record : c.odd)
+        provider.add(record);
+      provider.add(historyRecord(4, "after"));
+      EXPECT_FALSE(provider.flush());
+      std::set<std::string> lines;
+      for (const auto& line : log.lines())
+        lines.insert(std::regex_replace(line, std::regex("Index \\d+"), "Index N"));
+      EXPECT_EQ(lines, c.logged);
+    }
+    EXPECT_EQ(idSetInFile(), kept);
+    std::vector<std::string> expected{folder().string(), "-", "0", "expect"};
+    expected.insert(expected.end(), kept.begin(), kept.end());
+    EXPECT_EQ(test::WriterProcess(expected).wait(), 0);
+
+    {
+      HistoryProvider other;  // another process saves meanwhile
+      other.add(historyRecord(5, "other"));
+      EXPECT_TRUE(other.flush());
+    }
+    kept.insert("other");
+    for (const auto& record : c.odd)
+      provider.deleteRecord(record.id());
+    EXPECT_TRUE(provider.flush());
+    std::set<std::string> held;
+    for (const auto& [id, record] : provider.recordsMap())
+      held.insert(id);
+    for (const auto& record : c.odd)
+      kept.erase(record.id());
+    EXPECT_EQ(held, kept);
+    EXPECT_EQ(idSetInFile(), kept);
+    // After a restart every record is found by the id it was saved under.
+    HistoryProvider restarted;
+    for (const auto& id : kept)
+      EXPECT_TRUE(restarted.recordsMap().contains(id)) << id;
+    EXPECT_EQ(restarted.recordsMap().size(), kept.size());
   }
 }
 

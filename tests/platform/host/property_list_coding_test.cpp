@@ -471,6 +471,91 @@ TEST(PropertyListCodingTest, EachElementIsEncodedOnItsOwn) {
   EXPECT_EQ(describePath(encoding->leftOut[0].second.codingPath), "Index 1.Index 1");
   EXPECT_EQ(PropertyListDecoder::decode<std::vector<std::vector<Date>>>(encoding->bytes).value(),
             (std::vector<std::vector<Date>>{lists[0], lists[2]}));
+
+  // At and just past what a reader takes of one element: its values (a
+  // dictionary counts itself, each key and each value) and its nesting (the
+  // list is one level more). What is written is read back.
+  const auto entries = [](size_t count) {
+    std::vector<PropertyListDictionary::Entry> entries;
+    for (size_t i = 0; i < count; ++i)
+      entries.emplace_back("k" + std::to_string(i), PropertyListValue(static_cast<int64_t>(i)));
+    return PropertyListValue(PropertyListDictionary::fromEntries(std::move(entries)));
+  };
+  const auto nested = [](size_t levels) {
+    PropertyListValue value(int64_t{1});
+    for (size_t i = 0; i < levels; ++i)
+      value = PropertyListValue(PropertyListArray{std::move(value)});
+    return value;
+  };
+  const size_t mostEntries = (property_list::kMaxElementValues - 1) / 2;
+  const struct {
+    const char* what;
+    PropertyListValue element;
+    std::string leftOutBecause;
+  } cases[] = {
+      {"most values", entries(mostEntries), ""},
+      {"one value more", entries(mostEntries + 1), "values, more than a property list reader"},
+      {"deepest", nested(property_list::kMaxDepth - 1), ""},
+      {"one level more", nested(property_list::kMaxDepth), "Nested deeper than"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<PropertyListValue> list{PropertyListValue("a"), c.element,
+                                              PropertyListValue("b")};
+    const auto each = PropertyListEncoder::encodeEach(list);
+    ASSERT_TRUE(each) << each.error().description();
+    auto expected = list;
+    if (c.leftOutBecause.empty()) {
+      EXPECT_TRUE(each->leftOut.empty());
+    } else {
+      ASSERT_EQ(each->leftOut.size(), 1u);
+      EXPECT_EQ(each->leftOut[0].first, 1u);
+      EXPECT_EQ(describePath(each->leftOut[0].second.codingPath), "Index 1");
+      EXPECT_NE(each->leftOut[0].second.debugDescription.find(c.leftOutBecause), std::string::npos)
+          << each->leftOut[0].second.debugDescription;
+      expected.erase(expected.begin() + 1);
+    }
+    const auto back = PropertyListDecoder::decode<std::vector<PropertyListValue>>(each->bytes);
+    ASSERT_TRUE(back) << back.error().description();
+    EXPECT_EQ(*back, expected);
+  }
+}
+
+// Repair never makes two keys of one dictionary one, whichever comes first:
+// the element is left out rather than lose a value.
+TEST(PropertyListCodingTest, KeysThatRepairWouldMergeLeaveTheirElementOut) {
+  using Map = std::map<std::string, std::string>;
+  const struct {
+    const char* what;
+    Map element;
+    std::string mergedKey;
+  } cases[] = {
+      {"two bad bytes", {{"a\xE9", "1"}, {"a\xE8", "2"}}, "a\uFFFD"},
+      {"a bad byte, then U+FFFD", {{"a\xE9", "1"}, {"a\uFFFD", "2"}}, "a\uFFFD"},
+      {"U+FFFD, then a bad byte", {{"a\uFFFD", "1"}, {"a\xFF", "2"}}, "a\uFFFD"},
+      {"apart after repair", {{"a\xE9", "1"}, {"b\xE9", "2"}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Map> list{{{"k", "before"}}, c.element, {{"k", "after"}}};
+    const auto each = PropertyListEncoder::encodeEach(list);
+    ASSERT_TRUE(each) << each.error().description();
+    const auto back = PropertyListDecoder::decode<std::vector<Map>>(each->bytes).value();
+    if (c.mergedKey.empty()) {
+      EXPECT_TRUE(each->leftOut.empty());
+      ASSERT_EQ(back.size(), 3u);
+      EXPECT_EQ(back[1], (Map{{"a\uFFFD", "1"}, {"b\uFFFD", "2"}}));
+      continue;
+    }
+    ASSERT_EQ(each->leftOut.size(), 1u);
+    EXPECT_EQ(each->leftOut[0].second.description(),
+              "invalidValue at Index 1." + c.mergedKey +
+                  ": Keys that differ only in bytes that are not UTF-8 would become one: a value "
+                  "would be lost.");
+    // Repairs of an element left out are not reported.
+    EXPECT_TRUE(each->repairedTexts.empty());
+    EXPECT_EQ(back, (std::vector<Map>{list[0], list[2]}));
+  }
 }
 
 TEST(PropertyListCodingTest, NumbersConvertOnlyWhenExact) {

@@ -1,5 +1,5 @@
-// Platform values: URLs, ISO 8601 texts, durations, coordinates, locations,
-// errors, locales through ICU, preferred languages, and the scripted
+// Platform values: URLs, ISO 8601 texts, dates at their ends, durations,
+// coordinates, locations, errors, locales through ICU, preferred languages, and the scripted
 // location manager.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <map>
 #include <unordered_set>
 
+#include "lumora/platform/host/date.hpp"
 #include "lumora/platform/host/date_components.hpp"
 #include "lumora/platform/host/duration_measurement.hpp"
 #include "lumora/platform/host/iso8601.hpp"
@@ -105,6 +106,55 @@ TEST(Iso8601Test, WritesUtcToTheSecondAndReadsOnlyThatForm) {
                           "2025-12-14T09:50:07+01:00", "2025-12-14 09:50:07Z", "2025-12-14",
                           "2025-12-14T09:50:07.5Z", "", "2025-1a-14T09:50:07Z"}) {
     EXPECT_FALSE(iso8601::parse(bad)) << bad;
+  }
+}
+
+// Every input gives a date: past what 64-bit microseconds hold, the nearest
+// end, NaN the earliest.
+TEST(DateTest, SecondsPastWhatADateHoldsStopAtItsEnds) {
+  const Date earliest = Date::earliest();
+  const Date latest = Date::latest();
+  const double nan = std::nan("");
+  const double infinity = HUGE_VAL;
+  const struct {
+    const char* what;
+    Date made;
+    Date expected;
+  } cases[] = {
+      {"1.5 s", Date::fromSecondsSinceReference(1.5),
+       Date::fromMicrosecondsSinceReference(1'500'000)},
+      {"1e13 s", Date::fromSecondsSinceReference(1e13), latest},
+      {"-1e13 s", Date::fromSecondsSinceReference(-1e13), earliest},
+      {"infinity", Date::fromSecondsSinceReference(infinity), latest},
+      {"-infinity", Date::fromSecondsSinceReference(-infinity), earliest},
+      {"NaN", Date::fromSecondsSinceReference(nan), earliest},
+      {"whole seconds in range, fraction past it", Date::fromSecondsSinceReference(9223372036854.9),
+       latest},
+      {"below, likewise", Date::fromSecondsSinceReference(-9223372036854.9), earliest},
+      {"just within", Date::fromSecondsSinceReference(9223372036854.5),
+       Date::fromMicrosecondsSinceReference(9'223'372'036'854'500'000)},
+      {"1970 seconds, most", Date::fromSecondsSince1970(INT64_MAX), latest},
+      {"1970 seconds, least", Date::fromSecondsSince1970(INT64_MIN), earliest},
+      {"1970 seconds, least a date holds",
+       Date::fromSecondsSince1970(INT64_MIN / 1'000'000 + Date::kReferenceSince1970),
+       Date::fromMicrosecondsSinceReference(INT64_MIN / 1'000'000 * 1'000'000)},
+      {"1970 seconds, past the least", Date::fromSecondsSince1970(INT64_MIN / 1'000'000), earliest},
+      {"1970 seconds, most a date holds",
+       Date::fromSecondsSince1970(INT64_MAX / 1'000'000 + Date::kReferenceSince1970),
+       Date::fromMicrosecondsSinceReference(INT64_MAX / 1'000'000 * 1'000'000)},
+      {"1970 seconds, one more",
+       Date::fromSecondsSince1970(INT64_MAX / 1'000'000 + Date::kReferenceSince1970 + 1), latest},
+      {"1970 itself", Date::fromSecondsSince1970(0),
+       Date::fromMicrosecondsSinceReference(-Date::kReferenceSince1970 * 1'000'000)},
+      {"a second past the latest", latest.addingSeconds(1), latest},
+      {"a second before the earliest", earliest.addingSeconds(-1), earliest},
+      {"1e300 s later", Date().addingSeconds(1e300), latest},
+      {"NaN s later", latest.addingSeconds(nan), earliest},
+      {"from the latest back to the earliest", latest.addingSeconds(-infinity), earliest},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.made, c.expected);
   }
 }
 
