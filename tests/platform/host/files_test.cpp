@@ -254,7 +254,9 @@ TEST(UserDefaultsTest, OtherProgramsFilesAreReadAndKeptAsTheyAre) {
     if (c.made == Made::BeforeOpening) test::writeFile(file, c.bytes);
     std::optional<UserDefaults> defaults;
     EXPECT_TRUE(logLinesOf([&] { defaults.emplace(file); }).empty());
-    if (c.made == Made::OverItsOwnFile) ASSERT_TRUE(defaults->set("count", 1));
+    if (c.made == Made::OverItsOwnFile) {
+      ASSERT_TRUE(defaults->set("count", 1));
+    }
     if (c.made != Made::BeforeOpening) test::writeFile(file, c.bytes);
     for (const auto& [key, value] : c.read)
       EXPECT_EQ(defaults->object(key), value) << key;
