@@ -6,25 +6,32 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "lumora/platform/common/private_folder.hpp"
+#include "lumora/platform/common/unique_fd.hpp"
 
 namespace lumora::host {
 namespace {
 
-common::Expected<void, PlatformError> failure(int errorNumber, const std::string& what,
-                                              const std::filesystem::path& path) {
+common::Unexpected<PlatformError> failure(int errorNumber, const std::string& what,
+                                          const std::filesystem::path& path) {
   return common::makeUnexpected(PlatformError::posix(errorNumber, what + " " + path.string()));
 }
 
-}  // namespace
+// A file holding `bytes`, flushed, under a temporary name beside `path`.
+struct Temporary {
+  common::UniqueFd fd;
+  std::string path;
+};
 
-common::Expected<void, PlatformError> writeFileAtomically(const std::filesystem::path& path,
+common::Expected<Temporary, PlatformError> writeTemporary(const std::filesystem::path& path,
                                                           std::span<const uint8_t> bytes,
                                                           mode_t mode) {
-  std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX"));
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return failure(errno, "Cannot create a temporary file for", path);
+  Temporary temporary{{}, path.parent_path() / ("." + path.filename().string() + ".XXXXXX")};
+  temporary.fd = common::UniqueFd(mkstemp(temporary.path.data()));
+  if (!temporary.fd) return failure(errno, "Cannot create a temporary file for", path);
+  const int fd = temporary.fd.get();
   int error = fchmod(fd, mode) == 0 ? 0 : errno;
   size_t written = 0;
   while (error == 0 && written < bytes.size()) {
@@ -36,18 +43,64 @@ common::Expected<void, PlatformError> writeFileAtomically(const std::filesystem:
       written += static_cast<size_t>(n);
   }
   if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
-    unlink(temporary.c_str());
+    unlink(temporary.path.c_str());
     return failure(error, "Cannot write", path);
   }
-  // The rename is durable once the folder is flushed too.
+  return temporary;
+}
+
+// The rename is durable once the folder is flushed too.
+void syncFolderOf(const std::filesystem::path& path) {
   if (const int folder = open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY); folder >= 0) {
     fsync(folder);
     close(folder);
   }
+}
+
+}  // namespace
+
+common::Expected<void, PlatformError> writeFileAtomically(const std::filesystem::path& path,
+                                                          std::span<const uint8_t> bytes,
+                                                          mode_t mode) {
+  auto temporary = writeTemporary(path, bytes, mode);
+  if (!temporary) return common::makeUnexpected(std::move(temporary).error());
+  int error = close(temporary->fd.release()) == 0 ? 0 : errno;
+  if (error == 0 && rename(temporary->path.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temporary->path.c_str());
+    return failure(error, "Cannot write", path);
+  }
+  syncFolderOf(path);
   return {};
+}
+
+common::Expected<FileIdentity, PlatformError> replaceFileIfUnchanged(
+    const std::filesystem::path& path, std::span<const uint8_t> bytes, mode_t mode,
+    const std::optional<FileIdentity>& expected) {
+  auto temporary = writeTemporary(path, bytes, mode);
+  if (!temporary) return common::makeUnexpected(std::move(temporary).error());
+  const auto found = fileIdentity(path);
+  int error = 0;
+  bool renamed = false;
+  if (!found) {
+    // A link never replaces what appeared under the name meanwhile.
+    if (link(temporary->path.c_str(), path.c_str()) != 0) error = errno;
+  } else if (found != expected) {
+    error = EEXIST;
+  } else if (rename(temporary->path.c_str(), path.c_str()) == 0) {
+    renamed = true;
+  } else {
+    error = errno;
+  }
+  if (!renamed) unlink(temporary->path.c_str());
+  if (error == EEXIST) return failure(error, "Not replaced, another file is in place at", path);
+  if (error != 0) return failure(error, "Cannot write", path);
+  syncFolderOf(path);
+  // Looked at through the descriptor: the name may lead elsewhere already.
+  const auto written = fileIdentity(temporary->fd.get());
+  if (!written) return failure(errno, "Cannot look at", path);
+  return *written;
 }
 
 common::Expected<void, PlatformError> createPrivateFolder(const std::filesystem::path& path) {

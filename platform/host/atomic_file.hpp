@@ -5,16 +5,27 @@
 #include <sys/types.h>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 
 #include "lumora/platform/common/expected.hpp"
 #include "lumora/platform/host/platform_error.hpp"
+#include "lumora/platform/host/regular_file.hpp"
 
 namespace lumora::host {
 
 common::Expected<void, PlatformError> writeFileAtomically(const std::filesystem::path& path,
                                                           std::span<const uint8_t> bytes,
                                                           mode_t mode);
+
+// As writeFileAtomically, but only over what `path` held when it was last
+// seen: nothing, or the very file `expected` names, unchanged. Anything else
+// found there when the new file is ready stays in place (an EEXIST error);
+// what a writer puts there in the instant between that look and the rename
+// is replaced. Gives which file was written.
+common::Expected<FileIdentity, PlatformError> replaceFileIfUnchanged(
+    const std::filesystem::path& path, std::span<const uint8_t> bytes, mode_t mode,
+    const std::optional<FileIdentity>& expected);
 
 // Creates the folder and its missing parents, each readable by the user alone
 // (0700, as the XDG rules ask); folders that exist keep their mode.

@@ -371,9 +371,11 @@ class Builder {
       case kSimple:
         return PropertyListValue(object.count == 0x9);
       case kInteger: {
-        // Of sixteen bytes, the low eight.
+        // Of sixteen bytes, the low eight: an unsigned number when the high
+        // eight are zero, as other writers store those above INT64_MAX.
         const size_t skipped = object.count > 8 ? object.count - 8 : 0;
         const uint64_t bits = readBigEndian(object.at + skipped, object.count - skipped);
+        if (skipped > 0 && readBigEndian(object.at, skipped) == 0) return PropertyListValue(bits);
         return PropertyListValue(static_cast<int64_t>(bits));
       }
       case kReal:

@@ -282,6 +282,8 @@ class Writer {
         return addScalar(Kind::Boolean, *value.get<bool>() ? 1 : 0);
       case Kind::Integer:
         return addScalar(Kind::Integer, static_cast<uint64_t>(*value.get<int64_t>()));
+      case Kind::UnsignedInteger:
+        return addScalar(Kind::UnsignedInteger, *value.get<uint64_t>());
       case Kind::Real:
         return addScalar(Kind::Real, std::bit_cast<uint64_t>(*value.get<double>()));
       case Kind::Date:
@@ -361,6 +363,7 @@ class Writer {
       objects_.push_back(scalar);
       objectBytes_ += kind == Kind::Boolean                  ? 1
                       : kind == Kind::Real && asSingle(bits) ? 5
+                      : kind == Kind::UnsignedInteger        ? 17
                       : kind != Kind::Integer || static_cast<int64_t>(bits) < 0
                           ? 9
                           : 1 + integerWidthFor(bits);
@@ -418,6 +421,12 @@ class Writer {
         break;
       case Kind::Integer:
         putInteger(object.bits);
+        break;
+      case Kind::UnsignedInteger:
+        // Sixteen bytes, the high eight zero, as other writers store these.
+        *at_++ = 0x14;
+        at_ = std::fill_n(at_, 8, 0);
+        putBigEndian(object.bits, 8);
         break;
       case Kind::Real:
         if (const auto single = asSingle(object.bits)) {

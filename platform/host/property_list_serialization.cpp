@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace lumora::host::property_list {
 namespace {
@@ -25,22 +26,35 @@ DecodingError corrupted(std::string message) {
   return {DecodingError::Kind::DataCorrupted, {}, std::move(message)};
 }
 
-// libplist hands dates out truncated to whole microseconds, losing the sign
-// of dates just before 2001; the binary form of the node alone holds the
-// exact number of seconds as a big-endian double after the object marker.
-std::optional<double> exactDateSeconds(plist_t node) {
+// The binary form of the node alone, from its object marker on: it keeps
+// what libplist's getters lose.
+std::string binaryObjectOf(plist_t node) {
   char* bytes = nullptr;
   uint32_t length = 0;
   plist_to_bin(node, &bytes, &length);
   std::unique_ptr<char, void (*)(char*)> owned(bytes, plist_to_bin_free);
   constexpr size_t kObjectAt = 8;  // after "bplist00"
-  if (!bytes || length < kObjectAt + 9 || static_cast<uint8_t>(bytes[kObjectAt]) != 0x33) {
-    return std::nullopt;
-  }
+  if (!bytes || length < kObjectAt) return {};
+  return std::string(bytes + kObjectAt, length - kObjectAt);
+}
+
+// libplist hands dates out truncated to whole microseconds, losing the sign
+// of dates just before 2001; the binary form holds the exact number of
+// seconds as a big-endian double after the object marker.
+std::optional<double> exactDateSeconds(plist_t node) {
+  const std::string object = binaryObjectOf(node);
+  if (object.size() < 9 || static_cast<uint8_t>(object[0]) != 0x33) return std::nullopt;
   uint64_t bits = 0;
   for (size_t i = 0; i < 8; ++i)
-    bits = bits << 8 | static_cast<uint8_t>(bytes[kObjectAt + 1 + i]);
+    bits = bits << 8 | static_cast<uint8_t>(object[1 + i]);
   return std::bit_cast<double>(bits);
+}
+
+// libplist holds a number above INT64_MAX and a negative one alike; it
+// writes only the former as a sixteen-byte integer.
+bool isUnsignedAboveSigned(plist_t node) {
+  const std::string object = binaryObjectOf(node);
+  return !object.empty() && static_cast<uint8_t>(object[0]) == 0x14;
 }
 
 // XML lists: libplist's tree into a value tree.
@@ -69,6 +83,8 @@ class Reader {
       case PLIST_UINT: {
         uint64_t number = 0;
         plist_get_uint_val(node, &number);
+        if (number > uint64_t{INT64_MAX} && isUnsignedAboveSigned(node))
+          return PropertyListValue(number);
         return PropertyListValue(static_cast<int64_t>(number));
       }
       case PLIST_REAL: {

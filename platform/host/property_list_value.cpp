@@ -82,6 +82,7 @@ std::string_view describeKind(PropertyListValue::Kind kind) {
     case PropertyListValue::Kind::Boolean:
       return "a boolean";
     case PropertyListValue::Kind::Integer:
+    case PropertyListValue::Kind::UnsignedInteger:
     case PropertyListValue::Kind::Real:
       return "a number";
     case PropertyListValue::Kind::String:

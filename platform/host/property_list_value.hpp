@@ -44,13 +44,29 @@ class PropertyListDictionary {
 
 class PropertyListValue {
  public:
-  enum class Kind { Boolean, Integer, Real, String, Date, Data, Array, Dictionary };
+  // UnsignedInteger holds only numbers above INT64_MAX, as other writers
+  // store unsigned numbers; every other integer is an Integer.
+  enum class Kind {
+    Boolean,
+    Integer,
+    Real,
+    String,
+    Date,
+    Data,
+    Array,
+    Dictionary,
+    UnsignedInteger
+  };
 
   // An empty dictionary.
   PropertyListValue() : storage_(PropertyListDictionary{}) {}
   PropertyListValue(bool value) : storage_(value) {}
   PropertyListValue(int value) : storage_(int64_t{value}) {}
   PropertyListValue(int64_t value) : storage_(value) {}
+  // An Integer when it fits one.
+  PropertyListValue(uint64_t value)
+      : storage_(value > uint64_t{INT64_MAX} ? Storage(value)
+                                             : Storage(static_cast<int64_t>(value))) {}
   PropertyListValue(double value) : storage_(value) {}
   PropertyListValue(std::string value) : storage_(std::move(value)) {}
   PropertyListValue(const char* value) : storage_(std::string(value)) {}
@@ -61,7 +77,8 @@ class PropertyListValue {
 
   Kind kind() const { return static_cast<Kind>(storage_.index()); }
   // The value when it is of kind T (bool, int64_t, double, std::string,
-  // Date, PropertyListData, PropertyListArray, PropertyListDictionary).
+  // Date, PropertyListData, PropertyListArray, PropertyListDictionary,
+  // uint64_t).
   template <typename T>
   const T* get() const {
     return std::get_if<T>(&storage_);
@@ -74,9 +91,9 @@ class PropertyListValue {
   bool operator==(const PropertyListValue& other) const { return storage_ == other.storage_; }
 
  private:
-  std::variant<bool, int64_t, double, std::string, Date, PropertyListData, PropertyListArray,
-               PropertyListDictionary>
-      storage_;
+  using Storage = std::variant<bool, int64_t, double, std::string, Date, PropertyListData,
+                               PropertyListArray, PropertyListDictionary, uint64_t>;
+  Storage storage_;
 };
 
 // "a number", "a string", ...: how errors name what they found.

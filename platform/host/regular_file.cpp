@@ -55,6 +55,12 @@ std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path) {
   return identityOf(info);
 }
 
+std::optional<FileIdentity> fileIdentity(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return identityOf(info);
+}
+
 common::Expected<RegularFileContents, PlatformError> readRegularFile(
     const std::filesystem::path& path, size_t limit) {
   // Looked at before opening, so that a FIFO never sees a reader; checked

@@ -29,6 +29,8 @@ struct FileIdentity {
 // The entry under `path` itself (a link is not followed); nothing when the
 // name holds nothing.
 std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path);
+// The file `fd` has open.
+std::optional<FileIdentity> fileIdentity(int fd);
 
 // The whole content of the regular file `path`, at most `limit` bytes, and
 // which file was read; an error for anything else (missing, a link, a FIFO,

@@ -1,6 +1,7 @@
 #include "lumora/platform/host/user_defaults.hpp"
 
 #include <cerrno>
+#include <string>
 
 #include "lumora/platform/common/log.hpp"
 #include "lumora/platform/common/mutex.hpp"
@@ -45,34 +46,46 @@ void UserDefaults::load() {
   const auto* dictionary = tree->get<PropertyListDictionary>();
   if (!dictionary) return ignoreFile("it holds no dictionary");
   values_ = *dictionary;
-  // Another writer's XML list is read, but never replaced by ours.
-  ownsFile_ = property_list::hasBinaryHeader(contents->bytes);
+  // Ours when our writer makes the very same bytes of what it holds: then
+  // writing it again loses nothing. Another writer's list, XML or binary,
+  // is laid out otherwise.
+  const auto rewritten = property_list::writeBinary(*tree);
+  if (rewritten && *rewritten == contents->bytes) ownFile_ = contents->identity;
 }
 
 void UserDefaults::ignoreFile(const std::string& why) {
-  ownsFile_ = false;
   common::Log::error("User defaults in " + file_.string() +
                      " are ignored and left as they are: " + why);
 }
 
-bool UserDefaults::save() const {
+bool UserDefaults::save() {
   if (file_.empty()) return true;
-  if (!ownsFile_) {
-    common::Log::error("User defaults not saved: " + file_.string() +
-                       " was not written by this library and is left as it is");
-    return false;
-  }
   auto bytes = property_list::writeBinary(PropertyListValue(values_));
   if (!bytes) {
     common::Log::error("User defaults cannot be encoded: " + bytes.error().description());
     return false;
   }
-  auto written = createPrivateFolder(file_.parent_path());
-  if (written) written = writeFileAtomically(file_, *bytes, 0600);
+  // Else the next start would ignore the file.
+  if (bytes->size() > kMaxBytes) {
+    common::Log::error("User defaults not saved: they would take more than " +
+                       std::to_string(kMaxBytes) + " bytes, which are not read back");
+    return false;
+  }
+  if (auto folder = createPrivateFolder(file_.parent_path()); !folder) {
+    common::Log::error("User defaults cannot be saved: " + folder.error().description());
+    return false;
+  }
+  auto written = replaceFileIfUnchanged(file_, *bytes, 0600, ownFile_);
+  if (!written && written.error().code == EEXIST) {
+    common::Log::error("User defaults not saved: " + file_.string() +
+                       " was not written by this library, or changed since, and is left as it is");
+    return false;
+  }
   if (!written) {
     common::Log::error("User defaults cannot be saved: " + written.error().description());
     return false;
   }
+  ownFile_ = *written;
   return true;
 }
 

@@ -1,8 +1,11 @@
 // User defaults: small typed settings of the application that outlive the
 // process, kept as one binary property list at
 // $XDG_CONFIG_HOME/<app-id>/defaults.plist (mode 0600, written atomically).
-// A file it did not write is read (binary or XML) but never replaced, moved
-// or removed. Safe to use from any thread.
+// It replaces only a file it wrote itself, one that holds exactly what its
+// writer makes of the values read (so each is written back unchanged), and
+// only while nobody changed it since; that is checked at each write. Any
+// other file is read (binary or XML) but never replaced, moved or removed.
+// Safe to use from any thread.
 #pragma once
 
 #include <filesystem>
@@ -14,19 +17,22 @@
 #include "lumora/platform/common/mutex.hpp"
 #include "lumora/platform/host/property_list_serialization.hpp"
 #include "lumora/platform/host/property_list_value.hpp"
+#include "lumora/platform/host/regular_file.hpp"
 
 namespace lumora::host {
 
 class UserDefaults {
  public:
   static constexpr const char* kFileName = "defaults.plist";
-  // The most of a settings file that is read.
-  static constexpr size_t kMaxBytes = property_list::kMaxInputBytes;
+  // The most of a settings file that is read: settings take a few
+  // kilobytes, and reading an XML list costs many times its size.
+  static constexpr size_t kMaxBytes = size_t{1} << 20;
 
   // Defaults kept in `file`; its folder is created (0700) at the first write.
   // What is no regular file within kMaxBytes holding a dictionary (a FIFO,
   // a device, a folder, a link, something else) is logged once and left in
-  // place: the defaults start empty and are kept in memory only.
+  // place: the defaults start empty and are kept in memory only while it
+  // is there.
   explicit UserDefaults(std::filesystem::path file);
 
   // The process's defaults, in the current application's config folder; in
@@ -43,7 +49,8 @@ class UserDefaults {
   std::optional<bool> boolean(std::string_view key) const;
 
   // Writes the whole file at once; false (and a log line) when it fails or
-  // the file in place is not this store's, while the value stays set in memory.
+  // the file in place is not this store's or changed since, while the value
+  // stays set in memory.
   bool set(std::string_view key, PropertyListValue value);
   bool remove(std::string_view key);
 
@@ -53,13 +60,14 @@ class UserDefaults {
   UserDefaults() = default;
   void load() LUMORA_REQUIRES(mutex_);
   void ignoreFile(const std::string& why) LUMORA_REQUIRES(mutex_);
-  bool save() const LUMORA_REQUIRES(mutex_);
+  bool save() LUMORA_REQUIRES(mutex_);
 
   mutable common::Mutex mutex_;
   std::filesystem::path file_;
   PropertyListDictionary values_ LUMORA_GUARDED_BY(mutex_);
-  // Whether a save may replace the file: none was there, or one this store wrote.
-  bool ownsFile_ LUMORA_GUARDED_BY(mutex_) = true;
+  // The file a save may replace, as this store last read or wrote it; a
+  // save over nothing only creates the file.
+  std::optional<FileIdentity> ownFile_ LUMORA_GUARDED_BY(mutex_);
 };
 
 }  // namespace lumora::host

@@ -4,10 +4,25 @@
 #include "lumora/platform/common/bindings/tile_store.hpp"
 
 namespace lumora::common::bindings {
+namespace {
+
+// A load refused at once: nothing to stop.
+struct RefusedLoad final : Cancelable {
+  void cancel() override {}
+};
+
+}  // namespace
 
 std::shared_ptr<Cancelable> TileStore::loadTileRegion(std::string id, TileRegionLoadOptions options,
                                                       ProgressCallback progress,
                                                       RegionCallback finished) {
+  // A store of no folder could keep nothing: nothing is fetched either.
+  if (root_.empty()) {
+    enqueueWrite([self = shared_from_this(), id = std::move(id), finished = std::move(finished)] {
+      self->finishWrite(id, makeUnexpected(self->stageRegion().error()), finished);
+    });
+    return std::make_shared<RefusedLoad>();
+  }
   // The tiles go straight to a scratch folder of the store, which then goes
   // in whole; a failed or canceled load leaves nothing behind.
   auto staged = std::make_shared<std::unique_ptr<StagedRegion>>();

@@ -58,6 +58,12 @@ TileRegionError internalRegionError(std::string message) {
   return {TileRegionErrorType::Other, std::move(message)};
 }
 
+TileRegionError noFolder() {
+  return {TileRegionErrorType::Other,
+          "The default tile store has no folder: neither an absolute XDG_DATA_HOME nor HOME is "
+          "set; give the tile store a folder of its own"};
+}
+
 void post(Task task) {
   Scheduler::GetThreadPool()->schedule(std::move(task));
 }
@@ -165,11 +171,6 @@ Expected<std::vector<fs::directory_entry>, TileStoreError> folderEntries(const f
   return entries;
 }
 
-fs::path defaultRoot() {
-  const auto dataHome = xdgBaseFolder("XDG_DATA_HOME", ".local/share");
-  return (dataHome ? *dataHome : fs::path()) / "lumora" / "tile-store";
-}
-
 fs::path normalFolder(const fs::path& root) {
   std::error_code error;
   fs::path path = fs::absolute(root, error);
@@ -182,7 +183,11 @@ fs::path normalFolder(const fs::path& root) {
 }  // namespace
 
 std::shared_ptr<TileStore> TileStore::create() {
-  return createForPath(defaultRoot());
+  const auto dataHome = xdgBaseFolder("XDG_DATA_HOME", ".local/share");
+  // Never a folder under the current one, where a service started without
+  // HOME would put its tiles.
+  if (!dataHome) return std::shared_ptr<TileStore>(new TileStore({}));
+  return createForPath(*dataHome / "lumora" / "tile-store");
 }
 
 std::shared_ptr<TileStore> TileStore::createForPath(const fs::path& root) {
@@ -254,6 +259,7 @@ StagedRegion::~StagedRegion() {
 }
 
 Expected<std::unique_ptr<StagedRegion>, TileRegionError> TileStore::stageRegion() {
+  if (root_.empty()) return makeUnexpected(noFolder());
   if (const std::error_code error = createPrivateFolders(root_)) {
     return makeUnexpected(TileRegionError{
         TileRegionErrorType::Other, "Cannot create the tile store folder: " + error.message()});
@@ -368,7 +374,7 @@ Expected<TileRegion, TileRegionError> TileStore::deleteRegion(const std::string&
   fs::path removed;
   {
     WriterLock lock(contentMutex_);
-    if (!fitsFileName(folder.filename().string()) || !isRealFolder(folder)) {
+    if (root_.empty() || !fitsFileName(folder.filename().string()) || !isRealFolder(folder)) {
       return makeUnexpected(
           TileRegionError{TileRegionErrorType::DoesNotExist, "The tile region does not exist"});
     }
@@ -393,7 +399,7 @@ Expected<std::vector<std::pair<std::string, fs::path>>, TileStoreError> TileStor
     const {
   std::vector<std::pair<std::string, fs::path>> folders;
   std::error_code error;
-  if (!fs::exists(root_, error)) return folders;
+  if (root_.empty() || !fs::exists(root_, error)) return folders;
   auto entries = folderEntries(root_);
   if (!entries) return makeUnexpected(std::move(entries).error());
   for (const auto& entry : *entries) {
@@ -432,8 +438,8 @@ void TileStore::getGroupTiles(const TileStoreGroupIdentifier& group, GroupTilesC
           const std::string folderName = regionFolderName(group.id);
           const fs::path folder = self->root_ / folderName;
           ReaderLock lock(self->contentMutex_);
-          if (group.type != TileStoreGroupType::Region || !fitsFileName(folderName) ||
-              !isRealFolder(folder)) {
+          if (group.type != TileStoreGroupType::Region || self->root_.empty() ||
+              !fitsFileName(folderName) || !isRealFolder(folder)) {
             return makeUnexpected(
                 TileStoreError{TileStoreErrorType::NotFound, "The tile region does not exist"});
           }

@@ -65,7 +65,9 @@ class TileStore final : public common::TileStore, public std::enable_shared_from
   using RegionCallback = std::function<void(Expected<TileRegion, TileRegionError>)>;
   using ProgressCallback = std::function<void(const TileRegionLoadProgress&)>;
 
-  // The store in the user's data folder.
+  // The store in the user's data folder. Where there is none (neither an
+  // absolute XDG_DATA_HOME nor HOME), a store of no folder: it holds no
+  // region and every load or put into it fails with an error saying so.
   static std::shared_ptr<TileStore> create();
   // The store kept in `root`, which is made on the first write. While a store
   // of a folder lives, asking for that folder again gives the same store.

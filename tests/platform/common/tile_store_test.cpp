@@ -304,6 +304,75 @@ TEST(DefaultTileStore, LivesInTheUserDataFolder) {
   EXPECT_FALSE(fs::exists(store->root()));  // made on the first write only
 }
 
+// With neither an absolute XDG_DATA_HOME nor HOME there is no data folder:
+// the default store makes, lists and removes nothing in the current folder,
+// and a put or load into it fails saying why.
+TEST(DefaultTileStore, WithoutADataFolderKeepsNothingInTheCurrentOne) {
+  TempFolder temp;
+  // A region folder in the current folder that the store must not take for its own.
+  const fs::path strayRegion = temp.path() / regionFolderName("alps");
+  fs::create_directory(strayRegion);
+  std::ofstream(strayRegion / tileFileName(kSearch, {6, 1, 2})) << "stray";
+  // The current folder, for as long as this lives.
+  struct CurrentFolder {
+    explicit CurrentFolder(const fs::path& folder) { fs::current_path(folder); }
+    ~CurrentFolder() { fs::current_path(previous); }
+    const fs::path previous = fs::current_path();
+  };
+  const auto saved = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const auto dataHome = saved("XDG_DATA_HOME");
+  const auto home = saved("HOME");
+  const auto restore = [](const char* name, const std::optional<std::string>& value) {
+    value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+  };
+
+  const struct {
+    const char* what;
+    std::optional<std::string> dataHome;
+    std::optional<std::string> home;
+  } cases[] = {
+      {"neither set", std::nullopt, std::nullopt},
+      {"relative values", "share", "home"},
+      {"empty values", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CurrentFolder inTemp(temp.path());
+    restore("XDG_DATA_HOME", c.dataHome);
+    restore("HOME", c.home);
+    const auto store = TileStore::create();
+    restore("XDG_DATA_HOME", dataHome);
+    restore("HOME", home);
+
+    const auto put = bindings::put(*store, "alps", oneTile("bytes"));
+    ASSERT_FALSE(put);
+    EXPECT_NE(put.error().message.find("no folder"), std::string::npos) << put.error().message;
+    Answer<RegionResult> loaded;
+    TileRegionLoadOptions options;
+    options.source = "https://127.0.0.1:1/never-asked";
+    store->loadTileRegion("alps", options, {}, loaded.callback());
+    const auto load = loaded.get();
+    ASSERT_FALSE(load);
+    EXPECT_EQ(load.error().message, put.error().message);
+
+    EXPECT_EQ(regionIds(*store), std::vector<std::string>{});
+    const auto tiles = groupTiles(*store, "alps");
+    ASSERT_FALSE(tiles);
+    EXPECT_EQ(tiles.error().type, TileStoreErrorType::NotFound);
+    const auto tile = bindings::load(*store, kSearch, {6, 1, 2});
+    ASSERT_FALSE(tile);
+    EXPECT_EQ(tile.error().type, TileStoreErrorType::NotFound);
+    const auto removed = remove(*store, "alps");
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error().type, TileRegionErrorType::DoesNotExist);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(strayRegion), fs::directory_iterator()), 1);
+}
+
 // Records what the store tells, and lets a test act from inside a notification.
 class RecordingObserver : public TileStoreObserver {
  public:

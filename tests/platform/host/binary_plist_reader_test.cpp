@@ -38,6 +38,14 @@ std::optional<PropertyListValue> fromLibplist(plist_t node) {
     case PLIST_UINT: {
       uint64_t number = 0;
       plist_get_uint_val(node, &number);
+      // Only a number libplist read from sixteen bytes is unsigned; it
+      // writes those back as sixteen bytes.
+      char* bytes = nullptr;
+      uint32_t length = 0;
+      plist_to_bin(node, &bytes, &length);
+      const bool sixteen = length > 8 && static_cast<uint8_t>(bytes[8]) == 0x14;
+      plist_to_bin_free(bytes);
+      if (sixteen) return PropertyListValue(number);
       return PropertyListValue(static_cast<int64_t>(number));
     }
     case PLIST_REAL: {

@@ -28,6 +28,8 @@ plist_t toLibplist(const PropertyListValue& value) {
       return plist_new_bool(*value.get<bool>());
     case Kind::Integer:
       return plist_new_uint(static_cast<uint64_t>(*value.get<int64_t>()));
+    case Kind::UnsignedInteger:  // libplist writes these as negative numbers
+      break;
     case Kind::Real:
       return plist_new_real(*value.get<double>());
     case Kind::String:
@@ -217,6 +219,50 @@ TEST(BinaryPlistWriterTest, RealsTakeFourBytesWhenTheyHoldThemExactly) {
     EXPECT_EQ(std::bit_cast<uint64_t>(*(*back->get<PropertyListArray>())[0].get<double>()),
               std::bit_cast<uint64_t>(c.value));
     EXPECT_EQ(plistlibReads(folder, bytes), plistlibReads(folder, writtenByLibplist(tree)));
+  }
+}
+
+// Integers at the edges of the signed range as plistlib and XML lists hold
+// them read to the same value, and are written as other writers write them:
+// above INT64_MAX in sixteen bytes, the high eight zero; else in eight.
+TEST(BinaryPlistWriterTest, IntegersAboveTheSignedRangeKeepTheirValue) {
+  TempFolder folder;
+  const struct {
+    const char* text;
+    PropertyListValue value;
+    uint8_t marker;
+  } cases[] = {
+      {"-1", PropertyListValue(int64_t{-1}), 0x13},
+      {"9223372036854775807", PropertyListValue(std::numeric_limits<int64_t>::max()), 0x13},
+      {"9223372036854775808", PropertyListValue(uint64_t{1} << 63), 0x14},
+      {"18446744073709551615", PropertyListValue(std::numeric_limits<uint64_t>::max()), 0x14},
+  };
+  std::string tagged;
+  PropertyListArray values;
+  for (const auto& c : cases) {
+    tagged += std::string(tagged.empty() ? "" : ", ") + R"({"int": )" + c.text + "}";
+    values.push_back(c.value);
+  }
+  tagged = R"({"array": [)" + tagged + "]}";
+  const auto fromPlistlib = folder.path() / "plistlib.bplist";
+  test::oracleWrite({{fromPlistlib, tagged}});
+  const auto theirs = property_list::readBinary(test::readFile(fromPlistlib));
+  ASSERT_TRUE(theirs) << theirs.error().description();
+  EXPECT_EQ(*theirs, PropertyListValue(values));
+  EXPECT_EQ(plistlibReads(folder, *property_list::writeBinary(PropertyListValue(values))), tagged);
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string xml =
+        std::string("<plist version=\"1.0\"><integer>") + c.text + "</integer></plist>";
+    const auto fromXml =
+        property_list::read(std::span(reinterpret_cast<const uint8_t*>(xml.data()), xml.size()));
+    ASSERT_TRUE(fromXml) << fromXml.error().description();
+    EXPECT_EQ(*fromXml, c.value);
+    const PropertyListValue tree(PropertyListArray{c.value});
+    const auto bytes = *property_list::writeBinary(tree);
+    EXPECT_EQ(bytes[8], c.marker);  // the header, then the number
+    EXPECT_EQ(*property_list::readBinary(bytes), tree);
   }
 }
 

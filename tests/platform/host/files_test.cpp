@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -93,6 +94,7 @@ TEST(UserDefaultsTest, TypedKeysPersistInAPrivateFileThatPlistlibReads) {
     EXPECT_TRUE(defaults.set("count", int64_t{3}));
     EXPECT_TRUE(defaults.set("ratio", 0.5));
     EXPECT_TRUE(defaults.set("enabled", true));
+    EXPECT_TRUE(defaults.set("largest", std::numeric_limits<uint64_t>::max()));
     EXPECT_TRUE(defaults.set("gone", "soon"));
     EXPECT_TRUE(defaults.remove("gone"));
   }
@@ -102,7 +104,8 @@ TEST(UserDefaultsTest, TypedKeysPersistInAPrivateFileThatPlistlibReads) {
   EXPECT_EQ(entriesIn(file.parent_path()), 1u);  // no temporary files left
   EXPECT_EQ(test::oracleDump(file),
             R"({"dict": {"LumoraAPIBaseURL": {"string": "https://127.0.0.1:8443"}, )"
-            R"("count": {"int": 3}, "enabled": {"bool": true}, "ratio": {"real": 0.5}}})");
+            R"("count": {"int": 3}, "enabled": {"bool": true}, )"
+            R"("largest": {"int": 18446744073709551615}, "ratio": {"real": 0.5}}})");
 
   UserDefaults reopened(file);
   EXPECT_EQ(reopened.string("LumoraAPIBaseURL"), "https://127.0.0.1:8443");
@@ -110,6 +113,7 @@ TEST(UserDefaultsTest, TypedKeysPersistInAPrivateFileThatPlistlibReads) {
   EXPECT_EQ(reopened.real("count"), 3.0);
   EXPECT_EQ(reopened.real("ratio"), 0.5);
   EXPECT_EQ(reopened.boolean("enabled"), true);
+  EXPECT_EQ(reopened.object("largest"), std::numeric_limits<uint64_t>::max());
   // A value of another kind reads as missing.
   EXPECT_EQ(reopened.string("count"), std::nullopt);
   EXPECT_EQ(reopened.integer("enabled"), std::nullopt);
@@ -164,6 +168,12 @@ TEST(UserDefaultsTest, FilesItCannotUseAreLeftInPlaceWithOneLogLine) {
          fs::resize_file(file, UserDefaults::kMaxBytes + 1);
        },
        "Larger than"},
+      {"XML list over 1 MiB",
+       [](const fs::path& file) {
+         test::writeFile(file, R"(<plist version="1.0"><dict><key>notes</key><string>)" +
+                                   std::string(size_t{1} << 20, 'n') + "</string></dict></plist>");
+       },
+       "Larger than"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,21 +207,65 @@ TEST(UserDefaultsTest, FilesItCannotUseAreLeftInPlaceWithOneLogLine) {
   }
 }
 
-// An XML list another writer made is read like a binary one and never
-// replaced; a missing file is no news.
-TEST(UserDefaultsTest, AnXmlFileIsReadAndKeptAsItIs) {
+// Lists of other writers are read, XML and binary alike, and never
+// replaced: one that was there when the store opened, one another program
+// put there afterwards, or one it put over the store's own file, even when
+// laid out as the store lays out its own. A missing file is no news.
+TEST(UserDefaultsTest, OtherProgramsFilesAreReadAndKeptAsTheyAre) {
   TempFolder folder;
-  const auto file = folder.path() / UserDefaults::kFileName;
+  const auto plistlibFile = folder.path() / "plistlib.bplist";
+  test::oracleWrite({{plistlibFile, R"({"dict": {"count": {"int": 3}, )"
+                                    R"("largest": {"int": 18446744073709551615}}})"}});
   const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict><key>LumoraAPIBaseURL</key><string>https://127.0.0.1:8443</string>
 <key>count</key><integer>3</integer></dict></plist>)";
-  test::writeFile(file, xml);
-  std::optional<UserDefaults> defaults;
-  EXPECT_TRUE(logLinesOf([&] { defaults.emplace(file); }).empty());
-  EXPECT_EQ(defaults->string("LumoraAPIBaseURL"), "https://127.0.0.1:8443");
-  EXPECT_EQ(defaults->integer("count"), 3);
-  EXPECT_EQ(logLinesOf([&] { EXPECT_FALSE(defaults->set("count", int64_t{4})); }).size(), 1u);
-  EXPECT_EQ(test::readFile(file), std::vector<uint8_t>(xml.begin(), xml.end()));
+  PropertyListDictionary laidOutAsOurs;
+  laidOutAsOurs.set("count", 3);
+  laidOutAsOurs.set("other", "kept");
+
+  enum class Made { BeforeOpening, AfterOpening, OverItsOwnFile };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    Made made;
+    std::vector<std::pair<const char*, PropertyListValue>> read;
+  } cases[] = {
+      {"XML",
+       {xml.begin(), xml.end()},
+       Made::BeforeOpening,
+       {{"LumoraAPIBaseURL", "https://127.0.0.1:8443"}, {"count", 3}}},
+      {"plistlib, unsigned",
+       test::readFile(plistlibFile),
+       Made::BeforeOpening,
+       {{"count", 3}, {"largest", std::numeric_limits<uint64_t>::max()}}},
+      {"made after the store opened",
+       *property_list::writeBinary(laidOutAsOurs),
+       Made::AfterOpening,
+       {}},
+      {"put over the store's own file",
+       *property_list::writeBinary(laidOutAsOurs),
+       Made::OverItsOwnFile,
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder config;
+    const auto file = config.path() / UserDefaults::kFileName;
+    if (c.made == Made::BeforeOpening) test::writeFile(file, c.bytes);
+    std::optional<UserDefaults> defaults;
+    EXPECT_TRUE(logLinesOf([&] { defaults.emplace(file); }).empty());
+    if (c.made == Made::OverItsOwnFile) {
+      ASSERT_TRUE(defaults->set("count", 1));
+    }
+    if (c.made != Made::BeforeOpening) test::writeFile(file, c.bytes);
+    for (const auto& [key, value] : c.read)
+      EXPECT_EQ(defaults->object(key), value) << key;
+
+    EXPECT_EQ(logLinesOf([&] { EXPECT_FALSE(defaults->set("count", 4)); }).size(), 1u);
+    EXPECT_EQ(defaults->integer("count"), 4);
+    EXPECT_EQ(test::readFile(file), c.bytes);
+    EXPECT_EQ(entriesIn(config.path()), 1u);
+  }
 
   EXPECT_TRUE(logLinesOf([&] { UserDefaults(folder.path() / "missing.plist"); }).empty());
 }
@@ -220,13 +274,34 @@ TEST(UserDefaultsTest, AFailedWriteKeepsTheValueInMemoryAndLeavesNoTemporaryFile
   TempFolder folder;
   const auto file = folder.path() / UserDefaults::kFileName;
   UserDefaults defaults(file);
-  // A non-empty folder where the file should go: the final rename fails.
+  // A folder where the file should go, put there after the store opened.
   fs::create_directories(file / "blocker");
   common::Log::setSink([](common::LoggingLevel, const std::string&, const std::string&) {});
   EXPECT_FALSE(defaults.set("k", "v"));
   common::Log::setSink({});
   EXPECT_EQ(defaults.string("k"), "v");
   EXPECT_EQ(entriesIn(folder.path()), 1u);
+}
+
+// What is read bounds what is written, so that the next start never
+// ignores the file: a list right at the cap is written and read, one byte
+// more is kept in memory only.
+TEST(UserDefaultsTest, NothingIsWrittenThatTheNextStartWouldNotRead) {
+  TempFolder folder;
+  const auto file = folder.path() / UserDefaults::kFileName;
+  std::string notes(UserDefaults::kMaxBytes - 100, 'n');
+  PropertyListDictionary probe;
+  probe.set("notes", notes);
+  notes.append(UserDefaults::kMaxBytes - property_list::writeBinary(probe)->size(), 'n');
+
+  UserDefaults defaults(file);
+  ASSERT_TRUE(defaults.set("notes", notes));
+  EXPECT_EQ(fs::file_size(file), UserDefaults::kMaxBytes);
+  EXPECT_EQ(UserDefaults(file).string("notes"), notes);
+  const auto written = test::readFile(file);
+  EXPECT_EQ(logLinesOf([&] { EXPECT_FALSE(defaults.set("more", "m")); }).size(), 1u);
+  EXPECT_EQ(defaults.string("more"), "m");
+  EXPECT_EQ(test::readFile(file), written);
 }
 
 TEST(UserDefaultsTest, ReadersNeverSeeAHalfWrittenFile) {
