@@ -32,12 +32,11 @@ struct Coding<bool> {
 template <typename T>
 struct Coding<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static void encode(const Encoder& encoder, T value) {
-    if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(int64_t)) {
-      if (value > static_cast<T>(std::numeric_limits<int64_t>::max())) {
-        encoder.throwInvalidValue("Integer " + std::to_string(value) + " is too large.");
-      }
+    if constexpr (std::is_unsigned_v<T>) {
+      encoder.encodeValue(PropertyListValue(static_cast<uint64_t>(value)));
+    } else {
+      encoder.encodeValue(static_cast<int64_t>(value));
     }
-    encoder.encodeValue(static_cast<int64_t>(value));
   }
   static T decode(const Decoder& decoder) {
     const auto& value = decoder.value();
@@ -50,6 +49,14 @@ struct Coding<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bo
         doesNotFit(decoder, std::to_string(*integer));
       }
       return static_cast<T>(*integer);
+    }
+    // Only numbers above INT64_MAX are stored so.
+    if (const auto* unsignedInteger = value.get<uint64_t>()) {
+      if (!std::is_unsigned_v<T> ||
+          *unsignedInteger > static_cast<uint64_t>(std::numeric_limits<T>::max())) {
+        doesNotFit(decoder, std::to_string(*unsignedInteger));
+      }
+      return static_cast<T>(*unsignedInteger);
     }
     if (const auto* real = value.get<double>()) {
       if (!(*real == std::trunc(*real) &&

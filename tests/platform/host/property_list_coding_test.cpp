@@ -364,10 +364,6 @@ TEST(PropertyListCodingTest, DatesAroundTheReferenceDateAsPlistlibSeesThem) {
 }
 
 TEST(PropertyListCodingTest, EncoderRefusesWhatTheFormatCannotHold) {
-  auto tooLarge = PropertyListEncoder::encode(std::vector<uint64_t>{1, uint64_t{1} << 63});
-  ASSERT_FALSE(tooLarge);
-  EXPECT_EQ(describePath(tooLarge.error().codingPath), "Index 1");
-
   // Beyond 9e12 seconds from 2001 a reader takes no date.
   const auto farDate = [](int64_t micros) {
     return PropertyListEncoder::encode(Date::fromMicrosecondsSinceReference(micros));
@@ -566,6 +562,15 @@ TEST(PropertyListCodingTest, NumbersConvertOnlyWhenExact) {
   EXPECT_FALSE(PropertyListDecoder::decodeValue<int>(PropertyListValue(std::nan(""))));
   EXPECT_FALSE(PropertyListDecoder::decodeValue<int64_t>(PropertyListValue(9.3e18)));
   EXPECT_FALSE(PropertyListDecoder::decodeValue<bool>(PropertyListValue(int64_t{1})));
+
+  // Unsigned numbers past the signed range are written as other writers
+  // write them, and read back only into a type that holds them.
+  const std::vector<uint64_t> unsignedNumbers{1, uint64_t{1} << 63, UINT64_MAX};
+  const auto encoded = PropertyListEncoder::encode(unsignedNumbers);
+  ASSERT_TRUE(encoded);
+  EXPECT_EQ(*PropertyListDecoder::decode<std::vector<uint64_t>>(*encoded), unsignedNumbers);
+  EXPECT_FALSE(PropertyListDecoder::decode<std::vector<int64_t>>(*encoded));
+  EXPECT_FALSE(PropertyListDecoder::decodeValue<uint32_t>(PropertyListValue(UINT64_MAX)));
 }
 
 TEST(PropertyListCodingTest, HostileFilesGiveDataCorrupted) {
