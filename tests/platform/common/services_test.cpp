@@ -65,7 +65,9 @@ TEST(UrlPolicy, AllowsHttpsAnywhereAndHttpOnlyToLoopback) {
     EXPECT_EQ(isAllowedServiceUrl(url), refusal == nullptr) << url;
     const auto why = serviceUrlRefusal(url);
     ASSERT_EQ(why.has_value(), refusal != nullptr) << url;
-    if (why) EXPECT_NE(why->find(refusal), std::string_view::npos) << url << ": " << *why;
+    if (why) {
+      EXPECT_NE(why->find(refusal), std::string_view::npos) << url << ": " << *why;
+    }
   }
 }
 
