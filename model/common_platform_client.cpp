@@ -2,7 +2,6 @@
 
 #include "lumora/platform/common/log.hpp"
 #include "lumora/platform/common/settings_service.hpp"
-#include "lumora/platform/common/url_policy.hpp"
 #include "lumora/platform/common/util.hpp"
 #include "lumora/platform/common/value_converter.hpp"
 #include "lumora/text/valid_utf8.hpp"
@@ -89,14 +88,11 @@ CommonPlatformClient::CommonPlatformClient(const std::string& accessToken,
     : httpService_(common::HttpServiceFactory::getInstance()), scheduler_(std::move(scheduler)) {
   if (!userAgent) return;  // telemetry stays off
   userAgent_ = *userAgent;
+  // Set even when the events service will refuse it: its events are then
+  // dropped rather than sent to a URL set before.
   if (eventsUrl) {
-    if (common::isAllowedServiceUrl(*eventsUrl)) {
-      common::SettingsServiceFactory::getInstance(common::SettingsServiceStorageType::Persistent)
-          ->set(std::string(common::kEventsBaseUrlSettingsKey), feature::value(*eventsUrl));
-    } else {
-      common::Log::warning("Events URL ignored: only https, or http to this machine, is allowed",
-                           kLogCategory);
-    }
+    common::SettingsServiceFactory::getInstance(common::SettingsServiceStorageType::Persistent)
+        ->set(std::string(common::kEventsBaseUrlSettingsKey), feature::value(*eventsUrl));
   }
   eventsService_ = common::EventsService::getOrCreate(
       common::EventsServerOptions{accessToken, userAgent_, std::nullopt});

@@ -47,20 +47,22 @@ std::optional<std::string> ServiceProvider::getStoredAccessToken() const {
 }
 
 std::optional<std::string> ServiceProvider::baseUrl() {
-  auto url = customBaseURL();
-  if (!url) url = lumora::host::UserDefaults::standard()->string(kBaseUrlKey);
-  if (url && !lumora::common::isAllowedServiceUrl(*url)) {
-    Logger::questra().warning(
-        "Ignoring the configured base URL: it is neither https nor http to this machine");
-    return std::nullopt;
-  }
-  return url;
+  if (auto url = customBaseURL()) return url;
+  return lumora::host::UserDefaults::standard()->string(kBaseUrlKey);
 }
 
 std::shared_ptr<CoreSearchEngineProtocol> ServiceProvider::createEngine(
     lumora::search::ApiType apiType, const std::string& accessToken,
     std::shared_ptr<lumora::search::LocationProvider> locationProvider) const {
-  lumora::search::EngineOptions options{accessToken, baseUrl(), apiType, kEngineUserAgent,
+  auto url = baseUrl();
+  // The core fails each request to a refused URL; said here once, by the key
+  // the application set.
+  if (const auto refusal = url ? lumora::common::serviceUrlRefusal(*url) : std::nullopt) {
+    Logger::questra().warning(std::string("The base URL under ") + kBaseUrlKey +
+                              " is refused: " + std::string(*refusal) +
+                              "; online requests fail until it is corrected");
+  }
+  lumora::search::EngineOptions options{accessToken, std::move(url), apiType, kEngineUserAgent,
                                         std::nullopt};
   return makeCoreSearchEngine(std::make_shared<lumora::search::SearchEngine>(
       std::move(options), std::move(locationProvider)));

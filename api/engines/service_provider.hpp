@@ -62,8 +62,8 @@ class ServiceProvider {
       lumora::search::ApiType apiType, const std::string& accessToken,
       std::shared_ptr<lumora::search::LocationProvider> locationProvider) const;
 
-  // The configuration's URL, else the user defaults' one; a URL that is not
-  // https (or http to this machine) is dropped with a warning.
+  // The configuration's URL, else the user defaults' one, unchecked: the
+  // core refuses a URL it will not use and never swaps in its default.
   static std::optional<std::string> baseUrl();
 
  private:

@@ -113,12 +113,17 @@ SearchResponse badNextRequest(RequestOptions request) {
   return SearchResponse{std::move(request), makeError(InternalError{"Bad next request"}), ""};
 }
 
-EngineOptions completed(EngineOptions options, PlatformClient& platformClient) {
-  if (options.baseUrl && !common::isAllowedServiceUrl(*options.baseUrl)) {
-    platformClient.log(LogLevel::Warning,
-                       "Base URL ignored: only https, or http to this machine, is allowed");
-    options.baseUrl.reset();
-  }
+// A configured base URL is used as it is or refused, never swapped for the
+// default: that would send the queries and the token to a service the
+// application did not choose.
+std::optional<Error> baseUrlRefusal(const EngineOptions& options) {
+  if (!options.baseUrl) return std::nullopt;
+  const auto reason = common::serviceUrlRefusal(*options.baseUrl);
+  if (!reason) return std::nullopt;
+  return InternalError{"Request not sent: the base URL is refused: " + std::string(*reason)};
+}
+
+EngineOptions completed(EngineOptions options) {
   if (!options.baseUrl) options.baseUrl = kDefaultBaseUrl;
   if (!options.apiType) options.apiType = ApiType::Geocoding;
   *options.baseUrl += apiPath(*options.apiType);
@@ -129,7 +134,8 @@ EngineOptions completed(EngineOptions options, PlatformClient& platformClient) {
 
 SearchOnline::SearchOnline(EngineOptions options, std::shared_ptr<PlatformClient> platformClient,
                            std::shared_ptr<LocationProvider> locationProvider)
-    : options_(completed(std::move(options), *platformClient)),
+    : baseUrlRefusal_(baseUrlRefusal(options)),
+      options_(completed(std::move(options))),
       platformClient_(std::move(platformClient)),
       locationProvider_(std::move(locationProvider)),
       matcher_(std::make_shared<UserRecordsLayersMatcher>()),
@@ -258,10 +264,10 @@ void SearchOnline::startSession(std::vector<std::string> categories,
                                 const RequestOptions& request) {
   std::optional<std::string> sessionId;
   if (!request.sessionID.empty()) sessionId = request.sessionID;
-  session_ = std::make_shared<SearchSession>(options_, std::move(sessionId), std::move(categories),
-                                             request.options.requestDebounce.value_or(0),
-                                             RequestBuilder(request.options, *options_.apiType),
-                                             registry_, platformClient_, matcher_);
+  session_ = std::make_shared<SearchSession>(
+      options_, baseUrlRefusal_, std::move(sessionId), std::move(categories),
+      request.options.requestDebounce.value_or(0),
+      RequestBuilder(request.options, *options_.apiType), registry_, platformClient_, matcher_);
   if (request.sessionID.empty() && options_.userAgent) {
     eventsSender_.onStart(session_->getSessionId(), request);
   }
@@ -338,15 +344,21 @@ void SearchOnline::reverseGeocoding(uint64_t requestId, ReverseGeoOptions option
       options.countries.reset();
       break;
   }
-  auto session = std::make_shared<SearchSession>(options_, std::nullopt, std::vector<std::string>{},
-                                                 0, RequestBuilder(options), registry_,
-                                                 platformClient_, matcher_);
+  auto session = std::make_shared<SearchSession>(
+      options_, baseUrlRefusal_, std::nullopt, std::vector<std::string>{}, 0,
+      RequestBuilder(options), registry_, platformClient_, matcher_);
   session->reverseGeocoding(requestId, std::move(options),
                             finishing(registry_, requestId, std::move(callback)));
 }
 
 void SearchOnline::listCategories(uint64_t requestId, const CategoryOptions& options,
                                   CategoriesCallback callback) {
+  if (baseUrlRefusal_) {
+    platformClient_->scheduleTask(
+        [callback = std::move(callback), error = *baseUrlRefusal_] { callback(makeError(error)); },
+        0);
+    return;
+  }
   const std::string url = *options_.baseUrl + "list/category?access_token=" + options_.accessToken +
                           RequestBuilder::getCategoriesUrl(options);
   const uint64_t httpRequestId = platformClient_->httpRequest(

@@ -73,6 +73,9 @@ class SearchOnline {
   static std::shared_ptr<UserRecordsLayerImpl> createUserLayer(std::string name, int32_t priority);
 
  private:
+  // Why no request goes to the configured base URL; set once, before
+  // `options_` takes the options over.
+  const std::optional<Error> baseUrlRefusal_;
   EngineOptions options_;
   std::shared_ptr<PlatformClient> platformClient_;
   std::shared_ptr<LocationProvider> locationProvider_;

@@ -39,7 +39,8 @@ struct EarlyUserRecords {
 
 }  // namespace
 
-SearchSession::SearchSession(const EngineOptions& options, std::optional<std::string> sessionId,
+SearchSession::SearchSession(const EngineOptions& options, std::optional<Error> requestsRefused,
+                             std::optional<std::string> sessionId,
                              std::vector<std::string> categories, uint32_t debounce,
                              RequestBuilder builder,
                              std::shared_ptr<SearchRequestsRegistry> registry,
@@ -47,6 +48,7 @@ SearchSession::SearchSession(const EngineOptions& options, std::optional<std::st
                              std::shared_ptr<UserRecordsLayersMatcher> matcher)
     : apiType_(options.apiType.value_or(ApiType::Geocoding)),
       baseUrl_(options.baseUrl.value_or("")),
+      requestsRefused_(std::move(requestsRefused)),
       accessToken_(options.accessToken),
       categories_(std::move(categories)),
       debounce_(debounce),
@@ -219,12 +221,12 @@ uint64_t SearchSession::sendForwardRequest(const std::string& query, const Reque
 
 uint64_t SearchSession::sendRequest(const std::string& url,
                                     std::optional<std::vector<uint8_t>> body, HttpHandler handler) {
-  if (url.empty()) {
-    // A family without URLs: answer on the scheduler like any request.
+  if (url.empty() || requestsRefused_) {
+    // A family without URLs, or a refused base URL: answer on the scheduler
+    // like any request.
     platformClient_->scheduleTask(
-        [handler = std::move(handler)] {
-          handler(makeError(InternalError{"Unsupported API type"}));
-        },
+        [handler = std::move(handler), error = requestsRefused_.value_or(InternalError{
+                                           "Unsupported API type"})] { handler(makeError(error)); },
         0);
     return 0;
   }

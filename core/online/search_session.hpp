@@ -30,8 +30,11 @@ class SearchSession {
   using InternalIds = std::unordered_map<std::string, uint32_t>;
   using BucketCallback = std::function<void(SearchResponse, InternalIds)>;
 
-  SearchSession(const EngineOptions& options, std::optional<std::string> sessionId,
-                std::vector<std::string> categories, uint32_t debounce, RequestBuilder builder,
+  // With `requestsRefused` every request answers that error instead of
+  // going out.
+  SearchSession(const EngineOptions& options, std::optional<Error> requestsRefused,
+                std::optional<std::string> sessionId, std::vector<std::string> categories,
+                uint32_t debounce, RequestBuilder builder,
                 std::shared_ptr<SearchRequestsRegistry> registry,
                 std::shared_ptr<PlatformClient> platformClient,
                 std::shared_ptr<UserRecordsLayersMatcher> matcher);
@@ -81,6 +84,7 @@ class SearchSession {
 
   ApiType apiType_;
   std::string baseUrl_;
+  std::optional<Error> requestsRefused_;
   std::string accessToken_;
   std::vector<std::string> categories_;
   uint32_t debounce_;

@@ -143,17 +143,15 @@ Expected<std::string, std::string> EventsService::eventsUrl() {
                            ->get(std::string(kEventsBaseUrlSettingsKey));
   const auto* base = setting ? setting->getIf<std::string>() : nullptr;
   if (!base || base->empty()) return makeUnexpected(std::string("No events URL is set"));
-  if (!isAllowedServiceUrl(*base)) {
+  if (const auto refusal = serviceUrlRefusal(*base)) {
+    const std::string why = "the events URL is refused: " + std::string(*refusal);
     MutexLock lock(mutex_);
     // Once per value, and without the URL: it may carry credentials.
     if (lastRejectedBaseUrl_ != *base) {
       lastRejectedBaseUrl_ = *base;
-      Log::warning(
-          "Events base URL ignored: it must be https, or http to this machine; events are not "
-          "sent",
-          kEventsLogCategory);
+      Log::warning("Events are dropped: " + why, kEventsLogCategory);
     }
-    return makeUnexpected(std::string("Events URL is not allowed"));
+    return makeUnexpected("Event not sent: " + why);
   }
   std::string_view trimmed = *base;
   while (trimmed.ends_with('/'))

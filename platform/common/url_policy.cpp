@@ -40,7 +40,8 @@ bool isLoopbackHost(std::string_view host) {
 
 }  // namespace
 
-bool isAllowedServiceUrl(std::string_view url) {
+std::optional<std::string_view> serviceUrlRefusal(std::string_view url) {
+  if (url.empty()) return "it is empty";
   const std::string lower = lowerCase(url.substr(0, 8));
   std::string_view rest;
   bool secure = false;
@@ -49,12 +50,20 @@ bool isAllowedServiceUrl(std::string_view url) {
     secure = true;
   } else if (lower.starts_with("http://")) {
     rest = url.substr(7);
+  } else if (url.find("://") != std::string_view::npos) {
+    return "its scheme is neither https nor http";
   } else {
-    return false;
+    return "it is not a URL: it does not start with https:// or http://";
   }
   const std::string_view host = hostOf(rest.substr(0, rest.find_first_of("/?#")));
-  if (host.empty()) return false;
-  return secure || isLoopbackHost(host);
+  if (host.empty()) return "it names no host";
+  if (secure || isLoopbackHost(host)) return std::nullopt;
+  return "plain http goes only to this machine; to another host it would carry the access token "
+         "in the clear";
+}
+
+bool isAllowedServiceUrl(std::string_view url) {
+  return !serviceUrlRefusal(url);
 }
 
 }  // namespace lumora::common

@@ -3,6 +3,8 @@
 // and the priority range of registered providers.
 #include <gtest/gtest.h>
 
+#include <variant>
+
 #include "lumora/api/engines/category_search_engine.hpp"
 #include "lumora/api/engines/default_location_provider.hpp"
 #include "lumora/api/engines/search_engine.hpp"
@@ -56,20 +58,19 @@ TEST_F(EngineSetupTest, AccessTokenComesFromTheCallElseTheConfiguration) {
   EXPECT_EQ(ServiceProvider::shared().getStoredAccessToken(), test::kToken);
 }
 
-TEST_F(EngineSetupTest, BaseUrlMustBeHttpsOrLoopbackHttp) {
+TEST_F(EngineSetupTest, BaseUrlComesFromTheConfigurationElseTheUserDefaultsUnchanged) {
   struct Case {
     std::optional<std::string> configured;
     std::optional<std::string> defaults;
     std::optional<std::string> expected;
-    bool warned;
   };
   const std::vector<Case> cases = {
-      {"https://search.example/", "https://other.example/", "https://search.example/", false},
-      {std::nullopt, "http://127.0.0.1:8080/", "http://127.0.0.1:8080/", false},
-      {"http://[::1]:8080/", std::nullopt, "http://[::1]:8080/", false},
-      {"http://search.example/", std::nullopt, std::nullopt, true},
-      {"ftp://127.0.0.1/", std::nullopt, std::nullopt, true},
-      {std::nullopt, std::nullopt, std::nullopt, false},
+      {"https://search.example/", "https://other.example/", "https://search.example/"},
+      {std::nullopt, "http://127.0.0.1:8080/", "http://127.0.0.1:8080/"},
+      {"http://[::1]:8080/", std::nullopt, "http://[::1]:8080/"},
+      {"http://search.example/", std::nullopt, "http://search.example/"},
+      {"ftp://127.0.0.1/", "https://other.example/", "ftp://127.0.0.1/"},
+      {std::nullopt, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     host::PropertyListDictionary configuration;
@@ -83,7 +84,106 @@ TEST_F(EngineSetupTest, BaseUrlMustBeHttpsOrLoopbackHttp) {
     takeLines();
     EXPECT_EQ(ServiceProvider::baseUrl(), c.expected) << c.configured.value_or("-");
     EXPECT_EQ(ServiceProvider::customBaseURL(), c.configured);
-    EXPECT_EQ(takeLines().size(), c.warned ? 1u : 0u);
+    EXPECT_TRUE(takeLines().empty());
+  }
+}
+
+// Hears the one answer to a search: how many suggestions, or the error.
+class AnswerProbe final : public SearchEngineDelegate {
+ public:
+  void suggestionsUpdated(const std::vector<std::shared_ptr<SearchSuggestion>>& suggestions,
+                          SearchEngine&) override {
+    answer = suggestions.size();
+  }
+  void resultResolved(const std::shared_ptr<SearchResult>&, SearchEngine&) override {}
+  void searchErrorHappened(const SearchError& error, SearchEngine&) override { answer = error; }
+  std::optional<std::variant<size_t, SearchError>> answer;
+};
+
+// A configured base URL is used as it is, or every search fails with why it
+// is refused, and creating the engine says so once, by its key. The default
+// service stands in only when no URL is configured.
+TEST_F(EngineSetupTest, ConfiguredBaseUrlIsUsedOrRefusedNeverReplacedByTheDefault) {
+  FakeService service({{"/search/v1/suggest/", 200, test::kSuggestAnswer}});
+  const std::string port = std::to_string(service.server().port());
+  enum class Outcome { answered, connectionFailed, refused, none };
+  struct Case {
+    const char* kind;
+    std::optional<std::string> url;
+    Outcome outcome;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      // The TLS handshake reaches the loopback service, which speaks plain HTTP.
+      {"https", "https://127.0.0.1:" + port + "/", Outcome::connectionFailed, ""},
+      {"http to this machine", service.baseUrl(), Outcome::answered, ""},
+      {"http to another host", "http://example.invalid/", Outcome::refused,
+       "plain http goes only to this machine; to another host it would carry the access token "
+       "in the clear"},
+      {"another scheme", "ftp://127.0.0.1:" + port + "/", Outcome::refused,
+       "its scheme is neither https nor http"},
+      {"not a URL", "localhost:" + port, Outcome::refused,
+       "it is not a URL: it does not start with https:// or http://"},
+      {"none", std::nullopt, Outcome::none, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    configure({});
+    if (c.url) {
+      host::UserDefaults::standard()->set(kBaseUrlKey, *c.url);
+    } else {
+      host::UserDefaults::standard()->remove(kBaseUrlKey);
+    }
+    takeLines();
+    SearchOptions defaults;
+    defaults.defaultDebounce = 0;
+    auto engine = SearchEngine::create({test::kToken, nullptr, defaults, true});
+    ASSERT_TRUE(engine);
+    std::vector<std::string> created;
+    for (auto& line : takeLines())
+      if (line.starts_with("warning:")) created.push_back(std::move(line));
+    if (c.outcome == Outcome::refused) {
+      EXPECT_EQ(created, std::vector<std::string>{
+                             "warning:default >>> The base URL under LumoraAPIBaseURL is "
+                             "refused: " +
+                             c.reason + "; online requests fail until it is corrected"});
+    } else {
+      EXPECT_TRUE(created.empty()) << created.front();
+    }
+    if (c.outcome == Outcome::none) {
+      // No search: it would leave this machine. The core's own test shows
+      // that an absent URL, and only that, means the default service.
+      EXPECT_EQ(ServiceProvider::baseUrl(), std::nullopt);
+      continue;
+    }
+
+    const auto before = service.server().received().size();
+    auto probe = std::make_shared<AnswerProbe>();
+    (*engine)->setDelegate(probe);
+    (*engine)->search("cafe");
+    ASSERT_TRUE(pumpUntil([&] { return probe->answer.has_value(); }));
+    const auto sent = service.server().received().size() - before;
+    switch (c.outcome) {
+      case Outcome::answered:
+        ASSERT_TRUE(std::holds_alternative<size_t>(*probe->answer));
+        EXPECT_GT(std::get<size_t>(*probe->answer), 0u);
+        EXPECT_EQ(sent, 1u);
+        break;
+      case Outcome::connectionFailed:
+        // The public form of the core's connection error: tried, not refused.
+        EXPECT_EQ(*probe->answer, (std::variant<size_t, SearchError>(
+                                      SearchError(SearchError::ResponseProcessingFailed{}))));
+        break;
+      case Outcome::refused:
+        EXPECT_EQ(
+            *probe->answer,
+            (std::variant<size_t, SearchError>(SearchError(SearchError::InternalSearchRequestError{
+                "Request not sent: the base URL is refused: " + c.reason}))));
+        EXPECT_EQ(sent, 0u);
+        break;
+      case Outcome::none:
+        break;
+    }
   }
 }
 

@@ -252,15 +252,29 @@ TEST(PlatformClientTelemetry, EventsNeedAUserAgent) {
       common::EventsService::getOrCreate({"token-a", "", std::nullopt})->recordedEvents().empty());
 }
 
-TEST(PlatformClientTelemetry, EventsUrlThatIsNotSafeIsIgnored) {
-  auto settings =
+// An events URL that the events service refuses still replaces the one set
+// before (by another engine, say): the client's events are dropped, with one
+// line that says why, never sent to a service the client was not given.
+TEST_F(PlatformClientTest, EventsForARefusedUrlAreDroppedNotSentToTheUrlSetBefore) {
+  const auto settings =
       common::SettingsServiceFactory::getInstance(common::SettingsServiceStorageType::Persistent);
-  settings->erase(std::string(common::kEventsBaseUrlSettingsKey));
-  auto scheduler =
-      common::Scheduler::CreateSequenced(common::Scheduler::DestructionPolicy::Synchronous);
-  CommonPlatformClient client("token-c", "ua", "http://events.example.com", scheduler);
-  EXPECT_TRUE(client.telemetryEnabled());
-  EXPECT_FALSE(settings->get(std::string(common::kEventsBaseUrlSettingsKey)));
+  const std::string key(common::kEventsBaseUrlSettingsKey);
+  LoopbackServer earlier;
+  settings->set(key, feature::value(earlier.url()));
+
+  CommonPlatformClient client("token-d", "ua", "http://events.example.invalid", scheduler);
+  EXPECT_EQ(settings->get(key), feature::value("http://events.example.invalid"));
+  client.postEvent(R"({"event":"search.start"})");
+  client.postEvent(R"({"event":"search.select"})");
+  settings->erase(key);
+
+  // Refused inside each call, so nothing is on its way.
+  EXPECT_TRUE(earlier.received().empty());
+  std::lock_guard lock(logMutex);
+  ASSERT_EQ(logLines.size(), 1u);
+  EXPECT_EQ(logLines[0],
+            "Events are dropped: the events URL is refused: plain http goes only to this machine; "
+            "to another host it would carry the access token in the clear");
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <future>
 
 #include "lumora/core/engine/search_engine.hpp"
+#include "lumora/core/online/search_online.hpp"
 #include "lumora/core/user_records/user_records_layer.hpp"
+#include "lumora/model/common_platform_client.hpp"
 #include "lumora/platform/common/log.hpp"
+#include "lumora/platform/common/manual_scheduler.hpp"
 #include "tests/support/fake_service.hpp"
 
 namespace lumora::search {
@@ -157,6 +160,85 @@ TEST_F(OnlineSearchTest, ServiceFailuresBecomeErrors) {
     SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
     auto response = await([&](auto callback) { engine.search("cafe", {}, instant(), callback); });
     EXPECT_EQ(errorOf(response), expected) << route.body;
+  }
+}
+
+// A configured base URL is used as it is, or every request fails with why it
+// is refused and nothing is sent; the default service never stands in.
+TEST_F(OnlineSearchTest, ConfiguredBaseUrlIsUsedOrEveryRequestIsRefused) {
+  const std::string refused = "Request not sent: the base URL is refused: ";
+  struct Case {
+    const char* kind;
+    // The URL, given the loopback service's "127.0.0.1:<port>".
+    std::function<std::string(const std::string&)> url;
+    // Empty: the request goes out.
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"https", [](const auto& hostPort) { return "https://" + hostPort; }, ""},
+      {"http to this machine", [](const auto& hostPort) { return "http://" + hostPort; }, ""},
+      {"http to another host", [](const auto&) { return std::string("http://example.invalid"); },
+       "plain http goes only to this machine; to another host it would carry the access token "
+       "in the clear"},
+      {"another scheme", [](const auto& hostPort) { return "ftp://" + hostPort; },
+       "its scheme is neither https nor http"},
+      {"not a URL", [](const auto& hostPort) { return hostPort; },
+       "it is not a URL: it does not start with https:// or http://"},
+      {"no host", [](const auto&) { return std::string("https:///"); }, "it names no host"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    FakeService service({{"/search/v1/list/category", 200, readFixture("omni_categories.json")},
+                         {"", 200, readFixture("omni_suggest.json")}});
+    auto options = optionsFor(service, ApiType::Omni);
+    options.baseUrl = c.url("127.0.0.1:" + std::to_string(service.server().port()));
+    SearchEngine engine(options, nullptr);
+
+    const auto searched =
+        await([&](auto callback) { engine.search("cafe", {}, instant(), callback); });
+    const auto reversed = await([&](auto callback) {
+      engine.reverseGeocoding(ReverseGeoOptions{{2.35, 48.85}, {}, {}, {}, {}, {}}, callback);
+    });
+    std::promise<Expected<std::vector<Category>>> listed;
+    engine.listCategories({"de", 3}, [&](auto categories) { listed.set_value(categories); });
+    const auto categories = listed.get_future().get();
+
+    if (c.refusal.empty()) {
+      if (options.baseUrl->starts_with("https")) {
+        // The TLS handshake went to the loopback service, which speaks plain HTTP.
+        const Error error = errorOf(searched);
+        const auto* failure = std::get_if<ConnectionError>(&error);
+        ASSERT_NE(failure, nullptr);
+        EXPECT_TRUE(failure->message.starts_with("SSLError")) << failure->message;
+      } else {
+        EXPECT_TRUE(searched.results);
+        EXPECT_TRUE(categories);
+        EXPECT_EQ(service.server().received().size(), 3u);
+      }
+      continue;
+    }
+    const Error expected = InternalError{refused + c.refusal};
+    EXPECT_EQ(errorOf(searched), expected);
+    EXPECT_EQ(errorOf(reversed), expected);
+    ASSERT_FALSE(categories);
+    EXPECT_EQ(categories.error(), expected);
+    EXPECT_TRUE(service.server().received().empty());
+  }
+}
+
+TEST(SearchOnlineBaseUrl, DefaultServiceOnlyWhenNoneIsConfigured) {
+  const auto client = std::make_shared<CommonPlatformClient>("token", std::nullopt, std::nullopt,
+                                                             common::ManualScheduler::Create());
+  const std::pair<std::optional<std::string>, std::string> cases[] = {
+      {std::nullopt, std::string(kDefaultBaseUrl) + "/search/v1/"},
+      {"http://example.invalid", "http://example.invalid/search/v1/"},
+      {"ftp://127.0.0.1", "ftp://127.0.0.1/search/v1/"},
+      {"", "/search/v1/"},
+  };
+  for (const auto& [configured, prefix] : cases) {
+    const SearchOnline online(EngineOptions{"token", configured, ApiType::Omni, {}, {}}, client,
+                              nullptr);
+    EXPECT_EQ(online.engineOptions().baseUrl, prefix) << configured.value_or("(none)");
   }
 }
 

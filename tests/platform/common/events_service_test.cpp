@@ -146,7 +146,10 @@ TEST_F(EventsServiceTest, WithoutAnAllowedUrlNothingIsSentButEventsAreRecorded) 
 
     ASSERT_TRUE(first.now().has_value());
     ASSERT_TRUE(second.now().has_value());
-    EXPECT_FALSE(first.now()->hasValue());
+    ASSERT_FALSE(first.now()->hasValue());
+    EXPECT_EQ(first.now()->error().starts_with("Event not sent: the events URL is refused: "),
+              url && !url->empty())
+        << first.now()->error();
     EXPECT_EQ(events->recordedEvents().size(), before + 2);
   }
   const auto lines = logLines();

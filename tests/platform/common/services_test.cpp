@@ -32,35 +32,43 @@ TEST(Util, UuidsAreWellFormedAndDistinct) {
 }
 
 TEST(UrlPolicy, AllowsHttpsAnywhereAndHttpOnlyToLoopback) {
-  const std::pair<const char*, bool> cases[] = {
-      {"https://api.example.com", true},
-      {"HTTPS://api.example.com/v1?x=1", true},
-      {"http://127.0.0.1:8080/", true},
-      {"http://localhost", true},
-      {"http://[::1]:99/x", true},
-      {"http://user@127.0.0.1/", true},
-      {"http://127.255.255.254/", true},
-      {"http://127.0.0.256/", false},  // a host name, resolved anywhere
-      {"http://127.999.999.999/", false},
-      {"http://127.0.0.01/", false},
-      {"http://0177.0.0.1/", false},
-      {"http://127.1/", false},
-      {"http://127.0.0.1./", false},
-      {"http://127..0.1/", false},
-      {"http://127.0.0.1.2/", false},
-      {"http://[::2]/", false},
-      {"http://[::ffff:127.0.0.1]/", false},
-      {"http://api.example.com", false},
-      {"http://127.0.0.1.evil.com/", false},
-      {"http://localhost.evil.com", false},
-      {"http://evil.com@", false},
-      {"ftp://127.0.0.1", false},
-      {"file:///etc/passwd", false},
-      {"https://", false},
-      {"", false},
+  // The URL, and a piece of why it is refused (none: allowed).
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://api.example.com", nullptr},
+      {"HTTPS://api.example.com/v1?x=1", nullptr},
+      {"http://127.0.0.1:8080/", nullptr},
+      {"http://localhost", nullptr},
+      {"http://[::1]:99/x", nullptr},
+      {"http://user@127.0.0.1/", nullptr},
+      {"http://127.255.255.254/", nullptr},
+      {"http://127.0.0.256/", "in the clear"},  // a host name, resolved anywhere
+      {"http://127.999.999.999/", "in the clear"},
+      {"http://127.0.0.01/", "in the clear"},
+      {"http://0177.0.0.1/", "in the clear"},
+      {"http://127.1/", "in the clear"},
+      {"http://127.0.0.1./", "in the clear"},
+      {"http://127..0.1/", "in the clear"},
+      {"http://127.0.0.1.2/", "in the clear"},
+      {"http://[::2]/", "in the clear"},
+      {"http://[::ffff:127.0.0.1]/", "in the clear"},
+      {"http://api.example.com", "in the clear"},
+      {"http://127.0.0.1.evil.com/", "in the clear"},
+      {"http://localhost.evil.com", "in the clear"},
+      {"http://evil.com@", "no host"},
+      {"ftp://127.0.0.1", "scheme"},
+      {"file:///etc/passwd", "scheme"},
+      {"https://", "no host"},
+      {"api.example.com/search", "not a URL"},
+      {"", "it is empty"},
   };
-  for (auto [url, allowed] : cases)
-    EXPECT_EQ(isAllowedServiceUrl(url), allowed) << url;
+  for (auto [url, refusal] : cases) {
+    EXPECT_EQ(isAllowedServiceUrl(url), refusal == nullptr) << url;
+    const auto why = serviceUrlRefusal(url);
+    ASSERT_EQ(why.has_value(), refusal != nullptr) << url;
+    if (why) {
+      EXPECT_NE(why->find(refusal), std::string_view::npos) << url << ": " << *why;
+    }
+  }
 }
 
 TEST(SettingsService, KeepsValuesPerStorageType) {
