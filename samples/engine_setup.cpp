@@ -6,8 +6,6 @@
 #include <optional>
 
 #include <lumora/api/engines/service_provider.hpp>
-#include <lumora/platform/common/bindings/region_package.hpp>
-#include <lumora/platform/common/url_policy.hpp>
 #include <lumora/platform/host/bundle_configuration.hpp>
 #include <lumora/platform/host/main_queue.hpp>
 
@@ -16,6 +14,9 @@ namespace {
 
 using lumora::common::makeUnexpected;
 using LumoraSearch::SearchEngine;
+
+// What a region package holds besides its tiles: the list of them.
+constexpr const char* kRegionPackageList = "tiles.list";
 
 // The region id the sample's package is kept under: loading another package
 // replaces the region.
@@ -85,8 +86,6 @@ lumora::common::Expected<void, std::string> attachOnlineEngine(SearchSession& se
   if (token == nullptr || *token == '\0')
     return makeUnexpected(std::string("online search needs an access token: set ") +
                           kAccessTokenVariable);
-  if (!lumora::common::isAllowedServiceUrl(baseUrl))
-    return makeUnexpected("the service URL must be https, or http to this machine: " + baseUrl);
   lumora::host::PropertyListDictionary configuration;
   configuration.set(LumoraSearch::kBaseUrlKey, lumora::host::PropertyListValue(baseUrl));
   lumora::host::BundleConfiguration::setMain(
@@ -101,8 +100,7 @@ lumora::common::Expected<void, std::string> attachOfflineEngine(SearchSession& s
                                                                 const std::filesystem::path& region,
                                                                 const Environment& getenv) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(region / lumora::common::bindings::kRegionPackageList,
-                                        error))
+  if (!std::filesystem::is_regular_file(region / kRegionPackageList, error))
     return makeUnexpected("no region package in " + region.string() +
                           " (run scripts/demo to build the demo region, or pass --region with "
                           "the folder of a region package)");

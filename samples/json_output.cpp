@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include <lumora/platform/host/iso8601.hpp>
 #include "samples/result_fields.hpp"
 #include "samples/sample_output.hpp"
 
@@ -60,7 +59,7 @@ class JsonOutput final : public SampleOutput {
     json records = json::array();
     for (const auto& record : listing.records) {
       auto item = resultJson(record);
-      item["timestamp"] = lumora::host::iso8601::format(record.timestamp());
+      item["timestamp"] = utcTimestamp(record.timestamp());
       records.push_back(std::move(item));
     }
     write({{"event", "history"},

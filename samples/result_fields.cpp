@@ -1,5 +1,8 @@
 #include "samples/result_fields.hpp"
 
+#include <cmath>
+#include <ctime>
+
 namespace sample {
 
 std::string addressLine(const std::optional<LumoraSearch::Address>& address) {
@@ -32,6 +35,17 @@ std::optional<LumoraSearch::Coordinate> coordinateOf(
   if (const auto* result = dynamic_cast<const LumoraSearch::SearchResult*>(&suggestion))
     return result->coordinate();
   return std::nullopt;
+}
+
+std::string utcTimestamp(lumora::host::Date date) {
+  const auto seconds = static_cast<std::time_t>(std::floor(date.secondsSince1970()));
+  std::tm parts{};
+  char text[32];
+  if (!gmtime_r(&seconds, &parts) ||
+      std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts) == 0) {
+    return "(date out of range)";
+  }
+  return text;
 }
 
 }  // namespace sample

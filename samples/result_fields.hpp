@@ -5,6 +5,7 @@
 #include <string>
 
 #include <lumora/api/values/search_suggestion.hpp>
+#include <lumora/platform/host/date.hpp>
 
 namespace sample {
 
@@ -17,5 +18,8 @@ std::string typeText(const LumoraSearch::SearchSuggestType& type);
 // The coordinate of a suggestion that is a full result already.
 std::optional<LumoraSearch::Coordinate> coordinateOf(
     const LumoraSearch::SearchSuggestion& suggestion);
+
+// The date in UTC to the second: 2026-12-14T09:50:07Z.
+std::string utcTimestamp(lumora::host::Date date);
 
 }  // namespace sample

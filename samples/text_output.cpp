@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <ostream>
 
-#include <lumora/platform/host/iso8601.hpp>
 #include "samples/result_fields.hpp"
 #include "samples/sample_output.hpp"
 
@@ -66,7 +65,7 @@ class TextOutput final : public SampleOutput {
     out_ << ": " << listing.records.size() << " record" << (listing.records.size() == 1 ? "" : "s")
          << "\n";
     for (const auto& record : listing.records)
-      out_ << "   " << lumora::host::iso8601::format(record.timestamp()) << "  "
+      out_ << "   " << utcTimestamp(record.timestamp()) << "  "
            << oneLine(record.name(), record.address(), record.type().suggestType()) << "\n";
   }
 

@@ -290,8 +290,12 @@ TEST_F(LumoraSampleTest, WhatIsMissingOrWrongEndsWithAMessageAndAFailure) {
            (folder_ / "home" / "cache" / "lumora" / "demo-region-package").string()},
       {"--online '" + service.baseUrl() + "'", "", 1,
        "lumora_sample: online search needs an access token: set LUMORA_ACCESS_TOKEN"},
+      // The library refuses it: plain http would carry the token in the clear.
       {"--online http://service.invalid/", kToken, 1,
-       "lumora_sample: the service URL must be https, or http to this machine"},
+       "lumora_sample: search against http://service.invalid/ failed: \"par\": Internal Search "
+       "Request Error, Error:[Request not sent: the base URL is refused: plain http goes only "
+       "to this machine",
+       true},
       {"--online http://127.0.0.1:9", kToken, 1,
        "lumora_sample: search against http://127.0.0.1:9 failed: \"par\": ", true},
       {"--online", "", 2, "lumora_sample: --online needs a value"},
