@@ -6,25 +6,32 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "lumora/platform/common/private_folder.hpp"
 
 namespace lumora::host {
 namespace {
 
-common::Expected<void, PlatformError> failure(int errorNumber, const std::string& what,
-                                              const std::filesystem::path& path) {
+common::Unexpected<PlatformError> failure(int errorNumber, const std::string& what,
+                                          const std::filesystem::path& path) {
   return common::makeUnexpected(PlatformError::posix(errorNumber, what + " " + path.string()));
 }
 
-}  // namespace
+// A temporary file beside `path` holding `bytes`, flushed to the disk.
+struct Temporary {
+  std::string name;
+  common::UniqueFd file;
+};
 
-common::Expected<void, PlatformError> writeFileAtomically(const std::filesystem::path& path,
+common::Expected<Temporary, PlatformError> writeTemporary(const std::filesystem::path& path,
                                                           std::span<const uint8_t> bytes,
                                                           mode_t mode) {
-  std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX"));
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return failure(errno, "Cannot create a temporary file for", path);
+  Temporary temporary{path.parent_path() / ("." + path.filename().string() + ".XXXXXX"), {}};
+  temporary.file.reset(mkostemp(temporary.name.data(), O_CLOEXEC));
+  if (!temporary.file) return failure(errno, "Cannot create a temporary file for", path);
+  const int fd = temporary.file.get();
   int error = fchmod(fd, mode) == 0 ? 0 : errno;
   size_t written = 0;
   while (error == 0 && written < bytes.size()) {
@@ -36,7 +43,14 @@ common::Expected<void, PlatformError> writeFileAtomically(const std::filesystem:
       written += static_cast<size_t>(n);
   }
   if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return temporary;
+  unlink(temporary.name.c_str());
+  return failure(error, "Cannot write", path);
+}
+
+// Renames the temporary over `path`; it is removed when that fails.
+common::Expected<void, PlatformError> moveInto(const std::string& temporary,
+                                               const std::filesystem::path& path, int error) {
   if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
     unlink(temporary.c_str());
@@ -48,6 +62,26 @@ common::Expected<void, PlatformError> writeFileAtomically(const std::filesystem:
     close(folder);
   }
   return {};
+}
+
+}  // namespace
+
+common::Expected<void, PlatformError> writeFileAtomically(const std::filesystem::path& path,
+                                                          std::span<const uint8_t> bytes,
+                                                          mode_t mode) {
+  auto temporary = writeTemporary(path, bytes, mode);
+  if (!temporary) return common::makeUnexpected(std::move(temporary.error()));
+  return moveInto(temporary->name, path, close(temporary->file.release()) == 0 ? 0 : errno);
+}
+
+common::Expected<common::UniqueFd, PlatformError> writeFileAtomicallyKeptOpen(
+    const std::filesystem::path& path, std::span<const uint8_t> bytes, mode_t mode) {
+  auto temporary = writeTemporary(path, bytes, mode);
+  if (!temporary) return common::makeUnexpected(std::move(temporary.error()));
+  if (auto moved = moveInto(temporary->name, path, 0); !moved) {
+    return common::makeUnexpected(std::move(moved.error()));
+  }
+  return std::move(temporary->file);
 }
 
 common::Expected<void, PlatformError> createPrivateFolder(const std::filesystem::path& path) {

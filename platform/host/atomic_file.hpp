@@ -8,6 +8,7 @@
 #include <span>
 
 #include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/unique_fd.hpp"
 #include "lumora/platform/host/platform_error.hpp"
 
 namespace lumora::host {
@@ -15,6 +16,9 @@ namespace lumora::host {
 common::Expected<void, PlatformError> writeFileAtomically(const std::filesystem::path& path,
                                                           std::span<const uint8_t> bytes,
                                                           mode_t mode);
+// As writeFileAtomically, with the file written still open.
+common::Expected<common::UniqueFd, PlatformError> writeFileAtomicallyKeptOpen(
+    const std::filesystem::path& path, std::span<const uint8_t> bytes, mode_t mode);
 
 // Creates the folder and its missing parents, each readable by the user alone
 // (0700, as the XDG rules ask); folders that exist keep their mode.
