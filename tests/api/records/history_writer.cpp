@@ -16,9 +16,10 @@
 // it takes. A count of 0 adds for ever (until the test kills the process or
 // exit() ends it). "hold-lock" takes the history file's lock and keeps it
 // until killed. "expect" exits with 0 when the history holds exactly the
-// given ids, 1 when not. "edit" makes each change and waits for its save
-// before the next: "<n>=<name>" updates the record test::historyRecord(n)
-// to that name, "-<n>" deletes it, "+<n>" adds it, "*" deletes all.
+// given ids, 1 when not. "edit" reads the history, stops itself (SIGSTOP)
+// until continued, then makes each change and waits for its save before the
+// next: "<n>=<name>" updates the record test::historyRecord(n) to that
+// name, "-<n>" deletes it, "+<n>" adds it, "*" deletes all.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include <string>
 #include <thread>
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -83,6 +85,8 @@ int main(int argc, char** argv) {
   }
   if (mode == "edit") {
     auto& provider = *LumoraSearch::ServiceProvider::shared().localHistoryProvider();
+    provider.recordsMap();
+    ::raise(SIGSTOP);
     for (int i = 5; i < argc; ++i) {
       const std::string change = argv[i];
       const size_t index =

@@ -174,10 +174,11 @@ void waitForTheNextSecond() {
       std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()) + 20ms);
 }
 
-// This process saves, then another one saves changes that leave the history
-// file at its size, each on its own (a later save may get the inode number
-// an earlier one freed), within the same second; then this process saves a
-// change of its own. The other's changes are taken in, never overwritten.
+// Another process reads the history; this process saves, and the other
+// one, at once, saves changes that leave the file at its size, each on its
+// own (a later save may get the inode number an earlier one freed), within
+// the same second; then this process saves a change of its own. The other's
+// changes are taken in, never overwritten.
 void expectSameSizeChangesOfAnotherProcessKept(const std::filesystem::path& root) {
   const struct {
     std::string what;
@@ -192,11 +193,11 @@ void expectSameSizeChangesOfAnotherProcessKept(const std::filesystem::path& root
        {{"poi.2", "Caf\u00e9 2"}, {"poi.3", "Caf\u00e8 3"}, {"poi.4", "Caf\u00e9 4"}}},
       // The file is removed, then made anew: this process's change comes back.
       {"all deleted, others added",
-       {"*", "+4", "+5", "+6"},
+       {"*", "+4", "+5", "+6", "6=Caf\u00e8 6"},
        {{"poi.3", "Caf\u00e8 3"},
         {"poi.4", "Caf\u00e9 4"},
         {"poi.5", "Caf\u00e9 5"},
-        {"poi.6", "Caf\u00e9 6"}}},
+        {"poi.6", "Caf\u00e8 6"}}},
   };
   int runs = 0;
   for (const auto& [what, changes, expected] : cases) {
@@ -208,14 +209,17 @@ void expectSameSizeChangesOfAnotherProcessKept(const std::filesystem::path& root
     for (size_t i = 1; i <= 3; ++i)
       mine.add(test::historyRecord(i));
     ASSERT_TRUE(mine.flush());
+    std::vector<std::string> arguments = {folder.string(), "-", "0", "edit"};
+    arguments.insert(arguments.end(), changes.begin(), changes.end());
+    test::WriterProcess other(arguments);
+    ASSERT_TRUE(other.waitUntilStopped());
+
     waitForTheNextSecond();
     mine.update(test::historyRecord(1));
     ASSERT_TRUE(mine.flush());
     const auto size = std::filesystem::file_size(file);
-
-    std::vector<std::string> arguments = {folder.string(), "-", "0", "edit"};
-    arguments.insert(arguments.end(), changes.begin(), changes.end());
-    ASSERT_EQ(test::WriterProcess(arguments).wait(), 0);
+    other.signal(SIGCONT);
+    ASSERT_EQ(other.wait(), 0);
     ASSERT_EQ(std::filesystem::file_size(file), size) << "the changes altered the size";
 
     mine.update(test::historyRecord(3, {}, "Caf\u00e8 3"));
