@@ -36,20 +36,27 @@ RecordFile::RecordFile(lumora::host::Url url, std::string storedTypeName)
     : url_(std::move(url)), storedTypeName_(std::move(storedTypeName)) {}
 
 std::optional<lumora::common::Expected<std::vector<uint8_t>, std::string>> RecordFile::read() {
+  forgetSeen();
   seen_ = lumora::host::fileIdentity(path());
   if (!seen_) {
     writable_ = true;
     return std::nullopt;
   }
-  auto contents = lumora::host::readRegularFile(path(), kMaxBytes);
-  if (!contents) return lumora::common::makeUnexpected(contents.error().description());
-  seen_ = contents->identity;
+  auto read = lumora::host::readRegularFileKeptOpen(path(), kMaxBytes);
+  if (!read) return lumora::common::makeUnexpected(read.error().description());
+  seen_ = read->contents.identity;
+  held_ = std::move(read->file);
   writable_ = true;
-  return std::move(contents->bytes);
+  return std::move(read->contents.bytes);
 }
 
 bool RecordFile::changedSinceSeen() const {
   return lumora::host::fileIdentity(path()) != seen_;
+}
+
+void RecordFile::forgetSeen() {
+  seen_.reset();
+  held_.reset();
 }
 
 std::filesystem::path RecordFile::asidePath() const {
@@ -73,7 +80,7 @@ void RecordFile::failedToRead(const std::string& reason) {
   if (std::rename(path().c_str(), aside.c_str()) == 0) {
     logError("Moved the unreadable file aside to " + aside.string());
     writable_ = true;
-    seen_.reset();
+    forgetSeen();
   } else {
     logError("Failed to move the unreadable file aside; it is kept and not replaced: " +
              path().string());
@@ -94,12 +101,13 @@ bool RecordFile::write(std::span<const uint8_t> bytes) {
              "); it keeps what it held");
     return false;
   }
-  auto written = lumora::host::writeFileAtomically(path(), bytes, kRecordFileMode);
+  auto written = lumora::host::writeFileAtomicallyKeptOpen(path(), bytes, kRecordFileMode);
   if (!written) {
     logError("Failed to save " + storedTypeName_ + ": " + written.error().description());
     return false;
   }
-  seen_ = lumora::host::fileIdentity(path());
+  held_ = std::move(*written);
+  seen_ = lumora::host::fileIdentity(held_);
   return true;
 }
 
@@ -109,7 +117,7 @@ bool RecordFile::remove() {
     logError("Failed to remove item at " + url_.absoluteString());
     return false;
   }
-  seen_.reset();
+  forgetSeen();
   return true;
 }
 

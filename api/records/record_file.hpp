@@ -4,7 +4,9 @@
 // folder); set aside under a new name when it cannot be read, so that the
 // next write never replaces records that were only unreadable, and never
 // written when the reader would refuse it. Processes sharing the file take
-// its lock around reading and replacing it.
+// its lock around reading and replacing it, and each keeps the file it last
+// read or wrote open, so that its inode number is never reused while it
+// looks: a file saved since has another, however coarse the file times.
 #pragma once
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/unique_fd.hpp"
 #include "lumora/platform/host/file_lock.hpp"
 #include "lumora/platform/host/property_list_serialization.hpp"
 #include "lumora/platform/host/regular_file.hpp"
@@ -39,7 +42,8 @@ class RecordFile {
   // Remembers which file it looked at.
   std::optional<lumora::common::Expected<std::vector<uint8_t>, std::string>> read();
   // Whether the name holds another file (or none) than the one this object
-  // last read, wrote or removed: another process changed it since.
+  // last read, wrote or removed, or that file was changed in place: another
+  // process changed it since.
   bool changedSinceSeen() const;
   // Logs why the content could not be read and moves the entry aside; when
   // it cannot be moved, it is kept and not replaced.
@@ -71,6 +75,7 @@ class RecordFile {
  private:
   lumora::common::Expected<lumora::host::FileLock, lumora::host::PlatformError> lock(
       lumora::host::FileLock::Clock::time_point deadline);
+  void forgetSeen();
 
   lumora::host::Url url_;
   std::string storedTypeName_;
@@ -79,7 +84,9 @@ class RecordFile {
   bool writable_ = true;
   // Whether the last failure to lock was logged: once until a lock is taken.
   bool lockFailureLogged_ = false;
+  // What the name held when last looked at, and that file kept open.
   std::optional<lumora::host::FileIdentity> seen_;
+  lumora::common::UniqueFd held_;
 };
 
 }  // namespace LumoraSearch

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "lumora/platform/common/private_folder.hpp"
-#include "lumora/platform/common/unique_fd.hpp"
 
 namespace lumora::host {
 namespace {
@@ -19,19 +19,19 @@ common::Unexpected<PlatformError> failure(int errorNumber, const std::string& wh
   return common::makeUnexpected(PlatformError::posix(errorNumber, what + " " + path.string()));
 }
 
-// A file holding `bytes`, flushed, under a temporary name beside `path`.
+// A temporary file beside `path` holding `bytes`, flushed to the disk.
 struct Temporary {
-  common::UniqueFd fd;
-  std::string path;
+  std::string name;
+  common::UniqueFd file;
 };
 
 common::Expected<Temporary, PlatformError> writeTemporary(const std::filesystem::path& path,
                                                           std::span<const uint8_t> bytes,
                                                           mode_t mode) {
-  Temporary temporary{{}, path.parent_path() / ("." + path.filename().string() + ".XXXXXX")};
-  temporary.fd = common::UniqueFd(mkstemp(temporary.path.data()));
-  if (!temporary.fd) return failure(errno, "Cannot create a temporary file for", path);
-  const int fd = temporary.fd.get();
+  Temporary temporary{path.parent_path() / ("." + path.filename().string() + ".XXXXXX"), {}};
+  temporary.file.reset(mkostemp(temporary.name.data(), O_CLOEXEC));
+  if (!temporary.file) return failure(errno, "Cannot create a temporary file for", path);
+  const int fd = temporary.file.get();
   int error = fchmod(fd, mode) == 0 ? 0 : errno;
   size_t written = 0;
   while (error == 0 && written < bytes.size()) {
@@ -43,11 +43,9 @@ common::Expected<Temporary, PlatformError> writeTemporary(const std::filesystem:
       written += static_cast<size_t>(n);
   }
   if (error == 0 && fsync(fd) != 0) error = errno;
-  if (error != 0) {
-    unlink(temporary.path.c_str());
-    return failure(error, "Cannot write", path);
-  }
-  return temporary;
+  if (error == 0) return temporary;
+  unlink(temporary.name.c_str());
+  return failure(error, "Cannot write", path);
 }
 
 // The rename is durable once the folder is flushed too.
@@ -58,21 +56,36 @@ void syncFolderOf(const std::filesystem::path& path) {
   }
 }
 
+// Renames the temporary over `path`; it is removed when that fails.
+common::Expected<void, PlatformError> moveInto(const std::string& temporary,
+                                               const std::filesystem::path& path, int error) {
+  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temporary.c_str());
+    return failure(error, "Cannot write", path);
+  }
+  syncFolderOf(path);
+  return {};
+}
+
 }  // namespace
 
 common::Expected<void, PlatformError> writeFileAtomically(const std::filesystem::path& path,
                                                           std::span<const uint8_t> bytes,
                                                           mode_t mode) {
   auto temporary = writeTemporary(path, bytes, mode);
-  if (!temporary) return common::makeUnexpected(std::move(temporary).error());
-  int error = close(temporary->fd.release()) == 0 ? 0 : errno;
-  if (error == 0 && rename(temporary->path.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    unlink(temporary->path.c_str());
-    return failure(error, "Cannot write", path);
+  if (!temporary) return common::makeUnexpected(std::move(temporary.error()));
+  return moveInto(temporary->name, path, close(temporary->file.release()) == 0 ? 0 : errno);
+}
+
+common::Expected<common::UniqueFd, PlatformError> writeFileAtomicallyKeptOpen(
+    const std::filesystem::path& path, std::span<const uint8_t> bytes, mode_t mode) {
+  auto temporary = writeTemporary(path, bytes, mode);
+  if (!temporary) return common::makeUnexpected(std::move(temporary.error()));
+  if (auto moved = moveInto(temporary->name, path, 0); !moved) {
+    return common::makeUnexpected(std::move(moved.error()));
   }
-  syncFolderOf(path);
-  return {};
+  return std::move(temporary->file);
 }
 
 common::Expected<FileIdentity, PlatformError> replaceFileIfUnchanged(
@@ -85,20 +98,20 @@ common::Expected<FileIdentity, PlatformError> replaceFileIfUnchanged(
   bool renamed = false;
   if (!found) {
     // A link never replaces what appeared under the name meanwhile.
-    if (link(temporary->path.c_str(), path.c_str()) != 0) error = errno;
+    if (link(temporary->name.c_str(), path.c_str()) != 0) error = errno;
   } else if (found != expected) {
     error = EEXIST;
-  } else if (rename(temporary->path.c_str(), path.c_str()) == 0) {
+  } else if (rename(temporary->name.c_str(), path.c_str()) == 0) {
     renamed = true;
   } else {
     error = errno;
   }
-  if (!renamed) unlink(temporary->path.c_str());
+  if (!renamed) unlink(temporary->name.c_str());
   if (error == EEXIST) return failure(error, "Not replaced, another file is in place at", path);
   if (error != 0) return failure(error, "Cannot write", path);
   syncFolderOf(path);
   // Looked at through the descriptor: the name may lead elsewhere already.
-  const auto written = fileIdentity(temporary->fd.get());
+  const auto written = fileIdentity(temporary->file);
   if (!written) return failure(errno, "Cannot look at", path);
   return *written;
 }

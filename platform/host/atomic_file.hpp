@@ -9,6 +9,7 @@
 #include <span>
 
 #include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/unique_fd.hpp"
 #include "lumora/platform/host/platform_error.hpp"
 #include "lumora/platform/host/regular_file.hpp"
 
@@ -17,6 +18,9 @@ namespace lumora::host {
 common::Expected<void, PlatformError> writeFileAtomically(const std::filesystem::path& path,
                                                           std::span<const uint8_t> bytes,
                                                           mode_t mode);
+// As writeFileAtomically, with the file written still open.
+common::Expected<common::UniqueFd, PlatformError> writeFileAtomicallyKeptOpen(
+    const std::filesystem::path& path, std::span<const uint8_t> bytes, mode_t mode);
 
 // As writeFileAtomically, but only over what `path` held when it was last
 // seen: nothing, or the very file `expected` names, unchanged. Anything else

@@ -51,16 +51,32 @@ int lockBy(int fd, Clock::time_point deadline) {
   }
 }
 
-// The lock file opened for flock, which needs no write access: read-write
-// where allowed (made when missing), else read-only. Never follows a link
-// nor waits; EACCES when it can be opened neither way.
-common::UniqueFd openForLocking(const std::filesystem::path& path) {
-  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-  common::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | kFlags, kLockFileMode));
-  if (fd || errno != EACCES) return fd;
-  fd.reset(::open(path.c_str(), O_RDONLY | kFlags));
-  if (!fd && errno == ENOENT) errno = EACCES;  // the folder refused to make it
-  return fd;
+// The lock file opened for flock, or why not; `unopenable` when an entry is
+// there that can be opened neither way, which the caller sets aside.
+struct LockFileOpening {
+  common::UniqueFd fd;
+  int error = 0;
+  bool unopenable = false;
+};
+
+// Opens the lock file read-write where allowed (made when missing), else
+// read-only: flock needs no write access. Never follows a link nor waits.
+LockFileOpening openForLocking(const std::filesystem::path& path) {
+  const auto openWith = [&](int flags) {
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    LockFileOpening opened;
+    opened.fd.reset(::open(path.c_str(), flags | kFlags, kLockFileMode));
+    opened.error = opened.fd ? 0 : errno;
+    return opened;
+  };
+  auto opened = openWith(O_RDWR | O_CREAT);
+  if (opened.error != EACCES) return opened;
+  opened = openWith(O_RDONLY);
+  opened.unopenable = opened.error == EACCES;
+  if (opened.error != ENOENT) return opened;
+  // Nothing there: the folder's answer to making it stands until the folder
+  // changes (EEXIST when another process made it meanwhile).
+  return openWith(O_RDWR | O_CREAT | O_EXCL);
 }
 
 // Takes the decimal number that `text` starts with off it.
@@ -142,7 +158,9 @@ common::Expected<std::optional<std::filesystem::path>, int> setAsideUnusable(
     if (errno == ENOENT) return std::optional<std::filesystem::path>();
     return common::makeUnexpected(errno);
   }
-  if (S_ISREG(info.st_mode) && openForLocking(path)) return std::optional<std::filesystem::path>();
+  if (S_ISREG(info.st_mode) && openForLocking(path).fd) {
+    return std::optional<std::filesystem::path>();
+  }
   removeOldAsides(parent, path);
   auto aside = unusedAsideName(path);
   if (!aside) return common::makeUnexpected(aside.error());
@@ -176,12 +194,15 @@ common::Expected<FileLock, PlatformError> FileLock::acquire(const std::filesyste
     }
     // Whatever holds the name by now, opening it neither follows a link nor
     // waits; what is not a regular file is found on the next round.
-    common::UniqueFd fd = openForLocking(lockFile);
-    if (!fd && errno == EACCES) {
+    auto opened = openForLocking(lockFile);
+    if (opened.unopenable) {
       if (const int error = setAsideUnusableEntry()) return failure(error);
       continue;
     }
-    if (!fd && errno != ELOOP && errno != EISDIR) return failure(errno);
+    common::UniqueFd fd = std::move(opened.fd);
+    if (!fd && opened.error != ELOOP && opened.error != EISDIR && opened.error != EEXIST) {
+      return failure(opened.error);
+    }
     struct stat held {};
     if (!fd || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
     if (const int error = lockBy(fd.get(), deadline)) return failure(error);

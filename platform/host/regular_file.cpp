@@ -55,13 +55,20 @@ std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path) {
   return identityOf(info);
 }
 
-std::optional<FileIdentity> fileIdentity(int fd) {
+std::optional<FileIdentity> fileIdentity(const common::UniqueFd& file) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return std::nullopt;
+  if (::fstat(file.get(), &info) != 0) return std::nullopt;
   return identityOf(info);
 }
 
 common::Expected<RegularFileContents, PlatformError> readRegularFile(
+    const std::filesystem::path& path, size_t limit) {
+  auto read = readRegularFileKeptOpen(path, limit);
+  if (!read) return common::makeUnexpected(std::move(read.error()));
+  return std::move(read->contents);
+}
+
+common::Expected<KeptOpenRegularFile, PlatformError> readRegularFileKeptOpen(
     const std::filesystem::path& path, size_t limit) {
   // Looked at before opening, so that a FIFO never sees a reader; checked
   // again on the open file, which may have replaced the entry in between.
@@ -71,13 +78,14 @@ common::Expected<RegularFileContents, PlatformError> readRegularFile(
   auto file = common::bindings::openRegularFile(AT_FDCWD, path, limit);
   if (!file) return openFailure(file.error(), path, limit);
 
-  RegularFileContents contents{{}, identityOf(file->status)};
+  KeptOpenRegularFile kept{{{}, identityOf(file->status)}, std::move(file->fd)};
+  auto& contents = kept.contents;
   // One byte more than the limit tells a file that grew since fstat.
   contents.bytes.resize(static_cast<size_t>(file->size) + 1);
   size_t size = 0;
   while (size < contents.bytes.size()) {
     const ssize_t got =
-        ::read(file->fd.get(), contents.bytes.data() + size, contents.bytes.size() - size);
+        ::read(kept.file.get(), contents.bytes.data() + size, contents.bytes.size() - size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return failure(errno, "Cannot read", path);
     if (got == 0) break;
@@ -86,7 +94,7 @@ common::Expected<RegularFileContents, PlatformError> readRegularFile(
     if (size == contents.bytes.size()) contents.bytes.resize(std::min(limit + 1, size * 2));
   }
   contents.bytes.resize(size);
-  return contents;
+  return kept;
 }
 
 }  // namespace lumora::host

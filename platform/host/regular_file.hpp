@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "lumora/platform/common/expected.hpp"
+#include "lumora/platform/common/unique_fd.hpp"
 #include "lumora/platform/host/platform_error.hpp"
 
 namespace lumora::host {
 
-// Which file a name held when it was looked at. Every atomic replacement
-// makes a new file, and the times tell a reused inode number apart.
+// Which file a name held when it was looked at. The number of a file that
+// is gone may be given to the next one, and file times may have whole
+// seconds: an equal identity means the same file only while that file is
+// kept open (which keeps its number its own).
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
@@ -29,8 +32,8 @@ struct FileIdentity {
 // The entry under `path` itself (a link is not followed); nothing when the
 // name holds nothing.
 std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path);
-// The file `fd` has open.
-std::optional<FileIdentity> fileIdentity(int fd);
+// The open file `file`; nothing when it cannot be looked at.
+std::optional<FileIdentity> fileIdentity(const common::UniqueFd& file);
 
 // The whole content of the regular file `path`, at most `limit` bytes, and
 // which file was read; an error for anything else (missing, a link, a FIFO,
@@ -40,6 +43,14 @@ struct RegularFileContents {
   FileIdentity identity;
 };
 common::Expected<RegularFileContents, PlatformError> readRegularFile(
+    const std::filesystem::path& path, size_t limit);
+
+// As readRegularFile, with the file still open.
+struct KeptOpenRegularFile {
+  RegularFileContents contents;
+  common::UniqueFd file;
+};
+common::Expected<KeptOpenRegularFile, PlatformError> readRegularFileKeptOpen(
     const std::filesystem::path& path, size_t limit);
 
 }  // namespace lumora::host

@@ -4,6 +4,7 @@
 //   history_writer <folder> <id prefix> <count> engine-exit <milliseconds>
 //   history_writer <folder> - 0 hold-lock
 //   history_writer <folder> - 0 expect <id>...
+//   history_writer <folder> - 0 edit <change>...
 // "each" waits for every add to be saved before the next; "exit" adds them
 // all to the shared provider and returns from main at once; "thread-exit"
 // adds while another thread calls exit() a few milliseconds after the
@@ -15,7 +16,10 @@
 // it takes. A count of 0 adds for ever (until the test kills the process or
 // exit() ends it). "hold-lock" takes the history file's lock and keeps it
 // until killed. "expect" exits with 0 when the history holds exactly the
-// given ids, 1 when not.
+// given ids, 1 when not. "edit" reads the history, stops itself (SIGSTOP)
+// until continued, then makes each change and waits for its save before the
+// next: "<n>=<name>" updates the record test::historyRecord(n) to that
+// name, "-<n>" deletes it, "+<n>" adds it, "*" deletes all.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +28,7 @@
 #include <string>
 #include <thread>
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -77,6 +82,29 @@ int main(int argc, char** argv) {
     for (const auto& [id, record] : records)
       if (ids.erase(id) == 0) return 1;
     return ids.empty() ? 0 : 1;
+  }
+  if (mode == "edit") {
+    auto& provider = *LumoraSearch::ServiceProvider::shared().localHistoryProvider();
+    provider.recordsMap();
+    ::raise(SIGSTOP);
+    for (int i = 5; i < argc; ++i) {
+      const std::string change = argv[i];
+      const size_t index =
+          std::strtoul(change.c_str() + (change[0] == '-' || change[0] == '+'), nullptr, 10);
+      const auto record = LumoraSearch::test::historyRecord(index);
+      if (change == "*") {
+        provider.deleteAll();
+      } else if (change[0] == '-') {
+        provider.deleteRecord(record.id());
+      } else if (change[0] == '+') {
+        provider.add(record);
+      } else {
+        provider.update(LumoraSearch::test::historyRecord(index, record.id(),
+                                                          change.substr(change.find('=') + 1)));
+      }
+      if (!provider.flush()) return 1;
+    }
+    return 0;
   }
   const bool waitEach = mode == "each";
   const size_t distinctIds = mode == "thread-exit" || startsEngine ? 1000 : SIZE_MAX;

@@ -10,13 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <list>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -70,14 +73,22 @@ TEST(LocalDataProviderConcurrencyTest, ThreadsAddingToOneProvider) {
   lumora::host::FileManager::replaceDefault(nullptr);
 }
 
-std::set<std::string> idsIn(const std::filesystem::path& file) {
+// The name of each record in the history file, by id.
+std::map<std::string, std::string> namesIn(const std::filesystem::path& file) {
   const auto stored = lumora::host::PropertyListDecoder::decode<std::vector<HistoryRecord>>(
       lumora::host::test::readFile(file));
   EXPECT_TRUE(stored.hasValue());
-  std::set<std::string> ids;
+  std::map<std::string, std::string> names;
   if (stored)
     for (const auto& record : *stored)
-      ids.insert(record.id());
+      names.emplace(record.id(), record.name());
+  return names;
+}
+
+std::set<std::string> idsIn(const std::filesystem::path& file) {
+  std::set<std::string> ids;
+  for (const auto& [id, name] : namesIn(file))
+    ids.insert(id);
   return ids;
 }
 
@@ -114,6 +125,120 @@ TEST(LocalDataProviderProcessesTest, RecordsAreSavedAtExit) {
   test::WriterProcess writer({temp.path().string(), "x.", "50", "exit"});
   EXPECT_EQ(writer.wait(), 0);
   EXPECT_EQ(idsIn(temp.path() / "historyrecords.bplist").size(), 50u);
+}
+
+// A file system whose file times are whole seconds (ext4 with 128-byte
+// inodes) on a loop image in `folder`, mounted while the object lives;
+// `whyNot` says why there is none here.
+class WholeSecondTimesFileSystem {
+ public:
+  explicit WholeSecondTimesFileSystem(const std::filesystem::path& folder)
+      : mountPoint_(folder / "mounted") {
+    if (::geteuid() != 0) {
+      whyNot_ = "mounting needs root";
+      return;
+    }
+    const auto image = folder / "ext4.img";
+    lumora::host::test::writeFile(image, std::string());
+    std::filesystem::resize_file(image, 32 << 20);
+    std::filesystem::create_directory(mountPoint_);
+    if (!run("mkfs.ext4 -q -F -I 128 '" + image.string() + "'")) {
+      whyNot_ = "mkfs.ext4 cannot make an ext4 image with 128-byte inodes here";
+    } else if (!run("mount -o loop '" + image.string() + "' '" + mountPoint_.string() + "'")) {
+      whyNot_ = "cannot loop-mount an image here";
+    }
+  }
+  ~WholeSecondTimesFileSystem() {
+    if (!whyNot_) ::umount2(mountPoint_.c_str(), MNT_DETACH);
+  }
+  WholeSecondTimesFileSystem(const WholeSecondTimesFileSystem&) = delete;
+  WholeSecondTimesFileSystem& operator=(const WholeSecondTimesFileSystem&) = delete;
+
+  const std::optional<std::string>& whyNot() const { return whyNot_; }
+  const std::filesystem::path& folder() const { return mountPoint_; }
+
+ private:
+  static bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+  }
+
+  std::filesystem::path mountPoint_;
+  std::optional<std::string> whyNot_;
+};
+
+// Sleeps until just past the system clock's next whole second (the file
+// times' clock may lag a tick), so that what follows shares one second.
+void waitForTheNextSecond() {
+  using namespace std::chrono_literals;
+  std::this_thread::sleep_until(
+      std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()) + 20ms);
+}
+
+// Another process reads the history; this process saves, and the other
+// one, at once, saves changes that leave the file at its size, each on its
+// own (a later save may get the inode number an earlier one freed), within
+// the same second; then this process saves a change of its own. The other's
+// changes are taken in, never overwritten.
+void expectSameSizeChangesOfAnotherProcessKept(const std::filesystem::path& root) {
+  const struct {
+    std::string what;
+    std::vector<std::string> changes;
+    std::map<std::string, std::string> expected;
+  } cases[] = {
+      {"two records renamed",
+       {"1=Caf\u00e8 1", "2=Caf\u00e8 2"},
+       {{"poi.1", "Caf\u00e8 1"}, {"poi.2", "Caf\u00e8 2"}, {"poi.3", "Caf\u00e8 3"}}},
+      {"a record deleted, another added",
+       {"-1", "+4"},
+       {{"poi.2", "Caf\u00e9 2"}, {"poi.3", "Caf\u00e8 3"}, {"poi.4", "Caf\u00e9 4"}}},
+      // The file is removed, then made anew: this process's change comes back.
+      {"all deleted, others added",
+       {"*", "+4", "+5", "+6", "6=Caf\u00e8 6"},
+       {{"poi.3", "Caf\u00e8 3"},
+        {"poi.4", "Caf\u00e9 4"},
+        {"poi.5", "Caf\u00e9 5"},
+        {"poi.6", "Caf\u00e8 6"}}},
+  };
+  int runs = 0;
+  for (const auto& [what, changes, expected] : cases) {
+    SCOPED_TRACE(what);
+    const auto folder = root / std::to_string(++runs);
+    const auto file = folder / "historyrecords.bplist";
+    lumora::host::FileManager::replaceDefault(std::make_shared<lumora::host::FileManager>(folder));
+    LocalDataProvider<HistoryRecord> mine;
+    for (size_t i = 1; i <= 3; ++i)
+      mine.add(test::historyRecord(i));
+    ASSERT_TRUE(mine.flush());
+    std::vector<std::string> arguments = {folder.string(), "-", "0", "edit"};
+    arguments.insert(arguments.end(), changes.begin(), changes.end());
+    test::WriterProcess other(arguments);
+    ASSERT_TRUE(other.waitUntilStopped());
+
+    waitForTheNextSecond();
+    mine.update(test::historyRecord(1));
+    ASSERT_TRUE(mine.flush());
+    const auto size = std::filesystem::file_size(file);
+    other.signal(SIGCONT);
+    ASSERT_EQ(other.wait(), 0);
+    ASSERT_EQ(std::filesystem::file_size(file), size) << "the changes altered the size";
+
+    mine.update(test::historyRecord(3, {}, "Caf\u00e8 3"));
+    ASSERT_TRUE(mine.flush());
+    EXPECT_EQ(namesIn(file), expected);
+  }
+  lumora::host::FileManager::replaceDefault(nullptr);
+}
+
+TEST(LocalDataProviderProcessesTest, SameSizeChangesOfAnotherProcessAreKept) {
+  lumora::host::test::TempFolder temp;
+  expectSameSizeChangesOfAnotherProcessKept(temp.path());
+}
+
+TEST(LocalDataProviderProcessesTest, SameSizeChangesOfAnotherProcessAreKeptWithWholeSecondTimes) {
+  lumora::host::test::TempFolder temp;
+  WholeSecondTimesFileSystem fileSystem(temp.path());
+  if (fileSystem.whyNot()) GTEST_SKIP() << *fileSystem.whyNot();
+  expectSameSizeChangesOfAnotherProcessKept(fileSystem.folder());
 }
 
 using Clock = std::chrono::steady_clock;

@@ -972,7 +972,7 @@ TEST_F(LocalDataProviderTest, WriterKilledMidWriteLeavesAWholeFile) {
   HistoryProvider provider;
   provider.add(records.front());
   provider.flush();
-  RecordFile file = provider.persistentService()->file();
+  RecordFile file(provider.persistentService()->fileURL(), "Array<HistoryRecord>");
   ASSERT_EQ(file.path(), historyFile());
   const auto initial = readFile(historyFile());
 

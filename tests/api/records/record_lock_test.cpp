@@ -1,8 +1,10 @@
 // The history provider over lock files that get in a save's way: one the
-// user may only read still locks; one whose aside name cannot be used fails
-// the save at once, with a log line that promises nothing.
+// user may only read still locks; one whose aside name cannot be used, or
+// one a folder the user may not write cannot hold, fails the save at once,
+// with a log line that gives the system's reason and promises nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -66,6 +68,40 @@ TEST_F(RecordLockTest, AnAsideNameTooLongFailsTheSaveAtOnce) {
   EXPECT_NE(log.lines()[0].find("File name too long"), std::string::npos) << log.lines()[0];
   EXPECT_EQ(log.lines()[0].find("saved with the next change"), std::string::npos) << log.lines()[0];
   EXPECT_TRUE(std::filesystem::is_directory(lockFileIn(deep)));
+}
+
+// The history is there but no lock file, and the user may not write the
+// folder: the history is read; each save, the one at the provider's end
+// included, fails at once (the folder refuses the lock file, no wait for
+// another process), logged once; the records stay in memory.
+TEST_F(RecordLockTest, AFolderTheUserMayNotWriteFailsTheSaveAtOnce) {
+  {
+    HistoryProvider provider;
+    provider.add(historyRecord(1));
+    ASSERT_TRUE(provider.flush());
+  }
+  std::filesystem::remove(lockFileIn(folder()));
+  EXPECT_TRUE(lumora::host::test::runAsPlainUser(temp_.path(), [&] {
+    ASSERT_EQ(::chmod(folder().c_str(), 0555), 0);
+    if (::access(folder().c_str(), W_OK) == 0) GTEST_SKIP() << "folder modes bind no one here";
+    test::LogCapture log(LoggerLevel::error);
+    {
+      HistoryProvider provider;
+      EXPECT_EQ(provider.recordsMap().size(), 1u);
+      provider.add(historyRecord(2));
+      EXPECT_FALSE(provider.flush());
+      provider.add(historyRecord(3));
+      EXPECT_FALSE(provider.flush());
+      EXPECT_EQ(provider.recordsMap().size(), 3u);
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    const auto& line = log.lines()[0];
+    EXPECT_NE(line.find("Permission denied"), std::string::npos) << line;
+    EXPECT_EQ(line.find("another process"), std::string::npos) << line;
+    EXPECT_EQ(line.find("saved with the next change"), std::string::npos) << line;
+    ::chmod(folder().c_str(), 0700);
+  }));
+  EXPECT_FALSE(std::filesystem::exists(lockFileIn(folder())));
 }
 
 }  // namespace

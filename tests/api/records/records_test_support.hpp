@@ -145,6 +145,22 @@ class WriterProcess {
     }
     return pid_ > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Waits until the process stops itself; false when it ended (which
+  // `wait` then reports as -1) or did not stop within `limit`.
+  bool waitUntilStopped(std::chrono::seconds limit = std::chrono::seconds(300)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+      const pid_t got = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
+      if (got == pid_ && WIFSTOPPED(status)) return true;
+      if (got != 0) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
   void kill() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);

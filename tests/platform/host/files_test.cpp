@@ -602,6 +602,22 @@ TEST(FileLockTest, AnAsideNameThatCannotBeUsedFailsTheLock) {
   EXPECT_TRUE(fs::is_directory(path));
 }
 
+// A folder that refuses a missing lock file: the attempt ends at once with
+// the folder's refusal, not at the deadline, and nothing is set aside.
+TEST(FileLockTest, AFolderThatRefusesTheLockFileFailsTheLockAtOnce) {
+  TempFolder folder;
+  const auto path = folder.path() / "records.lock";
+  EXPECT_TRUE(test::runAsPlainUser(folder.path(), [&] {
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+    if (::access(folder.path().c_str(), W_OK) == 0) GTEST_SKIP() << "folder modes bind no one here";
+    const auto held = FileLock::acquire(path, FileLock::Clock::now() + std::chrono::seconds(2));
+    ASSERT_FALSE(held);
+    EXPECT_EQ(held.error().code, EACCES) << held.error().description();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+    EXPECT_TRUE(asidesIn(folder.path()).empty());
+  }));
+}
+
 TEST(BundleConfigurationTest, UnusableFilesAreErrorsAndNoFileMeansNoDictionary) {
   TempFolder folder;
   const auto broken = folder.path() / "broken.json";
