@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 #include "lumora/offline/storage/io/exception.hpp"
 
@@ -113,6 +115,23 @@ TEST(WorkerRegistry, WorkersAreRemovedByExactNameOrIdentity) {
   search.RemoveWorker(longer);  // already gone: nothing happens
   search.RemoveRegion("US");
   EXPECT_EQ(names(search.DoSearch({})), (std::vector<std::string>{"7-10-1"}));
+}
+
+// A tile's worker replaced while changes are held back: searches meet the
+// old worker until the changes end, then the new one, never neither.
+TEST(WorkerRegistry, HeldBackChangesReachSearchesInOneStep) {
+  Search search;
+  const Worker* old = search.AddRegion(std::make_unique<ScriptedWorker>("old"));
+  {
+    const Search::Changes changes(search);
+    EXPECT_THROW(Search::Changes{search}, std::logic_error);
+    search.RemoveWorker(old);
+    search.AddRegion(std::make_unique<ScriptedWorker>("new"));
+    EXPECT_EQ(names(search.DoSearch({})), std::vector<std::string>{"old"});
+  }
+  EXPECT_EQ(names(search.DoSearch({})), std::vector<std::string>{"new"});
+  search.RemoveRegion("new");  // no changes held back: at once
+  EXPECT_EQ(search.WorkerCount(), 0u);
 }
 
 TEST(WorkerRegistry, SelectionByTileRectangleIncludesEdges) {
