@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <string_view>
 
 #include "lumora/model/geo_utils.hpp"
 
@@ -15,6 +16,16 @@ bool IsPlace(const ResultItem& item) {
 
 bool PointsRankBefore(const ResultItem* a, const ResultItem* b) {
   return RanksBefore(*a, *b);
+}
+
+// What the cut and the namesake rule read of an item.
+ResultItem RankingFields(const ResultItem& item) {
+  ResultItem fields;
+  fields.id = item.id;
+  fields.name = item.name;
+  fields.score = item.score;
+  fields.center = item.center;
+  return fields;
 }
 
 }  // namespace
@@ -45,16 +56,34 @@ void Accumulator::Bound(const ResultItem& item) {
   bounds_.insert(item);
 }
 
-void Accumulator::Admit(std::vector<Candidate>& candidates) {
+void Accumulator::Admit(std::vector<Candidate>& candidates) const {
+  std::sort(candidates.begin(), candidates.end(),
+            [](const Candidate& a, const Candidate& b) { return RanksBefore(a.item, b.item); });
   lumora::common::MutexLock lock(mutex_);
-  std::erase_if(candidates, [this](const Candidate& candidate) LUMORA_REQUIRES(mutex_) {
-    Bound(candidate.item);
-    return Cut(candidate.item);
-  });
+  // Items sure to be kept before the candidate: the bounds, and the tile's
+  // better candidates; of those, a place only when no other place of its
+  // name is known, as its name's best stays kept whoever brings a better one.
+  size_t before = 0;
+  auto bound = bounds_.begin();
+  std::set<std::string_view> ownPlaceNames;
+  auto candidate = candidates.begin();
+  for (; candidate != candidates.end(); ++candidate) {
+    const ResultItem& item = candidate->item;
+    for (; bound != bounds_.end() && RanksBefore(*bound, item); ++bound)
+      ++before;
+    if (before >= keep_) break;
+    if (!IsPlace(item) ||
+        (!places_.contains(item.name) && ownPlaceNames.insert(item.name).second)) {
+      ++before;
+    }
+  }
+  candidates.erase(candidate, candidates.end());
 }
 
 void Accumulator::Keep(std::vector<Candidate> admitted) {
   lumora::common::MutexLock lock(mutex_);
+  for (const auto& candidate : admitted)
+    Bound(RankingFields(candidate.item));
   for (auto& candidate : admitted) {
     if (!Cut(candidate.item)) held_.push_back(std::move(candidate.item));
   }

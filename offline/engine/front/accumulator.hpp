@@ -28,13 +28,15 @@ class Accumulator {
     ResultItem item;
     size_t hit;  // the caller's index of the hit it came from
   };
-  // Thread-safe: notes every candidate place for the namesake rule, and
-  // drops, in order, the candidates that cannot be among the kept ones
-  // whatever comes later. Needs the items' ranking fields (score,
-  // identifier, name, centre) only.
-  void Admit(std::vector<Candidate>& candidates);
-  // Thread-safe: holds admitted candidates' items, unless `keep` better ones
-  // are sure to be kept by now.
+  // Thread-safe: drops the candidates of one tile that cannot be among the
+  // kept ones whatever comes later, counting the items kept so far and the
+  // tile's own better candidates; changes nothing else, so a tile that then
+  // fails takes no part in the answer. Needs the items' ranking fields
+  // (score, identifier, name, centre) only.
+  void Admit(std::vector<Candidate>& candidates) const;
+  // Thread-safe: notes the tile's places for the namesake rule and holds its
+  // admitted candidates' items, unless `keep` better ones are sure to be
+  // kept by now.
   void Keep(std::vector<Candidate> admitted);
   // Takes the kept items, in result order. Places are settled here, once
   // every namesake is known: in result order, a place is kept unless a kept
@@ -58,14 +60,14 @@ class Accumulator {
 
   double placeThreshold_;
   size_t keep_;
-  // Every place handed in, ranking fields only, by name; the first of each
-  // list is the best of its name so far.
+  // Every place of the tiles kept so far, ranking fields only, by name; the
+  // first of each list is the best of its name so far.
   std::map<std::string, std::vector<ResultItem>> places_ LUMORA_GUARDED_BY(mutex_);
   // The best `keep` ranks each of which is met or beaten by a kept item of
   // its own.
   std::set<ResultItem, ByRank> bounds_ LUMORA_GUARDED_BY(mutex_);
   std::vector<ResultItem> held_ LUMORA_GUARDED_BY(mutex_);
-  lumora::common::Mutex mutex_;
+  mutable lumora::common::Mutex mutex_;
 };
 
 // Metres between two points on the sphere of the offline engine.

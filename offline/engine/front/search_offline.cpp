@@ -103,6 +103,8 @@ std::vector<SearchOffline::TileError> SearchOffline::addOrUpdateRegion(const std
   std::vector<TileError> addressErrors;
   {
     common::MutexLock lock(tilesMutex_);
+    // Searches meet the update's workers all at once, when it ends.
+    const api::Search::Changes workerChanges(search_);
     const std::set<TileCoord> oldTiles = regions_[regionId];
 
     // Lost tiles: boundary tiles first, then address tiles, each in tile order.

@@ -39,8 +39,9 @@ class Worker {
   virtual const search::SearchResult& RunAddresses(const search::Search::Parameters& params) = 0;
 
   // Turns every hit into an item: near-duplicates of one worker dropped, the
-  // parents and entrance read from the context. Throws the tile's error,
-  // keeping nothing, when its files changed while they were read.
+  // parents and entrance read from the context. Throws the tile's error
+  // when its files changed while they were read: its hits then take no part
+  // in the answer, neither kept nor weighed against other tiles' hits.
   void AppendResults(const search::SearchResult& result, Accumulator& accumulator) const;
 
  private:

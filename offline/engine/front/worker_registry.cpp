@@ -1,6 +1,7 @@
 #include "lumora/offline/engine/front/worker_registry.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "lumora/offline/storage/io/exception.hpp"
@@ -76,24 +77,43 @@ void Search::RunOnWorker(Held& held, const Query& query, Accumulator& accumulato
 }
 
 const Worker* Search::AddRegion(std::unique_ptr<Worker> worker) {
+  auto held = std::make_shared<Held>(std::move(worker));
   MutexLock lock(mutex_);
-  const Worker* identity = worker.get();
-  workers_.push_back(std::make_shared<Held>(std::move(worker)));
-  return identity;
+  Changing().push_back(held);
+  return held->worker.get();
+}
+
+template <typename Matches>
+void Search::RemoveFirst(Matches&& matches) {
+  WorkerPtr removed;  // destroyed once the lock is let go, unless a search holds it
+  MutexLock lock(mutex_);
+  auto& workers = Changing();
+  auto found = std::find_if(workers.begin(), workers.end(),
+                            [&](const WorkerPtr& held) { return matches(*held->worker); });
+  if (found == workers.end()) return;
+  removed = std::move(*found);
+  workers.erase(found);
 }
 
 void Search::RemoveRegion(const std::string& name) {
-  MutexLock lock(mutex_);
-  auto found = std::find_if(workers_.begin(), workers_.end(),
-                            [&](const WorkerPtr& held) { return held->worker->Name() == name; });
-  if (found != workers_.end()) workers_.erase(found);
+  RemoveFirst([&](const Worker& worker) { return worker.Name() == name; });
 }
 
 void Search::RemoveWorker(const Worker* worker) {
-  MutexLock lock(mutex_);
-  auto found = std::find_if(workers_.begin(), workers_.end(),
-                            [&](const WorkerPtr& held) { return held->worker.get() == worker; });
-  if (found != workers_.end()) workers_.erase(found);
+  RemoveFirst([&](const Worker& held) { return &held == worker; });
+}
+
+Search::Changes::Changes(Search& registry) : registry_(registry) {
+  MutexLock lock(registry_.mutex_);
+  if (registry_.changing_) throw std::logic_error("Worker changes overlap");
+  registry_.changing_ = registry_.workers_;
+}
+
+Search::Changes::~Changes() {
+  std::vector<WorkerPtr> replaced;  // destroyed once the lock is let go
+  MutexLock lock(registry_.mutex_);
+  replaced = std::exchange(registry_.workers_, std::move(*registry_.changing_));
+  registry_.changing_.reset();
 }
 
 size_t Search::WorkerCount() const {

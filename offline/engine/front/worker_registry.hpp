@@ -58,6 +58,21 @@ class Search {
   uint32_t RequestCounter() const { return requestCounter_.load(); }
   size_t WorkerCount() const;
 
+  // Holds back the changes to the worker list made while it lives and hands
+  // them to searches in one step when it goes: a search meets the workers of
+  // before or of after, never a tile between its old worker and its new one.
+  // One lives at a time.
+  class Changes {
+   public:
+    explicit Changes(Search& registry);
+    ~Changes();
+    Changes(const Changes&) = delete;
+    Changes& operator=(const Changes&) = delete;
+
+   private:
+    Search& registry_;
+  };
+
  private:
   // A worker and the lock its tasks hold while they run: a tile's readers and
   // driver serve one task at a time, whichever query it belongs to.
@@ -88,8 +103,19 @@ class Search {
   Result DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> workers, const Query& query,
                 size_t keep = std::numeric_limits<size_t>::max());
 
+  // Removes the first worker, in list order, that matches.
+  template <typename Matches>
+  void RemoveFirst(Matches&& matches);
+
+  // The list that changes: the one held back while Changes live, else the searched one.
+  std::vector<WorkerPtr>& Changing() LUMORA_REQUIRES(mutex_) {
+    return changing_ ? *changing_ : workers_;
+  }
+
+  // The workers searches select from.
   std::vector<WorkerPtr> workers_ LUMORA_GUARDED_BY(mutex_);
-  // Guards the worker list only; a task keeps its worker alive past removal.
+  std::optional<std::vector<WorkerPtr>> changing_ LUMORA_GUARDED_BY(mutex_);
+  // Guards the worker lists only; a task keeps its worker alive past removal.
   mutable lumora::common::Mutex mutex_;
   std::atomic<uint32_t> requestCounter_{0};
 };

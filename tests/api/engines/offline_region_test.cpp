@@ -93,6 +93,10 @@ class OfflineRegionTest : public test::MainQueueTest {
     manager_->setTileStore(store_, [&] { attached = true; });
     EXPECT_EQ(manager_->tileStore(), store_);  // at once, before the completion
     EXPECT_TRUE(pumpUntil([&] { return attached; }));
+    return searchNames(query);
+  }
+  // Searches the attached store offline.
+  std::vector<std::string> searchNames(const std::string& query) {
     std::shared_ptr<const CoreSearchResponseProtocol> answer;
     engine_->searchOffline(query, {}, {}, [&](auto response) { answer = response; });
     EXPECT_TRUE(pumpUntil([&] { return answer != nullptr; }));
@@ -137,6 +141,39 @@ TEST_F(OfflineRegionTest, AFolderPackageLoadsWithProgressAndIsSearchedOffline) {
   ASSERT_TRUE(pumpUntil([&] { return removed.has_value(); }));
   EXPECT_TRUE(onMain);
   EXPECT_TRUE(*removed);
+}
+
+// The region loaded again (an update of the package, or the application
+// loading it twice) while the application searches it: every search answers.
+TEST_F(OfflineRegionTest, ARegionLoadedAgainWhileSearchesRunAnswersEverySearch) {
+  constexpr int kSearches = 200;
+  Package::fixtureRegion().writeTo(folder_.folder() / "package");
+  const auto source = (folder_.folder() / "package").string();
+  LoadJournal journal;
+  ASSERT_TRUE(load("berlin", source, journal));
+  const std::vector<std::string> mainStreet{"12 Main Street", "Main Street"};
+  ASSERT_EQ(offlineNames("main street 12"), mainStreet);
+
+  std::atomic<bool> searching{true};
+  std::atomic<int> loads{0};
+  std::thread loading([&] {
+    while (searching) {
+      LoadJournal again;
+      EXPECT_TRUE(load("berlin", source, again));
+      ++loads;
+    }
+  });
+  int incomplete = 0;
+  int empty = 0;
+  for (int search = 0; search < kSearches; ++search) {
+    const auto names = searchNames("main street 12");
+    incomplete += names != mainStreet;
+    empty += names.empty();
+  }
+  searching = false;
+  loading.join();
+  EXPECT_EQ(incomplete, 0) << "of " << kSearches << " searches during " << loads << " loads, "
+                           << empty << " empty";
 }
 
 TEST_F(OfflineRegionTest, BrokenPackagesFailWithTheirErrorAndStoreNothing) {

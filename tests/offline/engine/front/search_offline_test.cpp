@@ -464,6 +464,55 @@ TEST(FailedReads, FailOnlyTheSearchesThatMeetThem) {
   }
 }
 
+// A region delivered again, with the same tiles or newer copies of them,
+// while a request searches: every answer comes whole from the old tiles or
+// the new ones, never from neither.
+TEST(RegionsDeliveredAgain, EverySearchAnswersFromTheOldTilesOrTheNew) {
+  constexpr int kSearches = 300;
+  const struct {
+    const char* what;
+    bool newBoundary;
+    bool newAddress;
+  } cases[] = {
+      {"the same tiles", false, false},
+      {"a newer address tile", false, true},
+      {"a newer boundary tile", true, false},
+      {"both tiles newer", true, true},
+  };
+  const std::vector<std::string> mainStreet{"12 Main Street | 12 Main Street, Berlin, Brandenburg",
+                                            "Main Street | Berlin, Brandenburg"};
+  for (const auto& c : cases) {
+    fixture::TileFiles files;
+    SearchOffline front("places", "1", nullptr);
+    // Two copies of each tile, as two deliveries of the region hand them.
+    const common::SharedTileData boundaries[] = {files.File(fixture::BoundaryTile()),
+                                                 files.File(fixture::BoundaryTile())};
+    const common::SharedTileData addresses[] = {files.File(fixture::AddressTile()),
+                                                files.File(fixture::AddressTile())};
+    auto delivery = [&](int round) {
+      return VariantTiles{{kBoundary, boundaries[c.newBoundary ? round % 2 : 0]},
+                          {kAddress, addresses[c.newAddress ? round % 2 : 0]}};
+    };
+    ASSERT_TRUE(front.addOrUpdateRegion("r", delivery(0)).empty()) << c.what;
+    std::atomic<bool> searching{true};
+    std::thread deliveries([&] {
+      for (int round = 1; searching; ++round)
+        EXPECT_TRUE(front.addOrUpdateRegion("r", delivery(round)).empty()) << c.what;
+    });
+    int incomplete = 0;
+    int empty = 0;
+    for (int search = 0; search < kSearches; ++search) {
+      const auto answer = found(front, "main street 12");
+      incomplete += answer != mainStreet;
+      empty += answer.empty();
+    }
+    searching = false;
+    deliveries.join();
+    EXPECT_EQ(incomplete, 0) << c.what << ": of " << kSearches << " searches, " << empty
+                             << " empty";
+  }
+}
+
 // Requests are numbered when asked for and may start in another order on the
 // request threads: the one asked for last wins whichever starts first.
 TEST_F(SearchOfflineTest, ARequestStartedLateIsOvertakenByTheNewerOne) {

@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 #include "lumora/offline/storage/io/exception.hpp"
 
@@ -47,12 +49,16 @@ class ScriptedWorker final : public Worker {
     street.name = "Street of " + Name();
     hits_.streets.push_back(street);
   }
+  ScriptedWorker(const std::string& name, Hits hits) : Worker(name), hits_(std::move(hits)) {}
 
   const search::SearchContext* GetContext() const override { return nullptr; }
   kvist::Rect TileRect() const override { return rect_; }
   const std::string& FileName() const override { return Name(); }
   void CheckFiles() const override {
-    if (++checks == changedAtCheck) throw kvist::IOException("File changed", Name());
+    if (++checks == changedAtCheck) {
+      changed.set_value();
+      throw kvist::IOException("File changed", Name());
+    }
   }
   const Hits& RunForward(const search::Search::Parameters&) override {
     const int now = ++inside;
@@ -60,7 +66,7 @@ class ScriptedWorker final : public Worker {
     while (most < now && !mostInside.compare_exchange_weak(most, now)) {
     }
     std::call_once(once_, [this] { started.set_value(); });
-    if (gate) gate->wait();
+    if (gate) gate->wait_for(10s);
     if (meeting) met = meeting->Meet();
     --inside;
     if (fails) throw std::runtime_error("broken tile");
@@ -77,11 +83,12 @@ class ScriptedWorker final : public Worker {
   bool fails = false;
   int changedAtCheck = 0;  // the check that finds the tile's files changed
   mutable std::atomic<int> checks{0};
+  mutable std::promise<void> changed;  // kept when that check has failed
   std::atomic<int> inside{0};
   std::atomic<int> mostInside{0};
 
  private:
-  kvist::Rect rect_;
+  kvist::Rect rect_{0, 0, 1, 1};
   Hits hits_;
   std::once_flag once_;
 };
@@ -113,6 +120,23 @@ TEST(WorkerRegistry, WorkersAreRemovedByExactNameOrIdentity) {
   search.RemoveWorker(longer);  // already gone: nothing happens
   search.RemoveRegion("US");
   EXPECT_EQ(names(search.DoSearch({})), (std::vector<std::string>{"7-10-1"}));
+}
+
+// A tile's worker replaced while changes are held back: searches meet the
+// old worker until the changes end, then the new one, never neither.
+TEST(WorkerRegistry, HeldBackChangesReachSearchesInOneStep) {
+  Search search;
+  const Worker* old = search.AddRegion(std::make_unique<ScriptedWorker>("old"));
+  {
+    const Search::Changes changes(search);
+    EXPECT_THROW(Search::Changes{search}, std::logic_error);
+    search.RemoveWorker(old);
+    search.AddRegion(std::make_unique<ScriptedWorker>("new"));
+    EXPECT_EQ(names(search.DoSearch({})), std::vector<std::string>{"old"});
+  }
+  EXPECT_EQ(names(search.DoSearch({})), std::vector<std::string>{"new"});
+  search.RemoveRegion("new");  // no changes held back: at once
+  EXPECT_EQ(search.WorkerCount(), 0u);
 }
 
 TEST(WorkerRegistry, SelectionByTileRectangleIncludesEdges) {
@@ -147,6 +171,51 @@ TEST(WorkerRegistry, HitsOfFilesChangedDuringTheSearchAreNotKept) {
   search.AddRegion(std::make_unique<ScriptedWorker>("fine"));
   for (int query = 0; query < 2; ++query)
     EXPECT_EQ(names(search.DoSearch({})), (std::vector<std::string>{"fine"}));
+}
+
+template <typename Hit>
+Hits hitsOf(std::string name, kvist::Point center, double score) {
+  Hit hit;
+  hit.name = std::move(name);
+  hit.center = center;
+  hit.score = score;
+  Hits hits;
+  if constexpr (std::is_same_v<Hit, Hits::Place>) {
+    hits.places.push_back(hit);
+  } else {
+    hits.streets.push_back(hit);
+  }
+  return hits;
+}
+
+// A tile whose files are found changed once its search has run answers
+// nothing, and its hits take no part in the answer: they neither fill the
+// caller's limit nor outrank a namesake place of another tile. The other
+// tile searches once the changed one has failed.
+TEST(WorkerRegistry, ATileFoundChangedAfterItsSearchLeavesTheOtherTilesHits) {
+  const kvist::Point here{10.5, 50.5};
+  const kvist::Point twoKilometresNorth{10.5, 50.518};
+  const struct {
+    const char* what;
+    Hits changedHits;
+    Hits otherHits;
+    size_t keep;
+  } cases[] = {
+      {"a better street, limit 1", hitsOf<Hits::Street>("Main Street", here, 5),
+       hitsOf<Hits::Street>("Oak Road", here, 1), 1},
+      {"a better namesake place 2 km away", hitsOf<Hits::Place>("Vale", here, 5),
+       hitsOf<Hits::Place>("Vale", twoKilometresNorth, 1), 10},
+  };
+  for (const auto& c : cases) {
+    Search search;
+    auto changing = std::make_unique<ScriptedWorker>("changing", c.changedHits);
+    changing->changedAtCheck = 2;  // the first check passes, before the search
+    auto other = std::make_unique<ScriptedWorker>("other", c.otherHits);
+    other->gate = changing->changed.get_future().share();
+    search.AddRegion(std::move(changing));
+    search.AddRegion(std::move(other));
+    EXPECT_EQ(names(search.DoSearch({}, c.keep)), std::vector<std::string>{"other"}) << c.what;
+  }
 }
 
 TEST(WorkerRegistry, TheTasksOfOneQueryRunSideBySide) {
