@@ -4,6 +4,7 @@
 //   history_writer <folder> <id prefix> <count> engine-exit <milliseconds>
 //   history_writer <folder> - 0 hold-lock
 //   history_writer <folder> - 0 expect <id>...
+//   history_writer <folder> - <count> shaped <shape>
 // "each" waits for every add to be saved before the next; "exit" adds them
 // all to the shared provider and returns from main at once; "thread-exit"
 // adds while another thread calls exit() a few milliseconds after the
@@ -15,7 +16,9 @@
 // it takes. A count of 0 adds for ever (until the test kills the process or
 // exit() ends it). "hold-lock" takes the history file's lock and keeps it
 // until killed. "expect" exits with 0 when the history holds exactly the
-// given ids, 1 when not.
+// given ids, 1 when not. "shaped" exits with 1 unless the history holds
+// exactly the first <count> records of the shape (its place in
+// kHistoryShapes), else adds the next one and exits with 0 once it is saved.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -77,6 +80,22 @@ int main(int argc, char** argv) {
     for (const auto& [id, record] : records)
       if (ids.erase(id) == 0) return 1;
     return ids.empty() ? 0 : 1;
+  }
+  if (mode == "shaped") {
+    if (argc < 6) return 2;
+    const auto shape = LumoraSearch::test::kHistoryShapes[std::strtoul(argv[5], nullptr, 10)];
+    auto& provider = *LumoraSearch::ServiceProvider::shared().localHistoryProvider();
+    const auto records = provider.recordsMap();
+    if (records.size() != count) return 1;
+    for (size_t i = 0; i < count; ++i) {
+      const auto found = records.find("poi." + std::to_string(i));
+      if (found == records.end() ||
+          !(found->second == LumoraSearch::test::shapedHistoryRecord(shape, i))) {
+        return 1;
+      }
+    }
+    provider.add(LumoraSearch::test::shapedHistoryRecord(shape, count));
+    return provider.flush() ? 0 : 1;
   }
   const bool waitEach = mode == "each";
   const size_t distinctIds = mode == "thread-exit" || startsEngine ? 1000 : SIZE_MAX;
