@@ -3,6 +3,7 @@
 // with opening hours that many records share or not, or without metadata.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
