@@ -26,7 +26,9 @@ inline constexpr size_t kMaxInputBytes = 64u << 20;
 // memory and time, and whatever a writer checked against them reads back.
 // A record file (a root array, one record at a time): at most 8 Mi values,
 // each record counted as 16 more (what holding it costs), none of more than
-// 65,536, and 64 MiB of text and data.
+// 65,536, and 64 MiB of text and data. A value read into a record takes at
+// most about 80 bytes (a word of a set), so the most values stay well under
+// 1 GiB; 21,000 history records with a weekly schedule (380 values) fit.
 inline constexpr size_t kMaxValues = 8u << 20;
 inline constexpr size_t kValuesPerElement = 16;
 inline constexpr size_t kMaxElementValues = 1u << 16;
@@ -48,7 +50,7 @@ common::Expected<std::vector<uint8_t>, EncodingError> writeBinary(const Property
 // readBinaryElements refuses. A writer of files checks before it replaces
 // one.
 std::optional<std::string> whyNotReadBack(std::span<const uint8_t> binary);
-// Binary format only: the form of record files.
+// Binary format only, built whole within the tree's ceiling.
 common::Expected<PropertyListValue, DecodingError> readBinary(std::span<const uint8_t> bytes);
 // Record files: as readBinary within the record-file budget, with a root
 // array's elements built one at a time and given to `each` (see
