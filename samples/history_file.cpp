@@ -23,8 +23,7 @@ HistoryListing readHistoryFile() {
       lumora::host::readRegularFile(listing.file, LumoraSearch::RecordFile::kMaxBytes);
   if (!contents) return listing;
   auto records =
-      lumora::host::PropertyListDecoder::decode<std::vector<LumoraSearch::HistoryRecord>>(
-          contents->bytes);
+      lumora::host::PropertyListDecoder::decodeList<LumoraSearch::HistoryRecord>(contents->bytes);
   if (!records) return listing;
   listing.records = std::move(*records);
   std::stable_sort(listing.records.begin(), listing.records.end(),

@@ -1,10 +1,14 @@
-// History files at the 64 MiB cap: a provider's first use, its time and
+// History files up to the 64 MiB cap: a provider's first use, its time and
 // peak resident size, for files no writer makes (an empty list whose table
-// declares 67 million objects; 3 million references to one record, and as
-// many as the reader's budget lets through), for as many records as a save
-// writes, and for a history of 200,000 records that Python's plistlib wrote;
-// the size the records take when saved back. History capacity: how many
-// records a save writes, of the fields a search result gives and of all.
+// declares 67 million objects; references to one record, 3 million and as
+// many as the reader's ceilings let through; containers whose numbers
+// collide in a fixed hash, and as many containers as the ceilings let
+// through; a dictionary root; one large text shared by many records;
+// arrays nested by doubling; one set of distinct words shared by many
+// records), for as many records as a save writes, and for as many that
+// Python's plistlib wrote; the size the records take when saved back.
+// History capacity: how many records a save writes, of each ordinary shape
+// and of all fields.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -25,6 +29,7 @@
 #include "lumora/platform/host/property_list_encoder.hpp"
 #include "lumora/platform/host/property_list_serialization.hpp"
 #include "lumora/platform/host/property_list_value.hpp"
+#include "tests/api/records/history_shapes.hpp"
 #include "tests/platform/host/crafted_property_lists.hpp"
 #include "tests/support/process_memory.hpp"
 
@@ -47,8 +52,25 @@ size_t valuesIn(const lumora::host::PropertyListValue& value) {
 }
 
 using MakeRecord = HistoryRecord (*)(size_t index);
-// What the capacity is measured with: the fields of a search result, or all.
-constexpr MakeRecord kRecordKinds[] = {benchdata::historyRecord, benchdata::fullHistoryRecord};
+using LumoraSearch::test::HistoryShape;
+
+template <HistoryShape shape>
+HistoryRecord shaped(size_t index) {
+  return LumoraSearch::test::shapedHistoryRecord(shape, index);
+}
+
+// What the capacity is measured with: each ordinary shape, and every field.
+constexpr struct {
+  const char* name;
+  MakeRecord make;
+} kRecordKinds[] = {
+    {"metadata map", shaped<HistoryShape::metadataMap>},
+    {"no metadata", shaped<HistoryShape::noMetadata>},
+    {"one shared period a day", shaped<HistoryShape::oneSharedPeriodADay>},
+    {"two shared periods a day", shaped<HistoryShape::twoSharedPeriodsADay>},
+    {"25 schedules", shaped<HistoryShape::twentyFiveSchedules>},
+    {"all fields", benchdata::fullHistoryRecord},
+};
 
 std::vector<HistoryRecord> records(MakeRecord make, size_t count) {
   std::vector<HistoryRecord> made;
@@ -73,13 +95,13 @@ bool saved(std::span<const HistoryRecord> records) {
 }
 
 // The most records a save writes: their file within the cap and read back
-// within the reader's budget. Each record adds about the same bytes and
+// within the reader's ceilings. Each record adds about the same bytes and
 // values, so an estimate from a sample is close.
 size_t recordsAtCap(MakeRecord make) {
   const size_t sample = 10'000;
   const auto values = valuesIn(*lumora::host::PropertyListEncoder::encodeValue(make(0)));
   const size_t estimate = std::min(kCap / (encodedSize(records(make, sample)) / sample),
-                                   lumora::host::property_list::readBudget(kCap).values /
+                                   lumora::host::property_list::kMaxValues /
                                        (values + lumora::host::property_list::kValuesPerElement));
   const auto made = records(make, estimate * 11 / 10);
   size_t low = estimate * 9 / 10;
@@ -92,19 +114,20 @@ size_t recordsAtCap(MakeRecord make) {
 }
 
 void BM_HistoryCapacity(benchmark::State& state) {
+  const auto& kind = kRecordKinds[state.range(0)];
   size_t count = 0;
   for (auto _ : state)
-    count = recordsAtCap(kRecordKinds[state.range(0)]);
-  state.counters["records_in_64MiB"] = static_cast<double>(count);
+    count = recordsAtCap(kind.make);
+  state.SetLabel(kind.name);
+  state.counters["records_saved"] = static_cast<double>(count);
   state.counters["bytes_per_record"] =
-      static_cast<double>(encodedSize(records(kRecordKinds[state.range(0)], count))) /
-      static_cast<double>(count);
-  state.counters["values_per_record"] = static_cast<double>(
-      valuesIn(*lumora::host::PropertyListEncoder::encodeValue(kRecordKinds[state.range(0)](0))));
+      static_cast<double>(encodedSize(records(kind.make, count))) / static_cast<double>(count);
+  state.counters["values_per_record"] =
+      static_cast<double>(valuesIn(*lumora::host::PropertyListEncoder::encodeValue(kind.make(0))));
 }
 BENCHMARK(BM_HistoryCapacity)
-    ->ArgName("all_fields")
-    ->DenseRange(0, 1)
+    ->ArgName("kind")
+    ->DenseRange(0, std::size(kRecordKinds) - 1)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
@@ -114,8 +137,8 @@ void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
              static_cast<std::streamsize>(bytes.size()));
 }
 
-HistoryRecord requiredFieldsOnly() {
-  return HistoryRecord("poi.1", "Cafe", std::nullopt, std::nullopt, std::nullopt,
+HistoryRecord requiredFieldsOnly(std::string id = "poi.1", std::string name = "Cafe") {
+  return HistoryRecord(std::move(id), std::move(name), std::nullopt, std::nullopt, std::nullopt,
                        LumoraSearch::Coordinate{52.52, 13.4},
                        lumora::host::Date::fromSecondsSince1970(1'765'000'000),
                        HistoryRecord::HistoryType::result, LumoraSearch::SearchResultType::POI(),
@@ -123,34 +146,99 @@ HistoryRecord requiredFieldsOnly() {
                        LumoraSearch::SearchRequestOptions("caf", std::nullopt), std::nullopt);
 }
 
+// A record whose extra search words are 65,000 distinct short texts: the
+// most memory a value read can take in a record (a node of a set each).
+HistoryRecord manyWords() {
+  auto record = requiredFieldsOnly();
+  LumoraSearch::TextSet words;
+  for (size_t i = 0; i < 65'000; ++i)
+    words.insert("w" + std::to_string(i));
+  record.setAdditionalTokens(std::move(words));
+  return record;
+}
+
+// As many references to one record as the ceiling of values lets through.
+uint32_t referencesWithinCeiling(const HistoryRecord& record) {
+  const auto tree = lumora::host::PropertyListEncoder::encodeValue(record);
+  return static_cast<uint32_t>((lumora::host::property_list::kMaxValues - 1) /
+                               (valuesIn(*tree) + lumora::host::property_list::kValuesPerElement));
+}
+
+std::vector<uint8_t> referencesToOneRecord(const HistoryRecord& record, uint32_t references) {
+  const auto one = lumora::host::PropertyListEncoder::encode(std::vector<HistoryRecord>{record});
+  return lumora::host::test::repeatedElement(*one, references, kCap);
+}
+
 enum FileKind {
   kEmptyListOfManyObjects,
   kSharedRecord,
+  kSharedRecordWithinCeiling,
+  kSharedWordsWithinCeiling,
+  kCollidingNumbers,
+  kMostContainers,
+  kDictionaryRoot,
+  kSharedText,
+  kDoubling,
   kFullAtCap,
   kPlistlib,
-  kSharedRecordWithinBudget
+};
+
+constexpr const char* kFileNames[] = {
+    "empty list declaring 67M objects",
+    "3M references to one record",
+    "references to one record, within the ceiling",
+    "references to one record of 65,000 words, within the ceiling",
+    "2M containers colliding in a fixed hash",
+    "8M containers, within the ceiling",
+    "dictionary root of 10.45M entries",
+    "a 1 MiB text in 63 records",
+    "127 elements of 65,535 values, by doubling",
+    "records at capacity",
+    "records at capacity, by plistlib",
 };
 
 // The history file of `kind` at `path`.
 void makeHistory(FileKind kind, const std::filesystem::path& path) {
   namespace crafted = lumora::host::test;
+  using lumora::host::property_list::kMaxElementValues;
   switch (kind) {
     case kEmptyListOfManyObjects:
       return writeFile(path, crafted::emptyRootDeclaring(kCap - 9 - 32));
     case kSharedRecord:
-    case kSharedRecordWithinBudget: {
-      // Three million, or as many as reading a file at the cap lets through.
-      const auto one = lumora::host::PropertyListEncoder::encode(
-          std::vector<HistoryRecord>{requiredFieldsOnly()});
-      const auto record = lumora::host::PropertyListEncoder::encodeValue(requiredFieldsOnly());
-      const auto references =
-          kind == kSharedRecord
-              ? uint32_t{3'000'000}
-              : static_cast<uint32_t>(
-                    (lumora::host::property_list::readBudget(kCap).values - 1) /
-                    (valuesIn(*record) + lumora::host::property_list::kValuesPerElement));
-      return writeFile(path, crafted::repeatedElement(*one, references, kCap));
+      return writeFile(path, referencesToOneRecord(requiredFieldsOnly(), 3'000'000));
+    case kSharedRecordWithinCeiling:
+      return writeFile(path, referencesToOneRecord(requiredFieldsOnly(),
+                                                   referencesWithinCeiling(requiredFieldsOnly())));
+    case kSharedWordsWithinCeiling:
+      return writeFile(path,
+                       referencesToOneRecord(manyWords(), referencesWithinCeiling(manyWords())));
+    case kCollidingNumbers: {
+      const auto numbers = crafted::numbersCollidingInFixedHash(2'000'000, 32, 22);
+      return writeFile(
+          path, crafted::containersNumbered(numbers, numbers.back() + 1, kMaxElementValues - 1));
     }
+    case kMostContainers: {
+      constexpr size_t kGroups = 128;
+      const size_t count = lumora::host::property_list::kMaxValues - 1 -
+                           kGroups * (1 + lumora::host::property_list::kValuesPerElement);
+      std::vector<uint32_t> numbers(count);
+      for (size_t i = 0; i < count; ++i)
+        numbers[i] = static_cast<uint32_t>(kGroups + 1 + i);
+      return writeFile(path, crafted::containersNumbered(numbers, numbers.back() + 1,
+                                                         (count + kGroups - 1) / kGroups));
+    }
+    case kDictionaryRoot:
+      return writeFile(path, crafted::dictionaryOfOneEntryRepeated(10'450'000));
+    case kSharedText: {
+      // The writer stores the equal names once.
+      std::vector<HistoryRecord> many;
+      const std::string name((1 << 20) - 64, 'n');
+      for (size_t i = 0; i < 63; ++i)
+        many.push_back(requiredFieldsOnly("poi." + std::to_string(i), name));
+      return writeFile(path, encoded(many));
+    }
+    case kDoubling:
+      return writeFile(path, crafted::doublingElements(127, 15));
     case kFullAtCap:
       return writeFile(
           path, *lumora::host::PropertyListEncoder::encode(
@@ -159,8 +247,9 @@ void makeHistory(FileKind kind, const std::filesystem::path& path) {
       const auto templatePath = path.parent_path() / "template.bplist";
       writeFile(templatePath, *lumora::host::PropertyListEncoder::encode(
                                   std::vector{benchdata::historyRecord(0)}));
-      const std::string command = std::string("python3 ") + LUMORA_PLISTLIB_HISTORY + " " +
-                                  templatePath.string() + " 200000 " + path.string();
+      const std::string command =
+          std::string("python3 ") + LUMORA_PLISTLIB_HISTORY + " " + templatePath.string() + " " +
+          std::to_string(recordsAtCap(benchdata::historyRecord)) + " " + path.string();
       if (std::system(command.c_str()) != 0) std::filesystem::remove(path);
       std::filesystem::remove(templatePath);
       return;
@@ -174,6 +263,7 @@ void BM_HistoryOpenAtCap(benchmark::State& state) {
   lumora::host::FileManager::replaceDefault(std::make_shared<lumora::host::FileManager>(folder));
   const auto file = LumoraSearch::recordFileUrl("historyrecords.bplist");
   makeHistory(static_cast<FileKind>(state.range(0)), file->path());
+  state.SetLabel(kFileNames[state.range(0)]);
   const auto fileBytes = std::filesystem::exists(file->path())
                              ? static_cast<double>(std::filesystem::file_size(file->path()))
                              : 0.0;
@@ -208,7 +298,7 @@ void BM_HistoryOpenAtCap(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryOpenAtCap)
     ->ArgName("file")
-    ->DenseRange(kEmptyListOfManyObjects, kSharedRecordWithinBudget)
+    ->DenseRange(kEmptyListOfManyObjects, kPlistlib)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -6,39 +6,13 @@
 #include <vector>
 
 #include "lumora/api/records/history_record.hpp"
+#include "tests/api/records/history_shapes.hpp"
 
 namespace benchdata {
 
-inline LumoraSearch::Address berlinAddress(std::string houseNumber) {
-  LumoraSearch::Address address;
-  address.houseNumber = std::move(houseNumber);
-  address.street = "Unter den Linden";
-  address.postcode = "10117";
-  address.place = "Berlin";
-  address.region = "Berlin";
-  address.country = "Germany";
-  return address;
-}
-
 // A history entry with the fields a search result gives it.
 inline LumoraSearch::HistoryRecord historyRecord(size_t index) {
-  using namespace LumoraSearch;
-  const Address address = berlinAddress(std::to_string(index));
-  SearchResultMetadata metadata;
-  metadata.data = {{"iso_3166_1", "DE"}, {"phone", "+49 30 1234567"}};
-  metadata.phone = "+49 30 1234567";
-  metadata.website = lumora::host::Url::fromString("https://example.com/cafe");
-  metadata.reviewCount = 42;
-  metadata.averageRating = 4.5;
-  const double shift = static_cast<double>(index % 1000) * 1e-4;
-  return HistoryRecord(
-      "poi." + std::to_string(index), "Caf\u00e9 " + std::to_string(index), "Cafe",
-      static_cast<int64_t>(index), SearchResultAccuracy::rooftop,
-      Coordinate{52.52 + shift, 13.4 - shift},
-      lumora::host::Date::fromSecondsSince1970(1'765'000'000 + static_cast<int64_t>(index)),
-      HistoryRecord::HistoryType::result, SearchResultType::POI(), address, metadata,
-      std::vector<std::string>{"cafe", "food"}, SearchRequestOptions("caf", Coordinate{52.5, 13.4}),
-      std::vector<RoutablePoint>{{{52.521, 13.401}, "entrance"}});
+  return LumoraSearch::test::historyRecord(index);
 }
 
 // The same with every field filled: photos, opening hours, icon, estimated
@@ -47,7 +21,7 @@ inline LumoraSearch::HistoryRecord fullHistoryRecord(size_t index) {
   using namespace LumoraSearch;
   const std::string n = std::to_string(index);
   const double shift = static_cast<double>(index % 100'000) * 1e-5;
-  Address address = berlinAddress(std::to_string(1 + index % 250));
+  Address address = test::berlinAddress(std::to_string(1 + index % 250));
   address.neighborhood = "Dorotheenstadt";
   address.locality = "Mitte";
   address.district = "Mitte";

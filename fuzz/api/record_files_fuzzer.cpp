@@ -1,6 +1,7 @@
 // Record files as the record providers read them: any bytes decode to a list
 // of history or favorite records or to the platform's decoding error, alike
-// whether read whole or one record's tree at a time into shared records, and
+// whether read whole (within its lower ceiling of values) or one record's
+// tree at a time into shared records, and
 // a list that decodes writes, reads back and writes again to the same bytes.
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,10 @@ void readWriteRead(std::span<const uint8_t> bytes) {
   using lumora::host::PropertyListEncoder;
   const auto records = PropertyListDecoder::decode<std::vector<Record>>(bytes);
   const auto shared = PropertyListDecoder::decodeList<std::shared_ptr<const Record>>(bytes);
+  // Built whole, a list may hold fewer values than read a record at a time.
+  const bool overTreeBudget =
+      !records && records.error().debugDescription.ends_with("(too many values).");
+  if (overTreeBudget) return;
   if (shared.hasValue() != records.hasValue()) std::abort();
   if (!records) {
     if (!(shared.error() == records.error())) std::abort();

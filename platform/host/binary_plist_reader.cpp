@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lumora/platform/common/failure.hpp"
+#include "lumora/platform/host/reached_containers.hpp"
 
 namespace lumora::host::property_list {
 namespace {
@@ -167,62 +168,18 @@ double realValue(const Object& real) {
   return std::bit_cast<double>(readBigEndian(real.at, 8));
 }
 
-// What the walk keeps of each container it reached, by object number:
-// open addressing, at most half full, so the memory follows the objects
-// the root reaches, never the count the trailer declares.
-class ReachedContainers {
- public:
-  struct State {
-    uint64_t values = 0;
-    uint64_t textBytes = 0;
-    uint32_t object = 0;
-    uint16_t height = 0;
-    bool done = false;
-    bool onPath = false;
-  };
-
-  // The state of `object`, made when it was not reached before. Valid
-  // until the next call.
-  State& at(uint32_t object) {
-    if (2 * (used_ + 1) > slots_.size()) grow();
-    State& slot = find(object);
-    if (slot.object != object + 1) {
-      slot = {};
-      slot.object = object + 1;
-      ++used_;
-    }
-    return slot;
-  }
-
- private:
-  // Slots hold the object's number plus one: 0 is free.
-  State& find(uint32_t object) {
-    const size_t mask = slots_.size() - 1;
-    size_t at = (object * uint64_t{0x9E3779B97F4A7C15}) >> 32 & mask;
-    while (slots_[at].object != 0 && slots_[at].object != object + 1)
-      at = (at + 1) & mask;
-    return slots_[at];
-  }
-
-  void grow() {
-    std::vector<State> old(std::max<size_t>(64, 2 * slots_.size()));
-    old.swap(slots_);
-    for (const State& state : old)
-      if (state.object != 0) find(state.object - 1) = state;
-  }
-
-  std::vector<State> slots_;
-  size_t used_ = 0;
-};
-
 // Walks the graph once: a container met again adds what it expanded to the
 // first time, without a second walk. Texts and scalars are checked where
 // they are met, save texts among the last ones checked: the budget bounds
 // that work.
 class Checker {
  public:
+  // What a container expands to is kept in 32 bits: no budget passes that.
   Checker(const Layout& layout, size_t maxDepth, ReadBudget budget)
-      : layout_(layout), maxDepth_(maxDepth), budget_(budget) {}
+      : layout_(layout), maxDepth_(maxDepth), budget_(budget) {
+    budget_.values = std::min<size_t>(budget_.values, UINT32_MAX);
+    budget_.textBytes = std::min<size_t>(budget_.textBytes, UINT32_MAX);
+  }
 
   void check() { visit(layout_.top(), 0); }
 
@@ -300,8 +257,8 @@ class Checker {
     finished.onPath = false;
     finished.done = true;
     finished.height = static_cast<uint16_t>(height);
-    finished.values = total_.values - before.values;
-    finished.textBytes = total_.textBytes - before.textBytes;
+    finished.values = static_cast<uint32_t>(total_.values - before.values);
+    finished.textBytes = static_cast<uint32_t>(total_.textBytes - before.textBytes);
     return height;
   }
 
@@ -458,10 +415,14 @@ bool hasBinaryHeader(std::span<const uint8_t> bytes) {
   return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
 }
 
-std::optional<std::string> checkBinary(std::span<const uint8_t> bytes, size_t maxDepth,
-                                       ReadBudget budget) {
+std::optional<std::string> checkBinaryElements(std::span<const uint8_t> bytes, size_t maxDepth,
+                                               ReadBudget budget) {
   try {
-    Checker(Layout(bytes), maxDepth, budget).check();
+    const Layout layout(bytes);
+    Checker(layout, maxDepth, budget).check();
+    if (layout.object(layout.top()).marker != kArray) {
+      return "the root is not an array";
+    }
     return std::nullopt;
   } catch (const Failure& failure) {
     return failure.what();
@@ -488,9 +449,12 @@ common::Expected<std::optional<PropertyListValue>, std::string> readBinaryElemen
     Checker(layout, maxDepth, budget).check();
     const Builder builder(layout);
     const Object root = layout.object(layout.top());
+    // The budget of elements does not bound a dictionary built whole.
+    if (root.marker == kDictionary)
+      return std::optional(PropertyListValue(PropertyListDictionary{}));
     if (root.marker != kArray) return std::optional(builder.build(layout.top()));
     for (uint64_t i = 0; i < root.count; ++i)
-      each(i, root.count, builder.build(layout.reference(root, i)));
+      if (!each(i, root.count, builder.build(layout.reference(root, i)))) break;
     return std::optional<PropertyListValue>();
   } catch (const Failure& failure) {
     return common::makeUnexpected(std::string(failure.what()));

@@ -40,24 +40,27 @@ inline constexpr double kMaxDateSeconds = 9.0e12;
 // Whether the bytes open as a binary list does ("bplist00").
 bool hasBinaryHeader(std::span<const uint8_t> bytes);
 
-// Nothing when the list would be read within the limits; else why not.
-std::optional<std::string> checkBinary(std::span<const uint8_t> bytes, size_t maxDepth,
-                                       ReadBudget budget);
+// Nothing when readBinaryElements would read the list, its root an array,
+// within the limits; else why not.
+std::optional<std::string> checkBinaryElements(std::span<const uint8_t> bytes, size_t maxDepth,
+                                               ReadBudget budget);
 
-// The value tree of a list that passes `checkBinary`; else why not. As
+// The value tree of a list within the limits; else why not. As
 // other readers of the format do, a text keeps its NUL characters, a UTF-16
 // surrogate without its pair reads as U+FFFD, and of a key repeated in a
 // dictionary the last entry stands.
 common::Expected<PropertyListValue, std::string> readBinaryTree(std::span<const uint8_t> bytes,
                                                                 size_t maxDepth, ReadBudget budget);
 
-// One element of a root array, its position and the array's size.
+// One element of a root array, its position and the array's size; false
+// when the rest is not wanted (the list as a whole was checked before).
 using ElementVisitor =
-    std::function<void(size_t index, size_t count, const PropertyListValue& element)>;
+    std::function<bool(size_t index, size_t count, const PropertyListValue& element)>;
 
 // As readBinaryTree, without building a root array whole: each element's
 // tree goes to `each` in turn and is dropped after, and nothing is returned.
-// The whole tree when the root is not an array.
+// When the root is not an array, the root: a dictionary without its
+// entries, which the budget would not bound, any other value whole.
 common::Expected<std::optional<PropertyListValue>, std::string> readBinaryElements(
     std::span<const uint8_t> bytes, size_t maxDepth, ReadBudget budget, const ElementVisitor& each);
 

@@ -156,13 +156,13 @@ class PropertyListDecoder {
     const DecodingPlace root{CodingPath()};
     auto tree = property_list::readBinaryElements(
         bytes, [&](size_t index, size_t count, const PropertyListValue& element) {
-          // After a failure, the rest is only read for the reader's checks.
-          if (failed) return;
           if (index == 0) values.reserve(count);
           try {
             values.push_back(Coding<T>::decode(Decoder(&element, root.withIndex(index))));
+            return true;
           } catch (const DecodingError& error) {
             failed = error;
+            return false;
           }
         });
     if (!tree) return common::makeUnexpected(tree.error());

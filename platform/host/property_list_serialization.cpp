@@ -5,7 +5,6 @@
 
 #include <plist/plist.h>
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -185,7 +184,7 @@ common::Expected<PropertyListValue, DecodingError> readXml(std::span<const uint8
   }
   PlistPtr owned(root);
   if (!root) return makeUnexpected(corrupted("The given data was not a valid property list."));
-  return Reader(readBudget(bytes.size()).values).read(root);
+  return Reader(kTreeBudget.values).read(root);
 }
 
 DecodingError invalid(const std::string& reason) {
@@ -201,24 +200,18 @@ common::Expected<PropertyListValue, DecodingError> parse(std::span<const uint8_t
     }
     return readXml(bytes);
   }
-  auto tree = readBinaryTree(bytes, kMaxDepth, readBudget(bytes.size()));
+  auto tree = readBinaryTree(bytes, kMaxDepth, kTreeBudget);
   if (!tree) return makeUnexpected(invalid(tree.error()));
   return std::move(*tree);
 }
 
 }  // namespace
 
-ReadBudget readBudget(size_t inputBytes) {
-  return {std::clamp(inputBytes, kMinValues, kMaxValues),
-          std::clamp(inputBytes * kTextBytesPerByte, kMinTextBytes, kMaxTextBytes),
-          kValuesPerElement, kMaxElementValues};
-}
-
 std::optional<std::string> whyNotReadBack(std::span<const uint8_t> binary) {
   if (binary.size() > kMaxInputBytes) {
     return "larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
   }
-  return checkBinary(binary, kMaxDepth, readBudget(binary.size()));
+  return checkBinaryElements(binary, kMaxDepth, kRecordFileBudget);
 }
 
 common::Expected<PropertyListValue, DecodingError> readBinary(std::span<const uint8_t> bytes) {
@@ -231,7 +224,7 @@ common::Expected<std::optional<PropertyListValue>, DecodingError> readBinaryElem
   if (bytes.size() > kMaxInputBytes || !hasBinaryHeader(bytes)) {
     return makeUnexpected(readBinary(bytes).error());
   }
-  auto read = readBinaryElements(bytes, kMaxDepth, readBudget(bytes.size()), each);
+  auto read = readBinaryElements(bytes, kMaxDepth, kRecordFileBudget, each);
   if (!read) return makeUnexpected(invalid(read.error()));
   return std::move(*read);
 }

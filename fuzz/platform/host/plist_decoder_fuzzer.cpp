@@ -1,6 +1,6 @@
 // Fuzzes the binary property-list reader and the decoder: any input gives a
 // value or a decoding error, the writer's check lets through exactly what the
-// reader reads, and whatever decodes encodes again (what was read can be
+// reader reads as a record file, and whatever decodes encodes again (what was read can be
 // written back) and reads back to the same bytes.
 #include <cstdint>
 #include <cstdlib>
@@ -26,8 +26,11 @@ void roundTrip(const T& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span bytes(data, size);
-  const auto read = property_list::readBinary(bytes);
-  if (read.hasValue() != !property_list::whyNotReadBack(bytes)) std::abort();
+  // Record files: a root array read one element at a time.
+  const auto elements = property_list::readBinaryElements(
+      bytes, [](size_t, size_t, const PropertyListValue&) { return true; });
+  const bool readAsRecords = elements.hasValue() && !*elements;
+  if (readAsRecords != !property_list::whyNotReadBack(bytes)) std::abort();
   if (auto tree = PropertyListDecoder::decode<PropertyListValue>(bytes)) roundTrip(*tree);
   if (auto records = PropertyListDecoder::decode<std::vector<fuzz::FuzzRecord>>(bytes)) {
     roundTrip(*records);

@@ -5,6 +5,7 @@
 //   history_writer <folder> - 0 hold-lock
 //   history_writer <folder> - 0 expect <id>...
 //   history_writer <folder> - 0 edit <change>...
+//   history_writer <folder> - <count> shaped <shape>
 // "each" waits for every add to be saved before the next; "exit" adds them
 // all to the shared provider and returns from main at once; "thread-exit"
 // adds while another thread calls exit() a few milliseconds after the
@@ -20,6 +21,9 @@
 // until continued, then makes each change and waits for its save before the
 // next: "<n>=<name>" updates the record test::historyRecord(n) to that
 // name, "-<n>" deletes it, "+<n>" adds it, "*" deletes all.
+// "shaped" exits with 1 unless the history holds
+// exactly the first <count> records of the shape (its place in
+// kHistoryShapes), else adds the next one and exits with 0 once it is saved.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -105,6 +109,22 @@ int main(int argc, char** argv) {
       if (!provider.flush()) return 1;
     }
     return 0;
+  }
+  if (mode == "shaped") {
+    if (argc < 6) return 2;
+    const auto shape = LumoraSearch::test::kHistoryShapes[std::strtoul(argv[5], nullptr, 10)];
+    auto& provider = *LumoraSearch::ServiceProvider::shared().localHistoryProvider();
+    const auto records = provider.recordsMap();
+    if (records.size() != count) return 1;
+    for (size_t i = 0; i < count; ++i) {
+      const auto found = records.find("poi." + std::to_string(i));
+      if (found == records.end() ||
+          !(found->second == LumoraSearch::test::shapedHistoryRecord(shape, i))) {
+        return 1;
+      }
+    }
+    provider.add(LumoraSearch::test::shapedHistoryRecord(shape, count));
+    return provider.flush() ? 0 : 1;
   }
   const bool waitEach = mode == "each";
   const size_t distinctIds = mode == "thread-exit" || startsEngine ? 1000 : SIZE_MAX;

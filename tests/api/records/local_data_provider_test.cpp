@@ -1,9 +1,10 @@
 // The record providers over real files in a temporary Application Support
 // folder: the file's name, mode and content as plistlib reads it; reading it
-// before the first change; unreadable files set aside and kept, a damaged
-// record named by its coding path; duplicate ids; two providers on one
-// file; a writer killed mid-write; interactors and notifications flushed on
-// the main queue.
+// before the first change; histories of every ordinary shape, ours and
+// plistlib's, saved and read back; unreadable files set aside and kept, a
+// damaged record named by its coding path; duplicate ids; two providers on
+// one file; a writer killed mid-write; interactors and notifications
+// flushed on the main queue.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -410,6 +411,47 @@ TEST_F(LocalDataProviderTest, WhatIsSavedIsReadBack) {
   EXPECT_TRUE(asideFiles().empty());
 }
 
+// Histories of every ordinary shape, however much their records share (one
+// schedule for all once stopped every save from 147 records on): each is
+// saved, read whole by another process of the application, which adds a
+// record and saves, then read here, changed and saved again (what is saved
+// passed the reader's own check). The release build takes them to 20,000
+// records; the sanitizer builds, ten times slower, check the same paths at
+// 2,000.
+TEST_F(LocalDataProviderTest, HistoriesOfEveryShapeAreSavedAndReadBack) {
+#ifdef NDEBUG
+  constexpr size_t kMostRecords = 20'000;
+#else
+  constexpr size_t kMostRecords = 2'000;
+#endif
+  for (size_t shapeIndex = 0; shapeIndex < std::size(test::kHistoryShapes); ++shapeIndex) {
+    const auto shape = test::kHistoryShapes[shapeIndex];
+    for (const size_t count : {size_t{600}, kMostRecords}) {
+      SCOPED_TRACE(std::string(test::shapeName(shape)) + ", " + std::to_string(count));
+      std::filesystem::remove(historyFile());
+      {
+        HistoryProvider provider;
+        HistoryProvider::RecordsMap records;
+        for (size_t i = 0; i < count; ++i)
+          records.emplace("poi." + std::to_string(i), test::shapedHistoryRecord(shape, i));
+        provider.setRecordsMap(std::move(records));
+        ASSERT_TRUE(provider.flush());
+      }
+      EXPECT_EQ(test::WriterProcess({folder().string(), "-", std::to_string(count), "shaped",
+                                     std::to_string(shapeIndex)})
+                    .wait(),
+                0);
+      HistoryProvider provider;
+      ASSERT_EQ(provider.recordsMap().size(), count + 1);
+      EXPECT_EQ(provider.recordsMap().at("poi." + std::to_string(count)),
+                test::shapedHistoryRecord(shape, count));
+      provider.deleteRecord("poi.0");
+      EXPECT_TRUE(provider.flush());
+      EXPECT_TRUE(asideFiles().empty());
+    }
+  }
+}
+
 // Records with dates far from 2001, text that is not UTF-8 or a large map,
 // each added between two ordinary ones: every record is saved and another
 // process (and a new provider) reads them; dates and NUL read back
@@ -712,6 +754,33 @@ TEST_F(LocalDataProviderTest, HistoryOfAnotherWriterIsSavedBackNoLarger) {
   }
   EXPECT_LE(std::filesystem::file_size(historyFile()), theirs);
   EXPECT_EQ(HistoryProvider().recordsMap().size(), 2000u);
+}
+
+// Histories plistlib wrote of records with a weekly schedule, their
+// metadata one shared object or equal copies (once set aside as unreadable,
+// or loaded but never saved again): each loads whole, and saves back after
+// a change.
+TEST_F(LocalDataProviderTest, PlistlibHistoriesWithSharedOrEqualMetadataLoadAndSaveBack) {
+  constexpr size_t kCount = 2000;
+  const auto shape = test::HistoryShape::twoSharedPeriodsADay;
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "equal copies");
+    std::vector<HistoryRecord> records;
+    for (size_t i = 0; i < kCount; ++i)
+      records.push_back(test::shapedHistoryRecord(shape, i));
+    writeHistoryFile(records);
+    lumora::host::test::oracleWrite(
+        {{historyFile(), lumora::host::test::oracleDump(historyFile())}}, shared);
+    {
+      HistoryProvider provider;
+      ASSERT_EQ(provider.recordsMap().size(), kCount);
+      EXPECT_EQ(provider.recordsMap().at("poi.7"), test::shapedHistoryRecord(shape, 7));
+      provider.add(test::shapedHistoryRecord(shape, kCount));
+      EXPECT_TRUE(provider.flush());
+    }
+    EXPECT_EQ(HistoryProvider().recordsMap().size(), kCount + 1);
+    EXPECT_TRUE(asideFiles().empty());
+  }
 }
 
 // Saves killed midway leave their temporary files; the next provider to

@@ -1,7 +1,8 @@
-// Helpers of the record tests: realistic favorite and history records, a
-// core layer that records the edits it takes (or fails them), and a fixture
-// with its own Application Support folder and a main queue the test pumps;
-// another process of the application running the history writer program.
+// Helpers of the record tests: realistic favorite records (history records
+// in history_shapes.hpp), a core layer that records the edits it takes (or
+// fails them), and a fixture with its own Application Support folder and a
+// main queue the test pumps; another process of the application running
+// the history writer program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,48 +24,11 @@
 #include "lumora/platform/host/file_manager.hpp"
 #include "lumora/platform/host/main_queue.hpp"
 #include "lumora/platform/host/pumped_queue.hpp"
+#include "tests/api/records/history_shapes.hpp"
 #include "tests/api/values/log_capture.hpp"
 #include "tests/platform/host/host_test_support.hpp"
 
 namespace LumoraSearch::test {
-
-inline Address berlinAddress(const std::string& houseNumber) {
-  Address address;
-  address.houseNumber = houseNumber;
-  address.street = "Unter den Linden";
-  address.postcode = "10117";
-  address.place = "Berlin";
-  address.region = "Berlin";
-  address.country = "Germany";
-  return address;
-}
-
-inline SearchResultMetadata cafeMetadata() {
-  SearchResultMetadata metadata;
-  metadata.data = {{"iso_3166_1", "DE"}, {"phone", "+49 30 1234567"}};
-  metadata.phone = "+49 30 1234567";
-  metadata.website = lumora::host::Url::fromString("https://example.com/cafe");
-  metadata.reviewCount = 42;
-  metadata.averageRating = 4.5;
-  return metadata;
-}
-
-// A history entry with every field a search result gives it.
-inline HistoryRecord historyRecord(size_t index, std::string id = {}, std::string name = {},
-                                   std::optional<lumora::host::Date> timestamp = {}) {
-  if (id.empty()) id = "poi." + std::to_string(index);
-  if (name.empty()) name = "Caf\u00e9 " + std::to_string(index);
-  const double shift = static_cast<double>(index % 1000) * 1e-4;
-  return HistoryRecord(
-      std::move(id), std::move(name), "Cafe", static_cast<int64_t>(index),
-      SearchResultAccuracy::rooftop, Coordinate{52.52 + shift, 13.4 - shift},
-      timestamp.value_or(
-          lumora::host::Date::fromSecondsSince1970(1'765'000'000 + static_cast<int64_t>(index))),
-      HistoryRecord::HistoryType::result, SearchResultType::POI(),
-      berlinAddress(std::to_string(index)), cafeMetadata(),
-      std::vector<std::string>{"cafe", "food"}, SearchRequestOptions("caf", Coordinate{52.5, 13.4}),
-      std::vector<RoutablePoint>{{{52.521, 13.401}, "entrance"}});
-}
 
 inline FavoriteRecord favoriteRecord(const std::string& id, const std::string& name) {
   return FavoriteRecord(id, name, std::nullopt, Coordinate{48.85, 2.35}, berlinAddress("1"),

@@ -2,6 +2,9 @@
 // reader: random value trees as our writer writes them and lists that other
 // writers make read to the same tree; malformed lists give a data-corrupted
 // error naming their fault, and the writer's check agrees with the reader.
+// Reading stays bounded whatever a file holds: fixed ceilings, a record
+// file's root an array, and work on reached containers in proportion to
+// their count whatever their numbers.
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
@@ -14,6 +17,7 @@
 #include <random>
 
 #include "lumora/platform/host/property_list_serialization.hpp"
+#include "lumora/platform/host/reached_containers.hpp"
 #include "lumora/platform/host/standard_coding.hpp"
 #include "tests/platform/host/crafted_property_lists.hpp"
 
@@ -21,8 +25,11 @@ namespace lumora::host {
 namespace {
 
 using test::chainedArrays;
+using test::containersNumbered;
 using test::craftedList;
+using test::dictionaryOfOneEntryRepeated;
 using test::emptyRootDeclaring;
+using test::numbersCollidingInFixedHash;
 using test::putBigEndian;
 using test::referencesToOneText;
 using test::repeatedElement;
@@ -184,7 +191,10 @@ TEST(BinaryPlistReaderTest, ReadsOurWritersTreesAsLibplistDoes) {
     ASSERT_TRUE(ours) << ours.error().description();
     EXPECT_EQ(*ours, tree);
     EXPECT_EQ(readByLibplist(*bytes), *ours);
-    EXPECT_EQ(property_list::whyNotReadBack(*bytes), std::nullopt);
+    EXPECT_EQ(property_list::whyNotReadBack(*bytes),
+              tree.get<PropertyListArray>()
+                  ? std::nullopt
+                  : std::optional<std::string>("the root is not an array"));
   }
 }
 
@@ -280,8 +290,8 @@ TEST(BinaryPlistReaderTest, ReadsTextOtherReadersTake) {
   EXPECT_EQ(readByLibplist(repeated), *read);
 }
 
-// One dictionary of 15 entries referred to a million times, in a file large
-// enough that its expansion, 31 million values, stays below its bytes.
+// One dictionary of 15 entries referred to a million times, in a file of
+// 40 MiB: 47 million values with what holding each costs.
 std::vector<uint8_t> manyCopiesOfOneDictionary() {
   PropertyListDictionary dictionary;
   for (char key = 'a'; key < 'a' + 15; ++key)
@@ -388,6 +398,88 @@ TEST(BinaryPlistReaderTest, ListsReadByElementAsWhole) {
     EXPECT_EQ(PropertyListDecoder::decodeList<std::string>(c.bytes), whole);
     EXPECT_EQ(whole ? "" : whole.error().debugDescription, c.error);
   }
+}
+
+// The ceilings do not follow the file's size: references to one record are
+// read up to the ceiling of values in a small file and in one padded to
+// 32 MiB alike, and refused one reference past it; so are references to one
+// text up to the ceiling of text.
+TEST(BinaryPlistReaderTest, CeilingsDoNotFollowTheFileSize) {
+  PropertyListDictionary record;
+  for (char key = 'a'; key < 'a' + 20; ++key)
+    record.set(std::string(1, key), int64_t{key});
+  const auto one = property_list::writeBinary(PropertyListArray{record}).value();
+  // The root, then each record: itself, its keys and values, what holding it costs.
+  const size_t perRecord = 1 + 2 * 20 + property_list::kValuesPerElement;
+  const auto records = static_cast<uint32_t>((property_list::kMaxValues - 1) / perRecord);
+  const std::string text(4096, 't');
+  const auto texts = static_cast<uint32_t>(property_list::kMaxTextBytes / text.size());
+  for (const size_t padTo : {size_t{0}, size_t{32} << 20}) {
+    SCOPED_TRACE(padTo);
+    EXPECT_EQ(property_list::whyNotReadBack(repeatedElement(one, records, padTo)), std::nullopt);
+    EXPECT_EQ(property_list::whyNotReadBack(repeatedElement(one, records + 1, padTo)),
+              "too many values");
+  }
+  EXPECT_EQ(property_list::whyNotReadBack(referencesToOneText(texts, text)), std::nullopt);
+  EXPECT_EQ(property_list::whyNotReadBack(referencesToOneText(texts + 1, text)), "too much text");
+}
+
+// A record file's root is an array: any other root is refused without being
+// built (a dictionary of 20.9 million entries once took 1.4 GiB), with the
+// error decoding a list from it gives. A tree read whole stays within a
+// ceiling of its own, lower than a record file's.
+TEST(BinaryPlistReaderTest, RecordFilesRefuseOtherRootsAndTreesHaveTheirOwnCeiling) {
+  const auto small = dictionaryOfOneEntryRepeated(3);
+  EXPECT_EQ(property_list::readBinary(small).value().get<PropertyListDictionary>()->size(), 1u);
+  EXPECT_EQ(property_list::whyNotReadBack(small), "the root is not an array");
+  EXPECT_EQ(PropertyListDecoder::decodeList<PropertyListValue>(small).error().debugDescription,
+            "Expected to decode Array but found a dictionary instead.");
+  // The root and two values an entry: one past the ceiling of a tree.
+  const auto large = dictionaryOfOneEntryRepeated(property_list::kMaxTreeValues / 2);
+  EXPECT_EQ(property_list::readBinary(large).error().debugDescription,
+            "The given data was not a valid property list (too many values).");
+  EXPECT_EQ(property_list::whyNotReadBack(large), "the root is not an array");
+}
+
+// The walk's table of reached containers looks at a few slots per call
+// whatever the object numbers a file chose: in order, a stride of 2^16, or
+// numbers that its former fixed hash put into one run of slots, where 4,096
+// numbers took some four million looks. A list of those containers reads.
+TEST(BinaryPlistReaderTest, ReachedContainersWorkFollowsTheirCount) {
+  constexpr size_t kCount = 4096;
+  std::vector<uint32_t> inOrder;
+  std::vector<uint32_t> strided;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    inOrder.push_back(i);
+    strided.push_back(i << 16);
+  }
+  const struct {
+    const char* what;
+    std::vector<uint32_t> numbers;
+  } cases[] = {
+      {"in order", inOrder},
+      {"a stride of 2^16", strided},
+      {"colliding in a fixed hash", numbersCollidingInFixedHash(kCount, 0, 13)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    property_list::ReachedContainers reached;
+    // Each number reached, then finished, as the walk does.
+    for (const uint32_t number : c.numbers)
+      reached.at(number).onPath = true;
+    size_t found = 0;
+    for (const uint32_t number : c.numbers)
+      found += reached.at(number).onPath ? 1 : 0;
+    EXPECT_EQ(found, kCount);
+    EXPECT_LE(reached.probes(), 4 * 2 * kCount);
+  }
+
+  const auto numbers = numbersCollidingInFixedHash(kCount, 6, 13);
+  const auto read = PropertyListDecoder::decodeList<PropertyListValue>(
+      containersNumbered(numbers, numbers.back() + 1, 1000));
+  ASSERT_TRUE(read) << read.error().debugDescription;
+  ASSERT_EQ(read->size(), 5u);
+  EXPECT_EQ(read->back().get<PropertyListArray>()->size(), kCount - 4000);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // benchmarks.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -123,6 +124,82 @@ inline std::vector<uint8_t> repeatedElement(const std::vector<uint8_t>& list, ui
     objects.push_back(std::move(padding));
   }
   return craftedList(objects, refWidth, top);
+}
+
+// The first `count` object numbers from `from` that a table of 2^`bits`
+// slots, hashing numbers by a fixed multiplier as the reader once did, puts
+// into its first count/2 slots: one run of slots that each new number walks.
+inline std::vector<uint32_t> numbersCollidingInFixedHash(size_t count, uint32_t from, int bits) {
+  std::vector<uint32_t> numbers;
+  const uint64_t mask = (uint64_t{1} << bits) - 1;
+  for (uint64_t n = from; numbers.size() < count; ++n)
+    if (((n * 0x9E3779B97F4A7C15) >> 32 & mask) < count / 2) numbers.push_back(n);
+  return numbers;
+}
+
+// A root array of arrays, each of up to `perGroup` references to the empty
+// arrays numbered `numbers` (all numbers above the groups', each once), in
+// a table that declares `declared` objects, every one of them at the bytes
+// of one empty array. Offsets take four bytes, references three.
+inline std::vector<uint8_t> containersNumbered(const std::vector<uint32_t>& numbers,
+                                               uint32_t declared, size_t perGroup) {
+  const size_t groups = (numbers.size() + perGroup - 1) / perGroup;
+  std::vector<uint8_t> bytes{'b', 'p', 'l', 'i', 's', 't', '0', '0', 0xA0};
+  std::vector<uint64_t> offsets(declared, 8);
+  const auto array = [&](uint64_t number, size_t count, const auto& reference) {
+    offsets[number] = bytes.size();
+    bytes.insert(bytes.end(), {0xAF, 0x13});
+    putBigEndian(bytes, count, 8);
+    for (size_t i = 0; i < count; ++i)
+      putBigEndian(bytes, reference(i), 3);
+  };
+  array(0, groups, [](size_t i) { return i + 1; });
+  for (size_t g = 0; g < groups; ++g) {
+    const size_t first = g * perGroup;
+    array(g + 1, std::min(perGroup, numbers.size() - first),
+          [&](size_t i) { return numbers[first + i]; });
+  }
+  const uint64_t tableAt = bytes.size();
+  for (const uint64_t offset : offsets)
+    putBigEndian(bytes, offset, 4);
+  bytes.insert(bytes.end(), 6, 0);
+  bytes.push_back(4);  // offset width
+  bytes.push_back(3);  // reference width
+  putBigEndian(bytes, declared, 8);
+  putBigEndian(bytes, 0, 8);
+  putBigEndian(bytes, tableAt, 8);
+  return bytes;
+}
+
+// A root dictionary of `count` entries, each the key "k" and one 12-byte
+// data object.
+inline std::vector<uint8_t> dictionaryOfOneEntryRepeated(uint32_t count) {
+  std::vector<uint8_t> dictionary{0xDF, 0x12};
+  putBigEndian(dictionary, count, 4);
+  dictionary.insert(dictionary.end(), count, 1);
+  dictionary.insert(dictionary.end(), count, 2);
+  std::vector<uint8_t> data{0x4C};
+  data.insert(data.end(), 12, 'd');
+  return craftedList({dictionary, {0x51, 'k'}, data});
+}
+
+// A root array of `count` references to one array that holds two
+// references to the next, `levels` deep, ending in the integer 1: each
+// element expands to 2^(levels + 1) - 1 values.
+inline std::vector<uint8_t> doublingElements(uint32_t count, uint32_t levels) {
+  std::vector<uint8_t> root{0xAF, 0x12};
+  putBigEndian(root, count, 4);
+  for (uint32_t i = 0; i < count; ++i)
+    putBigEndian(root, 1, 4);
+  std::vector<std::vector<uint8_t>> objects{root};
+  for (uint32_t level = 1; level <= levels; ++level) {
+    std::vector<uint8_t> array{0xA2};
+    putBigEndian(array, level + 1, 4);
+    putBigEndian(array, level + 1, 4);
+    objects.push_back(std::move(array));
+  }
+  objects.push_back({0x10, 1});
+  return craftedList(objects, 4);
 }
 
 }  // namespace lumora::host::test

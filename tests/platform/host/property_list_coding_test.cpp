@@ -622,8 +622,8 @@ TEST(PropertyListCodingTest, ModerateNestingAndSharingStillRead) {
   EXPECT_EQ(*level, PropertyListValue(int64_t{1}));
 }
 
-// As many values as bytes are read, shared or not; what the reader's budget
-// allows, the writer's check lets through, and the reverse.
+// A hundred thousand references to one text are read; what the reader's
+// ceilings allow, the writer's check lets through, and the reverse.
 TEST(PropertyListCodingTest, ManyReferencesToOneTextAreRead) {
   const auto bytes = test::referencesToOneText(100'000, "Berlin");
   auto decoded = property_list::readBinary(bytes);
