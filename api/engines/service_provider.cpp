@@ -23,8 +23,8 @@ ServiceProvider::ServiceProvider()
       localHistoryProvider_(std::make_shared<HistoryProvider>()) {}
 
 // Never destroyed: its providers hold every engine's core layers, which must
-// not be torn down among the other statics at exit. Each change is already
-// saved when it is made.
+// not be torn down among the other statics at exit. The providers' saves run
+// on their own queues, and the process's exit waits for them.
 ServiceProvider& ServiceProvider::shared() {
   static ServiceProvider* const provider = new ServiceProvider();
   return *provider;
