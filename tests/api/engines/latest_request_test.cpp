@@ -55,8 +55,11 @@ class LatestRequestTest : public test::EngineTest {
     EngineTest::TearDown();
   }
 
-  // The delegate's calls for `steps`, with `slowPath`'s answers held back.
-  std::vector<std::string> callsFor(const std::vector<Step>& steps, const std::string& slowPath) {
+  // The delegate's calls for `steps`, with `slowPath`'s answers held back,
+  // once `expected` have come (however slow the machine) and any others had
+  // the time to.
+  std::vector<std::string> callsFor(const std::vector<Step>& steps, const std::string& slowPath,
+                                    size_t expected) {
     for (const char* path : kHeldBack)
       service_.delay(path, {});
     engine_ = makeSearchEngine(service_.baseUrl());
@@ -87,7 +90,7 @@ class LatestRequestTest : public test::EngineTest {
         }
       }
     }
-    // Every answer has come by then, the held-back ones too.
+    EXPECT_TRUE(pumpUntil([&] { return delegate_->calls.size() >= expected; }));
     pumpFor(kSlow + 250ms);
     EXPECT_TRUE(delegate_->allOnMainQueue);
     auto calls = delegate_->calls;
@@ -138,7 +141,7 @@ TEST_F(LatestRequestTest, OnlyTheLastRequestIsAnsweredWhateverCameBeforeIt) {
     for (const auto& entry : cases) {
       auto expected = entry.calls;
       std::sort(expected.begin(), expected.end());
-      EXPECT_EQ(callsFor(entry.steps, slowPath), expected)
+      EXPECT_EQ(callsFor(entry.steps, slowPath, expected.size()), expected)
           << entry.name << ", answers to " << slowPath << " held back";
     }
   }
