@@ -88,7 +88,7 @@ common::Expected<common::UniqueFd, PlatformError> writeFileAtomicallyKeptOpen(
   return std::move(temporary->file);
 }
 
-common::Expected<FileIdentity, PlatformError> replaceFileIfUnchanged(
+common::Expected<common::UniqueFd, PlatformError> replaceFileIfUnchanged(
     const std::filesystem::path& path, std::span<const uint8_t> bytes, mode_t mode,
     const std::optional<FileIdentity>& expected) {
   auto temporary = writeTemporary(path, bytes, mode);
@@ -110,10 +110,7 @@ common::Expected<FileIdentity, PlatformError> replaceFileIfUnchanged(
   if (error == EEXIST) return failure(error, "Not replaced, another file is in place at", path);
   if (error != 0) return failure(error, "Cannot write", path);
   syncFolderOf(path);
-  // Looked at through the descriptor: the name may lead elsewhere already.
-  const auto written = fileIdentity(temporary->file);
-  if (!written) return failure(errno, "Cannot look at", path);
-  return *written;
+  return std::move(temporary->file);
 }
 
 common::Expected<void, PlatformError> createPrivateFolder(const std::filesystem::path& path) {

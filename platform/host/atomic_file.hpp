@@ -26,8 +26,8 @@ common::Expected<common::UniqueFd, PlatformError> writeFileAtomicallyKeptOpen(
 // seen: nothing, or the very file `expected` names, unchanged. Anything else
 // found there when the new file is ready stays in place (an EEXIST error);
 // what a writer puts there in the instant between that look and the rename
-// is replaced. Gives which file was written.
-common::Expected<FileIdentity, PlatformError> replaceFileIfUnchanged(
+// is replaced. Gives the file written, still open.
+common::Expected<common::UniqueFd, PlatformError> replaceFileIfUnchanged(
     const std::filesystem::path& path, std::span<const uint8_t> bytes, mode_t mode,
     const std::optional<FileIdentity>& expected);
 

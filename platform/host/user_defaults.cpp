@@ -36,12 +36,13 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
 void UserDefaults::load() {
   // Looked at without following a link, waiting on a FIFO or reading past
   // the cap: the settings may be checked before every engine starts.
-  auto contents = readRegularFile(file_, kMaxBytes);
-  if (!contents) {
-    if (contents.error().code != ENOENT) ignoreFile(contents.error().description());
+  auto read = readRegularFileKeptOpen(file_, kMaxBytes);
+  if (!read) {
+    if (read.error().code != ENOENT) ignoreFile(read.error().description());
     return;
   }
-  auto tree = property_list::read(contents->bytes);
+  const RegularFileContents& contents = read->contents;
+  auto tree = property_list::read(contents.bytes);
   if (!tree) return ignoreFile(tree.error().debugDescription);
   const auto* dictionary = tree->get<PropertyListDictionary>();
   if (!dictionary) return ignoreFile("it holds no dictionary");
@@ -50,7 +51,10 @@ void UserDefaults::load() {
   // writing it again loses nothing. Another writer's list, XML or binary,
   // is laid out otherwise.
   const auto rewritten = property_list::writeBinary(*tree);
-  if (rewritten && *rewritten == contents->bytes) ownFile_ = contents->identity;
+  if (rewritten && *rewritten == contents.bytes) {
+    ownFile_ = contents.identity;
+    held_ = std::move(read->file);
+  }
 }
 
 void UserDefaults::ignoreFile(const std::string& why) {
@@ -85,7 +89,9 @@ bool UserDefaults::save() {
     common::Log::error("User defaults cannot be saved: " + written.error().description());
     return false;
   }
-  ownFile_ = *written;
+  // Looked at through the descriptor: the name may lead elsewhere already.
+  ownFile_ = fileIdentity(*written);
+  held_ = std::move(*written);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "lumora/platform/common/mutex.hpp"
+#include "lumora/platform/common/unique_fd.hpp"
 #include "lumora/platform/host/property_list_serialization.hpp"
 #include "lumora/platform/host/property_list_value.hpp"
 #include "lumora/platform/host/regular_file.hpp"
@@ -68,6 +69,9 @@ class UserDefaults {
   // The file a save may replace, as this store last read or wrote it; a
   // save over nothing only creates the file.
   std::optional<FileIdentity> ownFile_ LUMORA_GUARDED_BY(mutex_);
+  // That file, kept open so that no later file can take its inode number:
+  // with coarse file times an equal identity then still means this file.
+  common::UniqueFd held_ LUMORA_GUARDED_BY(mutex_);
 };
 
 }  // namespace lumora::host
