@@ -2,7 +2,7 @@
 // follow-ups at once, and reverse geocoding.
 #include <nlohmann/json.hpp>
 
-#include "lumora/core/online/request_builder.hpp"
+#include "lumora/core/online/action_url.hpp"
 #include "lumora/core/online/search_session.hpp"
 #include "lumora/core/online/session_answers.hpp"
 #include "lumora/core/results/search_response_builder.hpp"
@@ -10,43 +10,6 @@
 
 namespace lumora::search {
 namespace {
-
-// Server-chosen paths are encoded per segment; "." and ".." would step out of
-// the API's path, so they make the path unusable.
-std::optional<std::string> encodePath(const std::string& path) {
-  std::string encoded;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = path.find('/', start);
-    const std::string segment = path.substr(start, end - start);
-    if (segment == "." || segment == "..") return std::nullopt;
-    encoded += encodeParameterValue(segment);
-    if (end == std::string::npos) return encoded;
-    encoded += '/';
-    start = end + 1;
-  }
-}
-
-// "&name=value" pairs, each name and value encoded on its own; the engine's
-// own parameters cannot be given twice.
-std::string encodeQuery(const std::string& query) {
-  std::string encoded;
-  size_t start = 0;
-  while (start < query.size()) {
-    size_t end = query.find('&', start);
-    if (end == std::string::npos) end = query.size();
-    const std::string pair = query.substr(start, end - start);
-    const size_t equals = pair.find('=');
-    const std::string name = pair.substr(0, equals);
-    if (!pair.empty() && keepsExtraParameter(name)) {
-      encoded += '&' + encodeParameterValue(name);
-      if (equals != std::string::npos)
-        encoded += '=' + encodeParameterValue(pair.substr(equals + 1));
-    }
-    start = end + 1;
-  }
-  return encoded;
-}
 
 SearchResponse respond(const RequestOptions& request, Expected<ResultsSet> parsed) {
   return SearchResponseBuilder(request, std::move(parsed), ResultsSet{}).build();
@@ -81,13 +44,13 @@ void SearchSession::retrieve(std::weak_ptr<SearchSession>, uint64_t requestId,
   const bool lookout = apiType_ == ApiType::Lookout;
   std::string path = action.endpoint;
   if (lookout || !action.path.empty()) path += "/" + action.path;
-  auto encodedPath = encodePath(path);
+  auto encodedPath = encodeActionPath(path);
   if (!encodedPath) {
     callback(respond(request, makeError(InternalError{"Bad next request"})));
     return;
   }
   std::string url = formatUrlParameters(*encodedPath, true, false);
-  if (!lookout && action.query) url += encodeQuery(*action.query);
+  if (!lookout && action.query) url += encodeActionQuery(*action.query);
   const bool suggestion = !lookout && action.endpoint == "suggest";
   const uint64_t httpRequestId = sendRequest(
       url, std::move(action.body),

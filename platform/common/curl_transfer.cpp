@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "lumora/platform/common/log.hpp"
+#include "lumora/platform/common/url_policy.hpp"
 
 namespace lumora::common {
 namespace {
@@ -141,6 +142,10 @@ std::optional<HttpRequestError> CurlTransfer::prepare(CURL* reused) {
   curl_easy_setopt(easy_, CURLOPT_VERBOSE, 0L);
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+  // Plain http is allowed only because it stays on this machine; a proxy
+  // from the environment would carry it, token and all, off it in the clear.
+  // An empty proxy overrides every proxy variable.
+  if (isPlainHttpToLoopback(request_.url)) curl_easy_setopt(easy_, CURLOPT_PROXY, "");
   curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, clampedMilliseconds(request_.timeout));

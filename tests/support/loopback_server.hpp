@@ -20,6 +20,7 @@ namespace lumora::test {
 struct ReceivedRequest {
   std::string method;
   std::string path;
+  std::string target;        // path and query as sent, escapes and all
   httplib::Params query;     // decoded names and values
   httplib::Headers headers;  // as the client sent them; names compare case-insensitively
   std::string body;
@@ -101,8 +102,8 @@ class LoopbackServer {
 
  private:
   void record(const httplib::Request& request) {
-    ReceivedRequest entry{request.method, request.path, request.params, request.headers,
-                          request.body};
+    ReceivedRequest entry{request.method, request.path,    request.target,
+                          request.params, request.headers, request.body};
     // The server adds these itself; they were not sent.
     for (const char* own : {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"}) {
       entry.headers.erase(own);

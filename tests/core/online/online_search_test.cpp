@@ -185,6 +185,15 @@ TEST_F(OnlineSearchTest, ConfiguredBaseUrlIsUsedOrEveryRequestIsRefused) {
       {"not a URL", [](const auto& hostPort) { return hostPort; },
        "it is not a URL: it does not start with https:// or http://"},
       {"no host", [](const auto&) { return std::string("https:///"); }, "it names no host"},
+      // libcurl reads what follows "]" or a second ":" as the port.
+      {"name after a bracketed address",
+       [](const auto&) { return std::string("http://[::1].evil.example/"); },
+       "its port is not a number from 0 to 65535"},
+      {"name right after a bracketed address",
+       [](const auto&) { return std::string("http://[::1]evil.example/"); },
+       "its port is not a number from 0 to 65535"},
+      {"second port", [](const auto& hostPort) { return "http://" + hostPort + ":evil.example/"; },
+       "its port is not a number from 0 to 65535"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -362,8 +371,10 @@ TEST_F(OnlineSearchTest, ServerChosenQueryCannotGiveTheEnginesOwnParameters) {
   FakeService service({{"", 200, readFixture("omni_retrieve.json")}});
   SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
   SearchResult suggestion;
-  suggestion.action = SuggestAction{
-      "retrieve", "poi.1", "a=1&access_token=EVIL&session_token=EVIL&b=2", std::nullopt, false};
+  suggestion.action = SuggestAction{"retrieve", "poi.1",
+                                    "a=1&access_token=EVIL&session_token=EVIL&b=2"
+                                    "&access%5Ftoken=EVIL&session%5ftoken=EVIL",
+                                    std::nullopt, false};
   await([&](auto callback) { engine.retrieve({}, suggestion, callback); });
   auto received = service.server().received();
   ASSERT_EQ(received.size(), 1u);
@@ -374,6 +385,55 @@ TEST_F(OnlineSearchTest, ServerChosenQueryCannotGiveTheEnginesOwnParameters) {
   EXPECT_EQ(query.find("session_token")->second, received[0].header("X-LRA-SEARCH-SID"));
   EXPECT_EQ(query.find("a")->second, "1");
   EXPECT_EQ(query.find("b")->second, "2");
+}
+
+// A valid escape the server wrote in an action's path or query reaches it as
+// written; every other byte outside the safe ones is encoded.
+TEST_F(OnlineSearchTest, ServerEscapesAreSentAsWrittenOtherBytesEncoded) {
+  struct Case {
+    const char* kind;
+    std::string path;
+    std::string query;
+    // What follows "/search/v1/retrieve/", and what ends the request target.
+    std::string sentPath;
+    std::string sentQuery;
+  };
+  const std::vector<Case> cases = {
+      {"escaped path segment", "a%20b/c%2Fd%c3%A9", "", "a%20b/c%2Fd%c3%A9", ""},
+      {"escaped query value", "p", "q=a%20b&r=x%26y%3Dz", "p", "&q=a%20b&r=x%26y%3Dz"},
+      {"escaped query name", "p", "my%20name=1", "p", "&my%20name=1"},
+      {"lone percent", "100%/%zz/%4", "q=50%&r=%g0&s=%4", "100%25/%25zz/%254",
+       "&q=50%25&r=%25g0&s=%254"},
+      {"space", "a b", "q=a b", "a%20b", "&q=a%20b"},
+      {"ampersand", "a&b", "q=a&b", "a%26b", "&q=a&b"},
+      {"hash", "a#b", "q=a#b", "a%23b", "&q=a%23b"},
+      {"plus and slash in a value", "p", "q=a+b/c", "p", "&q=a%2bb%2fc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    FakeService service({{"", 200, readFixture("omni_retrieve.json")}});
+    SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
+    SearchResult suggestion;
+    suggestion.action = SuggestAction{"retrieve", c.path, c.query, std::nullopt, false};
+    const auto response = await([&](auto callback) { engine.retrieve({}, suggestion, callback); });
+    EXPECT_TRUE(response.results);
+    const auto received = service.server().received();
+    ASSERT_EQ(received.size(), 1u);
+    const std::string& target = received[0].target;
+    EXPECT_EQ(target.substr(0, target.find('?')), "/search/v1/retrieve/" + c.sentPath);
+    EXPECT_TRUE(target.ends_with(c.sentQuery)) << target;
+    EXPECT_EQ(received[0].query.count("access_token"), 1u) << target;
+  }
+  // Escaped dots are dots to the service: such a path stays refused.
+  for (const std::string path : {"%2e%2E/admin", "x/%2E", "x/.%2e/y"}) {
+    FakeService service({{"", 200, readFixture("omni_retrieve.json")}});
+    SearchEngine engine(optionsFor(service, ApiType::Omni), nullptr);
+    SearchResult suggestion;
+    suggestion.action = SuggestAction{"retrieve", path, "", std::nullopt, false};
+    const auto response = await([&](auto callback) { engine.retrieve({}, suggestion, callback); });
+    EXPECT_EQ(errorOf(response), Error(InternalError{"Bad next request"})) << path;
+    EXPECT_TRUE(service.server().received().empty()) << path;
+  }
 }
 
 TEST_F(OnlineSearchTest, DotQueriesStayThePathSegmentTheyAre) {

@@ -31,22 +31,32 @@ TEST(Util, UuidsAreWellFormedAndDistinct) {
   EXPECT_NE(a, util::generateUUID());
 }
 
+// The policy reads a URL as the transport's libcurl does: what libcurl turns
+// into a loopback address is allowed, what it cannot read is refused.
 TEST(UrlPolicy, AllowsHttpsAnywhereAndHttpOnlyToLoopback) {
+  using namespace std::string_literals;
   // The URL, and a piece of why it is refused (none: allowed).
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<std::string, const char*> cases[] = {
       {"https://api.example.com", nullptr},
       {"HTTPS://api.example.com/v1?x=1", nullptr},
       {"http://127.0.0.1:8080/", nullptr},
       {"http://localhost", nullptr},
+      {"http://LocalHost:8080/", nullptr},
       {"http://[::1]:99/x", nullptr},
+      {"http://[0:0::1]/", nullptr},
       {"http://user@127.0.0.1/", nullptr},
       {"http://127.255.255.254/", nullptr},
+      // libcurl connects to 127.0.0.1 for each of these, no resolver asked.
+      {"http://127.0.0.01/", nullptr},
+      {"http://0177.0.0.1/", nullptr},
+      {"http://127.1/", nullptr},
+      {"http://0x7f.1/", nullptr},
+      {"http://2130706433/", nullptr},
+      {"http://%6cocalhost/", nullptr},
       {"http://127.0.0.256/", "in the clear"},  // a host name, resolved anywhere
       {"http://127.999.999.999/", "in the clear"},
-      {"http://127.0.0.01/", "in the clear"},
-      {"http://0177.0.0.1/", "in the clear"},
-      {"http://127.1/", "in the clear"},
       {"http://127.0.0.1./", "in the clear"},
+      {"http://localhost./", "in the clear"},
       {"http://127..0.1/", "in the clear"},
       {"http://127.0.0.1.2/", "in the clear"},
       {"http://[::2]/", "in the clear"},
@@ -54,19 +64,32 @@ TEST(UrlPolicy, AllowsHttpsAnywhereAndHttpOnlyToLoopback) {
       {"http://api.example.com", "in the clear"},
       {"http://127.0.0.1.evil.com/", "in the clear"},
       {"http://localhost.evil.com", "in the clear"},
+      {"http://localhost\\@evil.com/", "in the clear"},
+      {"http://[::1].evil.example/", "its port is not a number"},
+      {"http://[::1]evil.example/", "its port is not a number"},
+      {"http://localhost:80:evil.example/", "its port is not a number"},
+      {"http://localhost:65536/", "its port is not a number"},
+      {"http://localhost/ ", "libcurl cannot read it as a URL"},
+      {"http://localhost/a b", "libcurl cannot read it as a URL"},
+      {"http://localhost/?q=a b", "libcurl cannot read it as a URL"},
+      {"http://local host/", "libcurl cannot read it as a URL"},
+      {"http://localhost/\t", "libcurl cannot read it as a URL"},
+      {"http://[::1/", "libcurl cannot read it as a URL"},
+      {"http://localhost\0.evil.example/"s, "NUL byte"},
       {"http://evil.com@", "no host"},
       {"ftp://127.0.0.1", "scheme"},
       {"file:///etc/passwd", "scheme"},
       {"https://", "no host"},
+      {"http:localhost/", "not a URL"},
       {"api.example.com/search", "not a URL"},
       {"", "it is empty"},
   };
-  for (auto [url, refusal] : cases) {
+  for (const auto& [url, refusal] : cases) {
     EXPECT_EQ(isAllowedServiceUrl(url), refusal == nullptr) << url;
     const auto why = serviceUrlRefusal(url);
     ASSERT_EQ(why.has_value(), refusal != nullptr) << url;
     if (why) {
-      EXPECT_NE(why->find(refusal), std::string_view::npos) << url << ": " << *why;
+      EXPECT_NE(why->find(refusal), std::string::npos) << url << ": " << *why;
     }
   }
 }
