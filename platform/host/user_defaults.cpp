@@ -98,11 +98,11 @@ bool UserDefaults::save() {
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
   common::MutexLock lock(standardMutex);
   if (!standardDefaults) {
-    auto folders = AppFolders::current();
-    if (folders) {
-      standardDefaults = std::make_shared<UserDefaults>(folders->configFolder / kFileName);
+    auto folder = AppFolders::current().configFolder;
+    if (folder) {
+      standardDefaults = std::make_shared<UserDefaults>(*folder / kFileName);
     } else {
-      common::Log::error("User defaults kept in memory only: " + folders.error().description());
+      common::Log::error("User defaults kept in memory only: " + folder.error().description());
       standardDefaults = std::shared_ptr<UserDefaults>(new UserDefaults());
     }
   }

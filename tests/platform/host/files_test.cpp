@@ -51,13 +51,18 @@ AppFolders::Environment environment(std::map<std::string, std::string> values) {
   };
 }
 
-TEST(AppFoldersTest, FollowTheXdgRules) {
+// Each folder stands on its own variable: one missing never takes the other
+// with it, and the error names the variable of the folder that is missing.
+TEST(AppFoldersTest, EachFolderFollowsItsOwnXdgRule) {
+  const std::string noConfig = "Neither XDG_CONFIG_HOME nor HOME names a folder";
+  const std::string noData = "Neither XDG_DATA_HOME nor HOME names a folder";
+  const std::string badId = "Invalid application id";
   struct Case {
     const char* what;
     std::map<std::string, std::string> env;
     const char* appId;
-    const char* config;  // nullptr: no folders
-    const char* data;
+    std::string config;  // the folder, or the start of its error
+    std::string data;
   } cases[] = {
       {"XDG folders",
        {{"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/d"}, {"HOME", "/h"}},
@@ -70,18 +75,29 @@ TEST(AppFoldersTest, FollowTheXdgRules) {
        "app",
        "/h/.config/app",
        "/h/.local/share/app"},
-      {"nothing to go by", {}, "app", nullptr, nullptr},
-      {"empty app id", {{"HOME", "/h"}}, "", nullptr, nullptr},
-      {"dot-dot app id", {{"HOME", "/h"}}, "..", nullptr, nullptr},
-      {"app id with a slash", {{"HOME", "/h"}}, "../etc", nullptr, nullptr},
+      {"only XDG_DATA_HOME (a service unit)", {{"XDG_DATA_HOME", "/d"}}, "app", noConfig, "/d/app"},
+      {"only XDG_CONFIG_HOME", {{"XDG_CONFIG_HOME", "/c"}}, "app", "/c/app", noData},
+      {"relative HOME", {{"HOME", "h"}, {"XDG_DATA_HOME", "/d"}}, "app", noConfig, "/d/app"},
+      {"nothing to go by", {}, "app", noConfig, noData},
+      {"empty app id", {{"HOME", "/h"}}, "", badId, badId},
+      {"dot-dot app id", {{"HOME", "/h"}}, "..", badId, badId},
+      {"app id with a slash", {{"HOME", "/h"}}, "../etc", badId, badId},
+  };
+  const auto expectFolder = [](const AppFolders::Folder& folder, const std::string& expected) {
+    if (expected.starts_with('/')) {
+      ASSERT_TRUE(folder) << folder.error().localizedDescription();
+      EXPECT_EQ(*folder, expected);
+    } else {
+      ASSERT_FALSE(folder) << *folder;
+      EXPECT_TRUE(folder.error().localizedDescription().starts_with(expected))
+          << folder.error().localizedDescription();
+    }
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto folders = AppFolders::resolve(c.appId, environment(c.env));
-    ASSERT_EQ(folders.hasValue(), c.config != nullptr);
-    if (!c.config) continue;
-    EXPECT_EQ(folders->configFolder, c.config);
-    EXPECT_EQ(folders->dataFolder, c.data);
+    const auto folders = AppFolders::resolve(c.appId, environment(c.env));
+    expectFolder(folders.configFolder, c.config);
+    expectFolder(folders.dataFolder, c.data);
   }
 }
 
