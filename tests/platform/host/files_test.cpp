@@ -157,9 +157,9 @@ std::vector<std::string> logLinesOf(const std::function<void()>& run) {
   return lines;
 }
 
-// What the defaults cannot use is neither waited on, read past the cap, nor
-// followed; it stays where it is, untouched by later writes, and is named in
-// one log line with the reason.
+// What the defaults cannot use, named or reached through a link, is neither
+// waited on nor read past the cap; it stays where it is, untouched by later
+// writes, and is named in one log line with the reason.
 TEST(UserDefaultsTest, FilesItCannotUseAreLeftInPlaceWithOneLogLine) {
   const struct {
     const char* name;
@@ -178,6 +178,25 @@ TEST(UserDefaultsTest, FilesItCannotUseAreLeftInPlaceWithOneLogLine) {
       {"folder", [](const fs::path& file) { fs::create_directory(file); }, "Not a regular file"},
       {"link to a device", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
        "Not a regular file"},
+      {"link to a FIFO",
+       [](const fs::path& file) {
+         ASSERT_EQ(::mkfifo((file.string() + ".fifo").c_str(), 0600), 0);
+         fs::create_symlink(file.filename().string() + ".fifo", file);
+       },
+       "Not a regular file"},
+      {"link to a folder",
+       [](const fs::path& file) { fs::create_symlink(file.parent_path(), file); },
+       "Not a regular file"},
+      {"link to an oversized file",
+       [](const fs::path& file) {
+         const auto target = file.string() + ".big";
+         test::writeFile(target, *property_list::writeBinary(PropertyListDictionary{}));
+         fs::resize_file(target, UserDefaults::kMaxBytes + 1);
+         fs::create_symlink(target, file);
+       },
+       "Larger than"},
+      {"link to nothing", [](const fs::path& file) { fs::create_symlink("gone.plist", file); },
+       "No such file"},
       {"oversized",
        [](const fs::path& file) {
          test::writeFile(file, *property_list::writeBinary(PropertyListDictionary{}));
@@ -197,6 +216,7 @@ TEST(UserDefaultsTest, FilesItCannotUseAreLeftInPlaceWithOneLogLine) {
     const auto file = folder.path() / UserDefaults::kFileName;
     c.make(file);
     const auto before = fileIdentity(file);
+    const auto entries = entriesIn(folder.path());
     // A reader stuck on the FIFO is freed by a writer, so that a fault fails.
     auto loading = std::async(std::launch::async, [&] {
       std::unique_ptr<UserDefaults> defaults;
@@ -219,14 +239,15 @@ TEST(UserDefaultsTest, FilesItCannotUseAreLeftInPlaceWithOneLogLine) {
     EXPECT_EQ(written.size(), 1u);
     EXPECT_EQ(defaults->string("k"), "v");
     EXPECT_EQ(fileIdentity(file), before);
-    EXPECT_EQ(entriesIn(folder.path()), 1u);
+    EXPECT_EQ(entriesIn(folder.path()), entries);
   }
 }
 
 // Lists of other writers are read, XML and binary alike, and never
-// replaced: one that was there when the store opened, one another program
-// put there afterwards, or one it put over the store's own file, even when
-// laid out as the store lays out its own. A missing file is no news.
+// replaced: one that was there when the store opened, one reached through a
+// link (as dotfile managers make them), one another program put there
+// afterwards, or one it put over the store's own file, even when laid out as
+// the store lays out its own. A missing file is no news.
 TEST(UserDefaultsTest, OtherProgramsFilesAreReadAndKeptAsTheyAre) {
   TempFolder folder;
   const auto plistlibFile = folder.path() / "plistlib.bplist";
@@ -239,7 +260,7 @@ TEST(UserDefaultsTest, OtherProgramsFilesAreReadAndKeptAsTheyAre) {
   laidOutAsOurs.set("count", 3);
   laidOutAsOurs.set("other", "kept");
 
-  enum class Made { BeforeOpening, AfterOpening, OverItsOwnFile };
+  enum class Made { BeforeOpening, LinkedBeforeOpening, AfterOpening, OverItsOwnFile };
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -254,6 +275,14 @@ TEST(UserDefaultsTest, OtherProgramsFilesAreReadAndKeptAsTheyAre) {
        test::readFile(plistlibFile),
        Made::BeforeOpening,
        {{"count", 3}, {"largest", std::numeric_limits<uint64_t>::max()}}},
+      {"linked, laid out as ours",
+       *property_list::writeBinary(laidOutAsOurs),
+       Made::LinkedBeforeOpening,
+       {{"count", 3}, {"other", "kept"}}},
+      {"linked XML",
+       {xml.begin(), xml.end()},
+       Made::LinkedBeforeOpening,
+       {{"LumoraAPIBaseURL", "https://127.0.0.1:8443"}, {"count", 3}}},
       {"made after the store opened",
        *property_list::writeBinary(laidOutAsOurs),
        Made::AfterOpening,
@@ -268,12 +297,19 @@ TEST(UserDefaultsTest, OtherProgramsFilesAreReadAndKeptAsTheyAre) {
     TempFolder config;
     const auto file = config.path() / UserDefaults::kFileName;
     if (c.made == Made::BeforeOpening) test::writeFile(file, c.bytes);
+    TempFolder dotfiles;
+    if (c.made == Made::LinkedBeforeOpening) {
+      test::writeFile(dotfiles.path() / "defaults.plist", c.bytes);
+      fs::create_symlink(dotfiles.path() / "defaults.plist", file);
+    }
     std::optional<UserDefaults> defaults;
     EXPECT_TRUE(logLinesOf([&] { defaults.emplace(file); }).empty());
     if (c.made == Made::OverItsOwnFile) {
       ASSERT_TRUE(defaults->set("count", 1));
     }
-    if (c.made != Made::BeforeOpening) test::writeFile(file, c.bytes);
+    if (c.made == Made::AfterOpening || c.made == Made::OverItsOwnFile) {
+      test::writeFile(file, c.bytes);
+    }
     for (const auto& [key, value] : c.read)
       EXPECT_EQ(defaults->object(key), value) << key;
 
@@ -281,6 +317,7 @@ TEST(UserDefaultsTest, OtherProgramsFilesAreReadAndKeptAsTheyAre) {
     EXPECT_EQ(defaults->integer("count"), 4);
     EXPECT_EQ(test::readFile(file), c.bytes);
     EXPECT_EQ(entriesIn(config.path()), 1u);
+    EXPECT_EQ(fs::is_symlink(file), c.made == Made::LinkedBeforeOpening);
   }
 
   EXPECT_TRUE(logLinesOf([&] { UserDefaults(folder.path() / "missing.plist"); }).empty());
