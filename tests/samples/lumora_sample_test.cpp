@@ -325,7 +325,7 @@ TEST_F(LumoraSampleTest, TheGuidesOfflineProgramTypesSelectsAndReverseGeocodes) 
 
 // A service unit that sets only XDG_DATA_HOME keeps its records there, though
 // its settings have no folder.
-TEST_F(LumoraSampleTest, TheGuidesOfflineProgramWithOnlyADataFolderKeepsItsHistoryThere) {
+TEST_F(LumoraSampleTest, TheGuidesOfflineProgramWithOnlyADataFolderKeepsItsRecordsThere) {
   const auto ran =
       runProgram("env", "-u HOME -u XDG_CONFIG_HOME '" LUMORA_GUIDE_OFFLINE_PROGRAM "' '" +
                             region_.string() + "'");
