@@ -21,6 +21,9 @@ struct EngineOptions {
   std::optional<ApiType> apiType;
   std::optional<std::string> userAgent;  // telemetry is off without one
   std::optional<std::string> eventsUrl;
+  // Why the base URL setting cannot be used when it holds no text at all;
+  // every online request then fails with it, as for a refused `baseUrl`.
+  std::optional<std::string> baseUrlRefusal = std::nullopt;
   bool operator==(const EngineOptions&) const = default;
 };
 

@@ -16,6 +16,25 @@ std::optional<std::string> configurationText(const char* key) {
   return configuration ? configuration->string(key) : std::nullopt;
 }
 
+// The base URL setting as engines take it: the configuration's, else the
+// user defaults'. Present but no text, it is refused, never taken for absent:
+// that would send the queries to the default service.
+struct BaseUrlSetting {
+  std::optional<std::string> url;
+  std::optional<std::string> refusal;
+};
+
+BaseUrlSetting baseUrlSetting() {
+  const auto configuration = lumora::host::BundleConfiguration::main();
+  const auto* configured = configuration ? configuration->object(kBaseUrlKey) : nullptr;
+  const auto value = configured ? std::optional(*configured)
+                                : lumora::host::UserDefaults::standard()->object(kBaseUrlKey);
+  if (!value) return {};
+  if (const auto* text = value->get<std::string>()) return {*text, std::nullopt};
+  return {std::nullopt,
+          "it is " + std::string(lumora::host::describeKind(value->kind())) + ", not text"};
+}
+
 }  // namespace
 
 ServiceProvider::ServiceProvider()
@@ -47,23 +66,25 @@ std::optional<std::string> ServiceProvider::getStoredAccessToken() const {
 }
 
 std::optional<std::string> ServiceProvider::baseUrl() {
-  if (auto url = customBaseURL()) return url;
-  return lumora::host::UserDefaults::standard()->string(kBaseUrlKey);
+  return baseUrlSetting().url;
 }
 
 std::shared_ptr<CoreSearchEngineProtocol> ServiceProvider::createEngine(
     lumora::search::ApiType apiType, const std::string& accessToken,
     std::shared_ptr<lumora::search::LocationProvider> locationProvider) const {
-  auto url = baseUrl();
+  auto setting = baseUrlSetting();
   // The core fails each request to a refused URL; said here once, by the key
   // the application set.
-  if (const auto refusal = url ? lumora::common::serviceUrlRefusal(*url) : std::nullopt) {
+  const auto urlRefusal = setting.url ? lumora::common::serviceUrlRefusal(*setting.url)
+                                      : std::optional<std::string_view>(setting.refusal);
+  if (urlRefusal) {
     Logger::questra().warning(std::string("The base URL under ") + kBaseUrlKey +
-                              " is refused: " + std::string(*refusal) +
+                              " is refused: " + std::string(*urlRefusal) +
                               "; online requests fail until it is corrected");
   }
-  lumora::search::EngineOptions options{accessToken, std::move(url), apiType, kEngineUserAgent,
-                                        std::nullopt};
+  lumora::search::EngineOptions options{accessToken,  std::move(setting.url),
+                                        apiType,      kEngineUserAgent,
+                                        std::nullopt, std::move(setting.refusal)};
   return makeCoreSearchEngine(std::make_shared<lumora::search::SearchEngine>(
       std::move(options), std::move(locationProvider)));
 }

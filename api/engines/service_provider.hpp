@@ -64,6 +64,8 @@ class ServiceProvider {
 
   // The configuration's URL, else the user defaults' one, unchecked: the
   // core refuses a URL it will not use and never swaps in its default.
+  // Nothing when neither holds the key, or when the first that holds it
+  // holds no text; engines then refuse every online request.
   static std::optional<std::string> baseUrl();
 
  private:

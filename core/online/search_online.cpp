@@ -117,10 +117,12 @@ SearchResponse badNextRequest(RequestOptions request) {
 // default: that would send the queries and the token to a service the
 // application did not choose.
 std::optional<Error> baseUrlRefusal(const EngineOptions& options) {
-  if (!options.baseUrl) return std::nullopt;
-  const auto reason = common::serviceUrlRefusal(*options.baseUrl);
+  std::optional<std::string> reason = options.baseUrlRefusal;
+  if (!reason && options.baseUrl) {
+    if (const auto refused = common::serviceUrlRefusal(*options.baseUrl)) reason = *refused;
+  }
   if (!reason) return std::nullopt;
-  return InternalError{"Request not sent: the base URL is refused: " + std::string(*reason)};
+  return InternalError{"Request not sent: the base URL is refused: " + *reason};
 }
 
 EngineOptions completed(EngineOptions options) {

@@ -13,11 +13,15 @@ common::Mutex idMutex;
 std::string& processApplicationId LUMORA_GUARDED_BY(idMutex) =
     *new std::string(AppFolders::kDefaultApplicationId);
 
-common::Expected<std::filesystem::path, PlatformError> baseFolder(
-    const AppFolders::Environment& getenv, const char* variable, const char* belowHome) {
-  if (auto folder = common::xdgBaseFolder(variable, belowHome, getenv)) return *folder;
+AppFolders::Folder appFolder(std::string_view applicationId, const AppFolders::Environment& getenv,
+                             const char* variable, const char* belowHome) {
+  if (!AppFolders::isValidApplicationId(applicationId)) {
+    return common::makeUnexpected(PlatformError::posix(EINVAL, "Invalid application id"));
+  }
+  if (auto folder = common::xdgBaseFolder(variable, belowHome, getenv))
+    return *folder / applicationId;
   return common::makeUnexpected(PlatformError::posix(
-      ENOENT, std::string("Neither ") + variable + " nor HOME names a folder"));
+      ENOENT, std::string("Neither ") + variable + " nor HOME names a folder (an absolute path)"));
 }
 
 }  // namespace
@@ -28,19 +32,12 @@ bool AppFolders::isValidApplicationId(std::string_view applicationId) {
          applicationId.find('\0') == std::string_view::npos;
 }
 
-common::Expected<AppFolders, PlatformError> AppFolders::resolve(std::string_view applicationId,
-                                                                const Environment& getenv) {
-  if (!isValidApplicationId(applicationId)) {
-    return common::makeUnexpected(PlatformError::posix(EINVAL, "Invalid application id"));
-  }
-  auto config = baseFolder(getenv, "XDG_CONFIG_HOME", ".config");
-  if (!config) return common::makeUnexpected(config.error());
-  auto data = baseFolder(getenv, "XDG_DATA_HOME", ".local/share");
-  if (!data) return common::makeUnexpected(data.error());
-  return AppFolders{*config / applicationId, *data / applicationId};
+AppFolders AppFolders::resolve(std::string_view applicationId, const Environment& getenv) {
+  return {appFolder(applicationId, getenv, "XDG_CONFIG_HOME", ".config"),
+          appFolder(applicationId, getenv, "XDG_DATA_HOME", ".local/share")};
 }
 
-common::Expected<AppFolders, PlatformError> AppFolders::current() {
+AppFolders AppFolders::current() {
   return resolve(applicationId(), common::processEnvironment());
 }
 

@@ -20,10 +20,9 @@ std::shared_ptr<FileManager>& defaultFileManager LUMORA_GUARDED_BY(defaultMutex)
 std::shared_ptr<FileManager> FileManager::defaultManager() {
   common::MutexLock lock(defaultMutex);
   if (!defaultFileManager) {
-    auto folders = AppFolders::current();
-    defaultFileManager = folders
-                             ? std::make_shared<FileManager>(folders->dataFolder)
-                             : std::shared_ptr<FileManager>(new FileManager({}, folders.error()));
+    auto folder = AppFolders::current().dataFolder;
+    defaultFileManager = folder ? std::make_shared<FileManager>(*folder)
+                                : std::shared_ptr<FileManager>(new FileManager({}, folder.error()));
   }
   return defaultFileManager;
 }

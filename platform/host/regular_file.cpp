@@ -69,13 +69,15 @@ common::Expected<RegularFileContents, PlatformError> readRegularFile(
 }
 
 common::Expected<KeptOpenRegularFile, PlatformError> readRegularFileKeptOpen(
-    const std::filesystem::path& path, size_t limit) {
+    const std::filesystem::path& path, size_t limit, Links links) {
   // Looked at before opening, so that a FIFO never sees a reader; checked
   // again on the open file, which may have replaced the entry in between.
   struct stat entry {};
-  if (::lstat(path.c_str(), &entry) != 0) return failure(errno, "Cannot read", path);
+  const int looked =
+      links == Links::Followed ? ::stat(path.c_str(), &entry) : ::lstat(path.c_str(), &entry);
+  if (looked != 0) return failure(errno, "Cannot read", path);
   if (!S_ISREG(entry.st_mode)) return notRegular(path);
-  auto file = common::bindings::openRegularFile(AT_FDCWD, path, limit);
+  auto file = common::bindings::openRegularFile(AT_FDCWD, path, limit, links);
   if (!file) return openFailure(file.error(), path, limit);
 
   KeptOpenRegularFile kept{{{}, identityOf(file->status)}, std::move(file->fd)};

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "lumora/platform/common/bindings/regular_file.hpp"
 #include "lumora/platform/common/expected.hpp"
 #include "lumora/platform/common/unique_fd.hpp"
 #include "lumora/platform/host/platform_error.hpp"
@@ -45,12 +46,15 @@ struct RegularFileContents {
 common::Expected<RegularFileContents, PlatformError> readRegularFile(
     const std::filesystem::path& path, size_t limit);
 
-// As readRegularFile, with the file still open.
+// As readRegularFile, with the file still open; with Links::Followed, a
+// link under `path` is followed to the regular file it reaches, under the
+// same checks.
 struct KeptOpenRegularFile {
   RegularFileContents contents;
   common::UniqueFd file;
 };
+using common::bindings::Links;
 common::Expected<KeptOpenRegularFile, PlatformError> readRegularFileKeptOpen(
-    const std::filesystem::path& path, size_t limit);
+    const std::filesystem::path& path, size_t limit, Links links = Links::Refused);
 
 }  // namespace lumora::host

@@ -34,11 +34,13 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
 }
 
 void UserDefaults::load() {
-  // Looked at without following a link, waiting on a FIFO or reading past
-  // the cap: the settings may be checked before every engine starts.
-  auto read = readRegularFileKeptOpen(file_, kMaxBytes);
+  // Read through a link, as dotfile managers make them, but never waiting on
+  // a FIFO or reading past the cap: the settings may be checked before every
+  // engine starts.
+  auto read = readRegularFileKeptOpen(file_, kMaxBytes, Links::Followed);
   if (!read) {
-    if (read.error().code != ENOENT) ignoreFile(read.error().description());
+    // A link to nothing still names settings the user meant.
+    if (read.error().code != ENOENT || fileIdentity(file_)) ignoreFile(read.error().description());
     return;
   }
   const RegularFileContents& contents = read->contents;
@@ -50,8 +52,10 @@ void UserDefaults::load() {
   // Ours when our writer makes the very same bytes of what it holds: then
   // writing it again loses nothing. Another writer's list, XML or binary,
   // is laid out otherwise.
+  // A file reached through a link is never ours: writing would put a file in
+  // the link's place.
   const auto rewritten = property_list::writeBinary(*tree);
-  if (rewritten && *rewritten == contents.bytes) {
+  if (rewritten && *rewritten == contents.bytes && fileIdentity(file_) == contents.identity) {
     ownFile_ = contents.identity;
     held_ = std::move(read->file);
   }
@@ -98,11 +102,11 @@ bool UserDefaults::save() {
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
   common::MutexLock lock(standardMutex);
   if (!standardDefaults) {
-    auto folders = AppFolders::current();
-    if (folders) {
-      standardDefaults = std::make_shared<UserDefaults>(folders->configFolder / kFileName);
+    auto folder = AppFolders::current().configFolder;
+    if (folder) {
+      standardDefaults = std::make_shared<UserDefaults>(*folder / kFileName);
     } else {
-      common::Log::error("User defaults kept in memory only: " + folders.error().description());
+      common::Log::error("User defaults kept in memory only: " + folder.error().description());
       standardDefaults = std::shared_ptr<UserDefaults>(new UserDefaults());
     }
   }

@@ -4,7 +4,8 @@
 // It replaces only a file it wrote itself, one that holds exactly what its
 // writer makes of the values read (so each is written back unchanged), and
 // only while nobody changed it since; that is checked at each write. Any
-// other file is read (binary or XML) but never replaced, moved or removed.
+// other file, or a link to one, is read (binary or XML) but never replaced,
+// moved or removed.
 // Safe to use from any thread.
 #pragma once
 
@@ -30,10 +31,11 @@ class UserDefaults {
   static constexpr size_t kMaxBytes = size_t{1} << 20;
 
   // Defaults kept in `file`; its folder is created (0700) at the first write.
-  // What is no regular file within kMaxBytes holding a dictionary (a FIFO,
-  // a device, a folder, a link, something else) is logged once and left in
-  // place: the defaults start empty and are kept in memory only while it
-  // is there.
+  // A link there is followed to the file it reaches, which is read but never
+  // replaced. What is no regular file within kMaxBytes holding a dictionary
+  // (a FIFO, a device, a folder, a link to none of these or to nothing,
+  // something else) is logged once and left in place: the defaults start
+  // empty and are kept in memory only while it is there.
   explicit UserDefaults(std::filesystem::path file);
 
   // The process's defaults, in the current application's config folder; in

@@ -323,6 +323,31 @@ TEST_F(LumoraSampleTest, TheGuidesOfflineProgramTypesSelectsAndReverseGeocodes) 
   EXPECT_NE(ran.err.find("loaded 2 of 2 tiles\n"), std::string::npos) << ran.err;
 }
 
+// A service unit that sets only XDG_DATA_HOME keeps its records there, though
+// its settings have no folder.
+TEST_F(LumoraSampleTest, TheGuidesOfflineProgramWithOnlyADataFolderKeepsItsRecordsThere) {
+  const auto ran =
+      runProgram("env", "-u HOME -u XDG_CONFIG_HOME '" LUMORA_GUIDE_OFFLINE_PROGRAM "' '" +
+                            region_.string() + "'");
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_EQ(ran.out.find("Application Support"), std::string::npos) << ran.out;
+  // The record providers made their folder.
+  EXPECT_TRUE(fs::is_directory(folder_ / "home" / "data" / "com.example.offline-search"));
+  EXPECT_FALSE(fs::exists(folder_ / "home" / "config"));
+}
+
+// A service without HOME or XDG_DATA_HOME has no tile-store folder: the load
+// fails and tells no progress it did not make.
+TEST_F(LumoraSampleTest, TheGuidesOfflineProgramWithoutADataFolderFailsBeforeAnyProgress) {
+  const auto ran =
+      runProgram("env", "-u HOME -u XDG_DATA_HOME '" LUMORA_GUIDE_OFFLINE_PROGRAM "' '" +
+                            region_.string() + "'");
+  EXPECT_EQ(ran.exitCode, 1);
+  EXPECT_EQ(ran.err,
+            "the region did not load: The default tile store has no folder: neither an absolute "
+            "XDG_DATA_HOME nor HOME is set; give the tile store a folder of its own\n");
+}
+
 TEST_F(LumoraSampleTest, TheGuidesOnlineProgramPrintsTheCategoryResultsOrTheError) {
   lumora::test::FakeService service({{"/search/v1/category/cafe", 200, kCategoryAnswer}});
   const auto ran =

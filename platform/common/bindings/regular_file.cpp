@@ -10,9 +10,10 @@ namespace lumora::common::bindings {
 
 Expected<RegularFile, RegularFileFailure> openRegularFile(int folder,
                                                           const std::filesystem::path& name,
-                                                          uint64_t maxBytes) {
+                                                          uint64_t maxBytes, Links links) {
   using Kind = RegularFileFailure::Kind;
-  UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  const int noFollow = links == Links::Refused ? O_NOFOLLOW : 0;
+  UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | noFollow | O_NONBLOCK));
   if (!fd) {
     if (errno == ENOENT) return makeUnexpected(RegularFileFailure{Kind::Absent});
     // A link, refused by O_NOFOLLOW.

@@ -16,10 +16,12 @@ struct RefusedLoad final : Cancelable {
 std::shared_ptr<Cancelable> TileStore::loadTileRegion(std::string id, TileRegionLoadOptions options,
                                                       ProgressCallback progress,
                                                       RegionCallback finished) {
-  // A store of no folder could keep nothing: nothing is fetched either.
-  if (root_.empty()) {
-    enqueueWrite([self = shared_from_this(), id = std::move(id), finished = std::move(finished)] {
-      self->finishWrite(id, makeUnexpected(self->stageRegion().error()), finished);
+  // Nothing is fetched, and no progress told, for a region that could not
+  // be kept.
+  if (auto refusal = cannotKeep(id)) {
+    enqueueWrite([self = shared_from_this(), id = std::move(id), refusal = std::move(*refusal),
+                  finished = std::move(finished)] {
+      self->finishWrite(id, makeUnexpected(refusal), finished);
     });
     return std::make_shared<RefusedLoad>();
   }

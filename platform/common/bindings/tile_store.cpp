@@ -258,6 +258,12 @@ StagedRegion::~StagedRegion() {
   if (!folder_.empty()) removeQuietly(folder_);
 }
 
+std::optional<TileRegionError> TileStore::cannotKeep(const std::string& id) const {
+  if (root_.empty()) return noFolder();
+  if (!fitsFileName(regionFolderName(id))) return idTooLong();
+  return std::nullopt;
+}
+
 Expected<std::unique_ptr<StagedRegion>, TileRegionError> TileStore::stageRegion() {
   if (root_.empty()) return makeUnexpected(noFolder());
   if (const std::error_code error = createPrivateFolders(root_)) {
@@ -277,7 +283,7 @@ Expected<std::unique_ptr<StagedRegion>, TileRegionError> TileStore::stageRegion(
 
 Expected<TileRegion, TileRegionError> TileStore::writeRegion(const std::string& id,
                                                              const RegionContents& contents) {
-  if (!fitsFileName(regionFolderName(id))) return makeUnexpected(idTooLong());
+  if (auto refusal = cannotKeep(id)) return makeUnexpected(std::move(*refusal));
   auto staged = stageRegion();
   if (!staged) return makeUnexpected(std::move(staged).error());
   try {

@@ -109,6 +109,9 @@ class TileStore final : public common::TileStore, public std::enable_shared_from
  private:
   explicit TileStore(std::filesystem::path root) : root_(std::move(root)) {}
 
+  // Why this store could keep no region `id` at all (no folder, an id too
+  // long for a folder name): known before anything is fetched or written.
+  std::optional<TileRegionError> cannotKeep(const std::string& id) const;
   // A new empty scratch folder for a region's tiles.
   Expected<std::unique_ptr<StagedRegion>, TileRegionError> stageRegion();
   Expected<TileRegion, TileRegionError> writeRegion(const std::string& id,

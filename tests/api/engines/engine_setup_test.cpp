@@ -3,12 +3,14 @@
 // and the priority range of registered providers.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <variant>
 
 #include "lumora/api/engines/category_search_engine.hpp"
 #include "lumora/api/engines/default_location_provider.hpp"
 #include "lumora/api/engines/search_engine.hpp"
 #include "lumora/api/engines/service_provider.hpp"
+#include "lumora/platform/host/property_list_serialization.hpp"
 #include "lumora/platform/host/scripted_location_manager.hpp"
 #include "tests/api/engines/engine_fixture.hpp"
 
@@ -109,9 +111,10 @@ TEST_F(EngineSetupTest, ConfiguredBaseUrlIsUsedOrRefusedNeverReplacedByTheDefaul
   enum class Outcome { answered, connectionFailed, refused, none };
   struct Case {
     const char* kind;
-    std::optional<std::string> url;
+    std::optional<host::PropertyListValue> url;  // in the user defaults
     Outcome outcome;
     std::string reason;
+    std::optional<host::PropertyListValue> configured = std::nullopt;
   };
   const std::vector<Case> cases = {
       // The TLS handshake reaches the loopback service, which speaks plain HTTP.
@@ -125,10 +128,18 @@ TEST_F(EngineSetupTest, ConfiguredBaseUrlIsUsedOrRefusedNeverReplacedByTheDefaul
       {"not a URL", "localhost:" + port, Outcome::refused,
        "it is not a URL: it does not start with https:// or http://"},
       {"none", std::nullopt, Outcome::none, ""},
+      // A setting that holds no text is refused, never taken for absent.
+      {"an array", host::PropertyListArray{service.baseUrl()}, Outcome::refused,
+       "it is an array, not text"},
+      {"a number", 8080, Outcome::refused, "it is a number, not text"},
+      {"a number configured over a stored URL", service.baseUrl(), Outcome::refused,
+       "it is a number, not text", 8080},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
-    configure({});
+    host::PropertyListDictionary configuration;
+    if (c.configured) configuration.set(kBaseUrlKey, *c.configured);
+    configure(configuration);
     if (c.url) {
       host::UserDefaults::standard()->set(kBaseUrlKey, *c.url);
     } else {
@@ -185,6 +196,41 @@ TEST_F(EngineSetupTest, ConfiguredBaseUrlIsUsedOrRefusedNeverReplacedByTheDefaul
         break;
     }
   }
+}
+
+// A settings file that a dotfile manager links in is read through the link:
+// its base URL is the one searched, never the default service's.
+TEST_F(EngineSetupTest, TheBaseUrlIsReadFromASettingsFileReachedThroughALink) {
+  FakeService service({{"/search/v1/suggest/", 200, test::kSuggestAnswer}});
+  configure({});
+  const auto dotfiles = applicationSupport().parent_path() / "dotfiles";
+  const auto config = applicationSupport().parent_path() / "config";
+  std::filesystem::create_directories(dotfiles);
+  std::filesystem::create_directories(config);
+  host::PropertyListDictionary settings;
+  settings.set(kBaseUrlKey, service.baseUrl());
+  const auto bytes = *host::property_list::writeBinary(host::PropertyListValue(settings));
+  std::ofstream(dotfiles / "defaults.plist", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  std::filesystem::create_symlink(dotfiles / "defaults.plist", config / "defaults.plist");
+  host::UserDefaults::replaceStandard(
+      std::make_shared<host::UserDefaults>(config / "defaults.plist"));
+  takeLines();
+
+  SearchOptions defaults;
+  defaults.defaultDebounce = 0;
+  auto engine = SearchEngine::create({test::kToken, nullptr, defaults, true});
+  ASSERT_TRUE(engine);
+  auto probe = std::make_shared<AnswerProbe>();
+  (*engine)->setDelegate(probe);
+  (*engine)->search("cafe");
+  ASSERT_TRUE(pumpUntil([&] { return probe->answer.has_value(); }));
+  ASSERT_TRUE(std::holds_alternative<size_t>(*probe->answer));
+  EXPECT_EQ(service.server().received().size(), 1u);
+  for (const auto& line : takeLines())
+    EXPECT_TRUE(line.starts_with("info:") || line.starts_with("debug:")) << line;
+  EXPECT_TRUE(std::filesystem::is_symlink(config / "defaults.plist"));
 }
 
 // Runs one search of `engine` and returns the proximity parameter it sent.

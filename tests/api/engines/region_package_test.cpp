@@ -180,6 +180,39 @@ TEST_F(RegionPackageTest, FilesThatAreNotRegularOrTooLargeAreRefusedByName) {
   }
 }
 
+// A region the store could not keep is refused before anything is fetched:
+// no progress is told for tiles that would have nowhere to go.
+TEST_F(RegionPackageTest, ALoadTheStoreCannotKeepFailsBeforeAnyProgress) {
+  const auto package = writePackage("good");
+  std::ofstream(root_ / "a-file") << "not a folder";
+  const struct {
+    const char* what;
+    fs::path store;
+    std::string id;
+    std::string message;
+  } cases[] = {
+      {"store folder cannot be made", root_ / "a-file" / "store", "region",
+       "Cannot create the tile store folder: Not a directory"},
+      {"id too long for a folder name", root_ / "store", std::string(300, 'r'),
+       "Region id is too long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto store = std::make_shared<SearchTileStore>("token", c.store);
+    const auto journal = std::make_shared<LoadJournal>();
+    store->loadTileRegion(
+        c.id, from(package.string()),
+        [journal](const common::TileRegionLoadProgress& p) { journal->progress(p); },
+        [journal](auto r) { journal->finish(std::move(r)); });
+    const auto result = journal->wait();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, c.message);
+    std::lock_guard lock(journal->mutex);
+    EXPECT_EQ(journal->steps, (std::vector<std::pair<uint64_t, uint64_t>>{}));
+  }
+  EXPECT_EQ(storeEntries(), std::vector<std::string>{});
+}
+
 // Loads stuck on special files would take every thread of the shared pool,
 // and a good load after them would never run.
 TEST_F(RegionPackageTest, SpecialFilesOnEveryThreadLeaveRoomForAGoodLoad) {

@@ -51,13 +51,18 @@ AppFolders::Environment environment(std::map<std::string, std::string> values) {
   };
 }
 
-TEST(AppFoldersTest, FollowTheXdgRules) {
+// Each folder stands on its own variable: one missing never takes the other
+// with it, and the error names the variable of the folder that is missing.
+TEST(AppFoldersTest, EachFolderFollowsItsOwnXdgRule) {
+  const std::string noConfig = "Neither XDG_CONFIG_HOME nor HOME names a folder";
+  const std::string noData = "Neither XDG_DATA_HOME nor HOME names a folder";
+  const std::string badId = "Invalid application id";
   struct Case {
     const char* what;
     std::map<std::string, std::string> env;
     const char* appId;
-    const char* config;  // nullptr: no folders
-    const char* data;
+    std::string config;  // the folder, or the start of its error
+    std::string data;
   } cases[] = {
       {"XDG folders",
        {{"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/d"}, {"HOME", "/h"}},
@@ -70,18 +75,29 @@ TEST(AppFoldersTest, FollowTheXdgRules) {
        "app",
        "/h/.config/app",
        "/h/.local/share/app"},
-      {"nothing to go by", {}, "app", nullptr, nullptr},
-      {"empty app id", {{"HOME", "/h"}}, "", nullptr, nullptr},
-      {"dot-dot app id", {{"HOME", "/h"}}, "..", nullptr, nullptr},
-      {"app id with a slash", {{"HOME", "/h"}}, "../etc", nullptr, nullptr},
+      {"only XDG_DATA_HOME (a service unit)", {{"XDG_DATA_HOME", "/d"}}, "app", noConfig, "/d/app"},
+      {"only XDG_CONFIG_HOME", {{"XDG_CONFIG_HOME", "/c"}}, "app", "/c/app", noData},
+      {"relative HOME", {{"HOME", "h"}, {"XDG_DATA_HOME", "/d"}}, "app", noConfig, "/d/app"},
+      {"nothing to go by", {}, "app", noConfig, noData},
+      {"empty app id", {{"HOME", "/h"}}, "", badId, badId},
+      {"dot-dot app id", {{"HOME", "/h"}}, "..", badId, badId},
+      {"app id with a slash", {{"HOME", "/h"}}, "../etc", badId, badId},
+  };
+  const auto expectFolder = [](const AppFolders::Folder& folder, const std::string& expected) {
+    if (expected.starts_with('/')) {
+      ASSERT_TRUE(folder) << folder.error().localizedDescription();
+      EXPECT_EQ(*folder, expected);
+    } else {
+      ASSERT_FALSE(folder) << *folder;
+      EXPECT_TRUE(folder.error().localizedDescription().starts_with(expected))
+          << folder.error().localizedDescription();
+    }
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto folders = AppFolders::resolve(c.appId, environment(c.env));
-    ASSERT_EQ(folders.hasValue(), c.config != nullptr);
-    if (!c.config) continue;
-    EXPECT_EQ(folders->configFolder, c.config);
-    EXPECT_EQ(folders->dataFolder, c.data);
+    const auto folders = AppFolders::resolve(c.appId, environment(c.env));
+    expectFolder(folders.configFolder, c.config);
+    expectFolder(folders.dataFolder, c.data);
   }
 }
 
@@ -141,9 +157,9 @@ std::vector<std::string> logLinesOf(const std::function<void()>& run) {
   return lines;
 }
 
-// What the defaults cannot use is neither waited on, read past the cap, nor
-// followed; it stays where it is, untouched by later writes, and is named in
-// one log line with the reason.
+// What the defaults cannot use, named or reached through a link, is neither
+// waited on nor read past the cap; it stays where it is, untouched by later
+// writes, and is named in one log line with the reason.
 TEST(UserDefaultsTest, FilesItCannotUseAreLeftInPlaceWithOneLogLine) {
   const struct {
     const char* name;
@@ -162,6 +178,25 @@ TEST(UserDefaultsTest, FilesItCannotUseAreLeftInPlaceWithOneLogLine) {
       {"folder", [](const fs::path& file) { fs::create_directory(file); }, "Not a regular file"},
       {"link to a device", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
        "Not a regular file"},
+      {"link to a FIFO",
+       [](const fs::path& file) {
+         ASSERT_EQ(::mkfifo((file.string() + ".fifo").c_str(), 0600), 0);
+         fs::create_symlink(file.filename().string() + ".fifo", file);
+       },
+       "Not a regular file"},
+      {"link to a folder",
+       [](const fs::path& file) { fs::create_symlink(file.parent_path(), file); },
+       "Not a regular file"},
+      {"link to an oversized file",
+       [](const fs::path& file) {
+         const auto target = file.string() + ".big";
+         test::writeFile(target, *property_list::writeBinary(PropertyListDictionary{}));
+         fs::resize_file(target, UserDefaults::kMaxBytes + 1);
+         fs::create_symlink(target, file);
+       },
+       "Larger than"},
+      {"link to nothing", [](const fs::path& file) { fs::create_symlink("gone.plist", file); },
+       "No such file"},
       {"oversized",
        [](const fs::path& file) {
          test::writeFile(file, *property_list::writeBinary(PropertyListDictionary{}));
@@ -181,6 +216,7 @@ TEST(UserDefaultsTest, FilesItCannotUseAreLeftInPlaceWithOneLogLine) {
     const auto file = folder.path() / UserDefaults::kFileName;
     c.make(file);
     const auto before = fileIdentity(file);
+    const auto entries = entriesIn(folder.path());
     // A reader stuck on the FIFO is freed by a writer, so that a fault fails.
     auto loading = std::async(std::launch::async, [&] {
       std::unique_ptr<UserDefaults> defaults;
@@ -203,14 +239,15 @@ TEST(UserDefaultsTest, FilesItCannotUseAreLeftInPlaceWithOneLogLine) {
     EXPECT_EQ(written.size(), 1u);
     EXPECT_EQ(defaults->string("k"), "v");
     EXPECT_EQ(fileIdentity(file), before);
-    EXPECT_EQ(entriesIn(folder.path()), 1u);
+    EXPECT_EQ(entriesIn(folder.path()), entries);
   }
 }
 
 // Lists of other writers are read, XML and binary alike, and never
-// replaced: one that was there when the store opened, one another program
-// put there afterwards, or one it put over the store's own file, even when
-// laid out as the store lays out its own. A missing file is no news.
+// replaced: one that was there when the store opened, one reached through a
+// link (as dotfile managers make them), one another program put there
+// afterwards, or one it put over the store's own file, even when laid out as
+// the store lays out its own. A missing file is no news.
 TEST(UserDefaultsTest, OtherProgramsFilesAreReadAndKeptAsTheyAre) {
   TempFolder folder;
   const auto plistlibFile = folder.path() / "plistlib.bplist";
@@ -223,7 +260,7 @@ TEST(UserDefaultsTest, OtherProgramsFilesAreReadAndKeptAsTheyAre) {
   laidOutAsOurs.set("count", 3);
   laidOutAsOurs.set("other", "kept");
 
-  enum class Made { BeforeOpening, AfterOpening, OverItsOwnFile };
+  enum class Made { BeforeOpening, LinkedBeforeOpening, AfterOpening, OverItsOwnFile };
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -238,6 +275,14 @@ TEST(UserDefaultsTest, OtherProgramsFilesAreReadAndKeptAsTheyAre) {
        test::readFile(plistlibFile),
        Made::BeforeOpening,
        {{"count", 3}, {"largest", std::numeric_limits<uint64_t>::max()}}},
+      {"linked, laid out as ours",
+       *property_list::writeBinary(laidOutAsOurs),
+       Made::LinkedBeforeOpening,
+       {{"count", 3}, {"other", "kept"}}},
+      {"linked XML",
+       {xml.begin(), xml.end()},
+       Made::LinkedBeforeOpening,
+       {{"LumoraAPIBaseURL", "https://127.0.0.1:8443"}, {"count", 3}}},
       {"made after the store opened",
        *property_list::writeBinary(laidOutAsOurs),
        Made::AfterOpening,
@@ -252,12 +297,19 @@ TEST(UserDefaultsTest, OtherProgramsFilesAreReadAndKeptAsTheyAre) {
     TempFolder config;
     const auto file = config.path() / UserDefaults::kFileName;
     if (c.made == Made::BeforeOpening) test::writeFile(file, c.bytes);
+    TempFolder dotfiles;
+    if (c.made == Made::LinkedBeforeOpening) {
+      test::writeFile(dotfiles.path() / "defaults.plist", c.bytes);
+      fs::create_symlink(dotfiles.path() / "defaults.plist", file);
+    }
     std::optional<UserDefaults> defaults;
     EXPECT_TRUE(logLinesOf([&] { defaults.emplace(file); }).empty());
     if (c.made == Made::OverItsOwnFile) {
       ASSERT_TRUE(defaults->set("count", 1));
     }
-    if (c.made != Made::BeforeOpening) test::writeFile(file, c.bytes);
+    if (c.made == Made::AfterOpening || c.made == Made::OverItsOwnFile) {
+      test::writeFile(file, c.bytes);
+    }
     for (const auto& [key, value] : c.read)
       EXPECT_EQ(defaults->object(key), value) << key;
 
@@ -265,6 +317,7 @@ TEST(UserDefaultsTest, OtherProgramsFilesAreReadAndKeptAsTheyAre) {
     EXPECT_EQ(defaults->integer("count"), 4);
     EXPECT_EQ(test::readFile(file), c.bytes);
     EXPECT_EQ(entriesIn(config.path()), 1u);
+    EXPECT_EQ(fs::is_symlink(file), c.made == Made::LinkedBeforeOpening);
   }
 
   EXPECT_TRUE(logLinesOf([&] { UserDefaults(folder.path() / "missing.plist"); }).empty());
