@@ -75,12 +75,11 @@ std::shared_ptr<CoreSearchEngineProtocol> ServiceProvider::createEngine(
   auto setting = baseUrlSetting();
   // The core fails each request to a refused URL; said here once, by the key
   // the application set.
-  const auto urlRefusal = setting.url ? lumora::common::serviceUrlRefusal(*setting.url)
-                                      : std::optional<std::string_view>(setting.refusal);
+  const std::optional<std::string> urlRefusal =
+      setting.url ? lumora::common::serviceUrlRefusal(*setting.url) : setting.refusal;
   if (urlRefusal) {
-    Logger::questra().warning(std::string("The base URL under ") + kBaseUrlKey +
-                              " is refused: " + std::string(*urlRefusal) +
-                              "; online requests fail until it is corrected");
+    Logger::questra().warning(std::string("The base URL under ") + kBaseUrlKey + " is refused: " +
+                              *urlRefusal + "; online requests fail until it is corrected");
   }
   lumora::search::EngineOptions options{accessToken,  std::move(setting.url),
                                         apiType,      kEngineUserAgent,
