@@ -22,6 +22,9 @@
 namespace api {
 
 class Search {
+  struct Held;
+  using WorkerPtr = std::shared_ptr<Held>;
+
  public:
   static constexpr double kPlaceThresholdMetres = 10000;
 
@@ -41,19 +44,32 @@ class Search {
   // Removes exactly that worker, whatever its name.
   void RemoveWorker(const Worker* worker);
 
-  // The number of a query asked for now and run later; it overtakes every
-  // query numbered before it.
-  uint32_t Reserve() { return ++requestCounter_; }
+  // A query asked for now and run later. Its number overtakes every query
+  // numbered before it; it searches the workers registered now, so the
+  // changes made before it runs (its tiles delivered again, its region gone
+  // to another front) do not reach it.
+  class Reserved {
+   public:
+    uint32_t Number() const { return number_; }
 
-  // Each query runs under its reserved number, or takes one when it starts.
-  // Of all workers' hits, the first `keep` in result order.
+   private:
+    friend class Search;
+    Reserved(uint32_t number, std::vector<WorkerPtr> workers)
+        : number_(number), workers_(std::move(workers)) {}
+    uint32_t number_;
+    std::vector<WorkerPtr> workers_;
+  };
+  Reserved Reserve();
+
+  // Each query runs as reserved, or takes its number and workers when it
+  // starts. Of all workers' hits, the first `keep` in result order.
   Result DoSearch(const search::Search::Parameters& params,
                   size_t keep = std::numeric_limits<size_t>::max(),
-                  std::optional<uint32_t> reserved = {});
+                  const std::optional<Reserved>& reserved = {});
   Result DoReverse(const search::ReverseGeocoding::Parameters& params,
-                   std::optional<uint32_t> reserved = {});
+                   const std::optional<Reserved>& reserved = {});
   Result FindAddresses(const search::Search::Parameters& params,
-                       std::optional<uint32_t> reserved = {});
+                       const std::optional<Reserved>& reserved = {});
 
   uint32_t RequestCounter() const { return requestCounter_.load(); }
   size_t WorkerCount() const;
@@ -88,7 +104,6 @@ class Search {
     // tries again, and only the first failure of a run is logged.
     bool failing LUMORA_GUARDED_BY(running) = false;
   };
-  using WorkerPtr = std::shared_ptr<Held>;
   // Runs the query on one worker and hands its hits to the accumulator.
   using Query = std::function<void(Worker&, Accumulator&)>;
 
@@ -99,7 +114,7 @@ class Search {
 
   template <typename Selects>
   std::pair<uint32_t, std::vector<WorkerPtr>> Select(Selects&& selects,
-                                                     std::optional<uint32_t> reserved);
+                                                     const std::optional<Reserved>& reserved);
   Result DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> workers, const Query& query,
                 size_t keep = std::numeric_limits<size_t>::max());
 

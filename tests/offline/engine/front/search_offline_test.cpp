@@ -25,7 +25,7 @@ namespace {
 
 using common::TileCoord;
 using ResultT = SearchOffline::ResultT;
-using Request = ResultT (SearchOffline::*)(SearchResponse&, std::optional<uint32_t>);
+using Request = ResultT (SearchOffline::*)(SearchResponse&, const SearchOffline::Reservation&);
 
 const TileCoord kBoundary{5, 0, 0};
 const TileCoord kOtherBoundary{5, 1, 1};
@@ -517,8 +517,8 @@ TEST(RegionsDeliveredAgain, EverySearchAnswersFromTheOldTilesOrTheNew) {
 // request threads: the one asked for last wins whichever starts first.
 TEST_F(SearchOfflineTest, ARequestStartedLateIsOvertakenByTheNewerOne) {
   front.addOrUpdateRegion("r", {{kBoundary, boundary}});
-  const uint32_t older = front.reserveRequest();
-  const uint32_t newer = front.reserveRequest();
+  const auto older = front.reserveRequest();
+  const auto newer = front.reserveRequest();
   auto response = requestOf("Potsdam");
   EXPECT_EQ(front.doSearch(response, newer), ResultT::Done);
   EXPECT_EQ(idsAndNames(response), std::vector<std::string>{"DE:place:3 Potsdam"});
