@@ -24,6 +24,7 @@ namespace lumora::search {
 namespace {
 
 using common::TileCoord;
+using fixture::requestOf;
 using ResultT = SearchOffline::ResultT;
 using Request = ResultT (SearchOffline::*)(SearchResponse&, const SearchOffline::Reservation&);
 
@@ -226,16 +227,6 @@ TEST_F(SearchOfflineTest, AddressTileWithoutBoundaryAncestorIsRecordedWithoutWor
   // A boundary ancestor arriving later gives it a worker.
   front.addOrUpdateRegion("r", {{{0, 0, 0}, boundary}, {kBoundary, boundary}, {kAddress, address}});
   EXPECT_NE(workerOf(kAddress), nullptr);
-}
-
-SearchResponse requestOf(std::string query, std::optional<Point> proximity = std::nullopt,
-                         std::optional<double> radius = std::nullopt) {
-  SearchResponse response;
-  response.request.query = std::move(query);
-  response.request.endpoint = "offline";
-  response.request.options.proximity = proximity;
-  response.request.options.urDistanceThreshold = radius;
-  return response;
 }
 
 std::string errorText(const SearchResponse& response) {
