@@ -70,7 +70,7 @@ class SearchEngineImpl {
   // and searching the tiles of now, whatever deliveries come before it runs.
   std::optional<OfflineRegionsStoreImpl::ReservedSearch> offlineSearch() const;
   // The call `member` of the reserved search; empty without one.
-  static OfflineCall offlineCall(std::optional<OfflineRegionsStoreImpl::ReservedSearch> search,
+  static OfflineCall offlineCall(std::optional<OfflineRegionsStoreImpl::ReservedSearch> reserved,
                                  SearchOffline::ResultT (SearchOffline::*member)(
                                      SearchResponse&, const SearchOffline::Reservation&));
   // Posts one actor call that answers nothing; dropped when the scheduler is gone.

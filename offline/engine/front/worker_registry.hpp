@@ -1,8 +1,9 @@
 // The search workers of one tile variant, and the three offline queries that
 // fan out over them on the thread pool, one task per worker, the tasks of
-// different workers side by side. Queries are numbered when they are asked
-// for, so one that starts late cannot overtake a newer one; an answer whose
-// number is no longer the newest has been overtaken.
+// different workers side by side. Queries are numbered, and take their
+// workers, when they are asked for, so one that starts late cannot overtake a
+// newer one nor meet the workers of a later update; an answer whose number is
+// no longer the newest has been overtaken.
 #pragma once
 
 #include <atomic>
@@ -49,10 +50,6 @@ class Search {
   // changes made before it runs (its tiles delivered again, its region gone
   // to another front) do not reach it.
   class Reserved {
-   public:
-    uint32_t Number() const { return number_; }
-
-   private:
     friend class Search;
     Reserved(uint32_t number, std::vector<WorkerPtr> workers)
         : number_(number), workers_(std::move(workers)) {}

@@ -57,9 +57,9 @@ class OfflineRegionsStoreImpl final : public OfflineRegionsStore {
 
   // The front getSearch gives, with a request reserved on it in the same
   // step. Updates run whole under the store's lock, so the request searches
-  // the tiles of before an update or of after it, even when the update moves
-  // its region to another front (a new data version): never a front the
-  // region has just left. Empty when no front matches.
+  // the tiles of before an update or of after it, also when the update moves
+  // its region to another front (a new data version) or removes it. Empty
+  // when no front matches.
   struct ReservedSearch {
     std::shared_ptr<SearchOffline> search;
     api::Search::Reserved request;
