@@ -117,19 +117,20 @@ void SearchEngineImpl::selectTileset(std::optional<std::string> dataset,
   version_ = std::move(version);
 }
 
-std::shared_ptr<SearchOffline> SearchEngineImpl::offlineSearch() const {
+std::optional<OfflineRegionsStoreImpl::ReservedSearch> SearchEngineImpl::offlineSearch() const {
   common::MutexLock lock(mutex_);
-  return regionsStore_ ? regionsStore_->getSearch(dataset_, version_) : nullptr;
+  if (!regionsStore_) return std::nullopt;
+  return regionsStore_->reserveSearch(dataset_, version_);
 }
 
 OfflineCall SearchEngineImpl::offlineCall(
-    std::shared_ptr<SearchOffline> search,
-    SearchOffline::ResultT (SearchOffline::*member)(SearchResponse&, std::optional<uint32_t>)) {
-  if (!search) return {};
-  const uint32_t number = search->reserveRequest();
-  return [search = std::move(search), member, number](SearchResponse& response) {
-    return ((*search).*member)(response, number);
-  };
+    std::optional<OfflineRegionsStoreImpl::ReservedSearch> reserved,
+    SearchOffline::ResultT (SearchOffline::*member)(SearchResponse&,
+                                                    const SearchOffline::Reservation&)) {
+  if (!reserved) return {};
+  return [search = std::move(reserved->search), member,
+          request = SearchOffline::Reservation(std::move(reserved->request))](
+             SearchResponse& response) { return ((*search).*member)(response, request); };
 }
 
 void SearchEngineImpl::searchOffline(std::string query, std::vector<std::string>,

@@ -65,13 +65,14 @@ class SearchEngineImpl {
 
  private:
   uint64_t nextRequestId();
-  std::shared_ptr<SearchOffline> offlineSearch() const;
-  // The call `member` of `search`, numbered now, in the order the caller
-  // asked, though it runs later on one of several threads; empty without a
-  // search.
-  static OfflineCall offlineCall(
-      std::shared_ptr<SearchOffline> search,
-      SearchOffline::ResultT (SearchOffline::*member)(SearchResponse&, std::optional<uint32_t>));
+  // The selected front with a request reserved on it now: numbered in the
+  // order the caller asked, though it runs later on one of several threads,
+  // and searching the tiles of now, whatever deliveries come before it runs.
+  std::optional<OfflineRegionsStoreImpl::ReservedSearch> offlineSearch() const;
+  // The call `member` of the reserved search; empty without one.
+  static OfflineCall offlineCall(std::optional<OfflineRegionsStoreImpl::ReservedSearch> reserved,
+                                 SearchOffline::ResultT (SearchOffline::*member)(
+                                     SearchResponse&, const SearchOffline::Reservation&));
   // Posts one actor call that answers nothing; dropped when the scheduler is gone.
   template <typename Member, typename... Args>
   void post(Member member, Args&&... args);

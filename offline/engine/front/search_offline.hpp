@@ -58,15 +58,17 @@ class SearchOffline {
   std::vector<TileError> addOrUpdateRegion(const std::string& regionId, const VariantTiles& tiles);
   void removeRegion(const std::string& regionId);
 
-  // Numbers a request when it is asked for; running it under that number
-  // lets a request that starts late be overtaken by a newer one, not the
-  // other way round.
-  uint32_t reserveRequest() { return search_.Reserve(); }
+  // Numbers a request when it is asked for and keeps the tiles it will
+  // search: run as reserved, a request that starts late is overtaken by a
+  // newer one, not the other way round, and answers from the tiles of the
+  // moment it was asked for, whatever deliveries came meanwhile.
+  using Reservation = std::optional<api::Search::Reserved>;
+  api::Search::Reserved reserveRequest() { return search_.Reserve(); }
 
-  // Each request runs under its reserved number, or takes one when it starts.
-  ResultT doSearch(SearchResponse& response, std::optional<uint32_t> reserved = {});
-  ResultT doReverse(SearchResponse& response, std::optional<uint32_t> reserved = {});
-  ResultT getAddresses(SearchResponse& response, std::optional<uint32_t> reserved = {});
+  // Each request runs as reserved, or takes its number and tiles when it starts.
+  ResultT doSearch(SearchResponse& response, const Reservation& reserved = {});
+  ResultT doReverse(SearchResponse& response, const Reservation& reserved = {});
+  ResultT getAddresses(SearchResponse& response, const Reservation& reserved = {});
 
   // What the front holds for one tile, for callers that watch its bookkeeping.
   struct TileState {

@@ -62,7 +62,7 @@ SearchOffline::ResultT SearchOffline::convertResult(api::Search::Result&& result
 }
 
 SearchOffline::ResultT SearchOffline::doSearch(SearchResponse& response,
-                                               std::optional<uint32_t> reserved) {
+                                               const Reservation& reserved) {
   const auto& request = response.request;
   if (request.query.empty()) return answerError(response, "Empty query");
   const ResultT code = answerGuarded(response, [&] {
@@ -84,7 +84,7 @@ SearchOffline::ResultT SearchOffline::doSearch(SearchResponse& response,
 }
 
 SearchOffline::ResultT SearchOffline::doReverse(SearchResponse& response,
-                                                std::optional<uint32_t> reserved) {
+                                                const Reservation& reserved) {
   const auto& proximity = response.request.options.proximity;
   if (!proximity) return answerError(response, "Proximity not set");
   const ResultT code = answerGuarded(response, [&] {
@@ -97,7 +97,7 @@ SearchOffline::ResultT SearchOffline::doReverse(SearchResponse& response,
 }
 
 SearchOffline::ResultT SearchOffline::getAddresses(SearchResponse& response,
-                                                   std::optional<uint32_t> reserved) {
+                                                   const Reservation& reserved) {
   const auto& request = response.request;
   if (!request.options.proximity) return answerError(response, "Proximity not set");
   if (!request.options.urDistanceThreshold) return answerError(response, "Radius not set");

@@ -121,16 +121,21 @@ size_t Search::WorkerCount() const {
   return workers_.size();
 }
 
+Search::Reserved Search::Reserve() {
+  const uint32_t number = ++requestCounter_;
+  MutexLock lock(mutex_);
+  return {number, workers_};
+}
+
 template <typename Selects>
 std::pair<uint32_t, std::vector<Search::WorkerPtr>> Search::Select(
-    Selects&& selects, std::optional<uint32_t> reserved) {
-  const uint32_t requestNumber = reserved ? *reserved : Reserve();
+    Selects&& selects, const std::optional<Reserved>& reserved) {
+  const Reserved taken = reserved ? *reserved : Reserve();
   std::vector<WorkerPtr> selected;
-  MutexLock lock(mutex_);
-  for (const auto& worker : workers_) {
+  for (const auto& worker : taken.workers_) {
     if (selects(*worker->worker)) selected.push_back(worker);
   }
-  return {requestNumber, std::move(selected)};
+  return {taken.number_, std::move(selected)};
 }
 
 Search::Result Search::DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> workers,
@@ -161,7 +166,7 @@ Search::Result Search::DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> wor
 }
 
 Search::Result Search::DoSearch(const search::Search::Parameters& params, size_t keep,
-                                std::optional<uint32_t> reserved) {
+                                const std::optional<Reserved>& reserved) {
   auto [number, workers] = Select([](const Worker&) { return true; }, reserved);
   return DoImpl(
       number, std::move(workers),
@@ -173,7 +178,7 @@ Search::Result Search::DoSearch(const search::Search::Parameters& params, size_t
 }
 
 Search::Result Search::FindAddresses(const search::Search::Parameters& params,
-                                     std::optional<uint32_t> reserved) {
+                                     const std::optional<Reserved>& reserved) {
   auto [number, workers] =
       Select([&params](const Worker& worker) { return Meets(worker.TileRect(), params.viewport); },
              reserved);
@@ -184,7 +189,7 @@ Search::Result Search::FindAddresses(const search::Search::Parameters& params,
 }
 
 Search::Result Search::DoReverse(const search::ReverseGeocoding::Parameters& params,
-                                 std::optional<uint32_t> reserved) {
+                                 const std::optional<Reserved>& reserved) {
   auto [number, workers] =
       Select([&params](const Worker& worker) { return worker.TileRect().Contains(params.point); },
              reserved);

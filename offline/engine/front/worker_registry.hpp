@@ -1,8 +1,9 @@
 // The search workers of one tile variant, and the three offline queries that
 // fan out over them on the thread pool, one task per worker, the tasks of
-// different workers side by side. Queries are numbered when they are asked
-// for, so one that starts late cannot overtake a newer one; an answer whose
-// number is no longer the newest has been overtaken.
+// different workers side by side. Queries are numbered, and take their
+// workers, when they are asked for, so one that starts late cannot overtake a
+// newer one nor meet the workers of a later update; an answer whose number is
+// no longer the newest has been overtaken.
 #pragma once
 
 #include <atomic>
@@ -22,6 +23,9 @@
 namespace api {
 
 class Search {
+  struct Held;
+  using WorkerPtr = std::shared_ptr<Held>;
+
  public:
   static constexpr double kPlaceThresholdMetres = 10000;
 
@@ -41,19 +45,28 @@ class Search {
   // Removes exactly that worker, whatever its name.
   void RemoveWorker(const Worker* worker);
 
-  // The number of a query asked for now and run later; it overtakes every
-  // query numbered before it.
-  uint32_t Reserve() { return ++requestCounter_; }
+  // A query asked for now and run later. Its number overtakes every query
+  // numbered before it; it searches the workers registered now, so the
+  // changes made before it runs (its tiles delivered again, its region gone
+  // to another front) do not reach it.
+  class Reserved {
+    friend class Search;
+    Reserved(uint32_t number, std::vector<WorkerPtr> workers)
+        : number_(number), workers_(std::move(workers)) {}
+    uint32_t number_;
+    std::vector<WorkerPtr> workers_;
+  };
+  Reserved Reserve();
 
-  // Each query runs under its reserved number, or takes one when it starts.
-  // Of all workers' hits, the first `keep` in result order.
+  // Each query runs as reserved, or takes its number and workers when it
+  // starts. Of all workers' hits, the first `keep` in result order.
   Result DoSearch(const search::Search::Parameters& params,
                   size_t keep = std::numeric_limits<size_t>::max(),
-                  std::optional<uint32_t> reserved = {});
+                  const std::optional<Reserved>& reserved = {});
   Result DoReverse(const search::ReverseGeocoding::Parameters& params,
-                   std::optional<uint32_t> reserved = {});
+                   const std::optional<Reserved>& reserved = {});
   Result FindAddresses(const search::Search::Parameters& params,
-                       std::optional<uint32_t> reserved = {});
+                       const std::optional<Reserved>& reserved = {});
 
   uint32_t RequestCounter() const { return requestCounter_.load(); }
   size_t WorkerCount() const;
@@ -88,7 +101,6 @@ class Search {
     // tries again, and only the first failure of a run is logged.
     bool failing LUMORA_GUARDED_BY(running) = false;
   };
-  using WorkerPtr = std::shared_ptr<Held>;
   // Runs the query on one worker and hands its hits to the accumulator.
   using Query = std::function<void(Worker&, Accumulator&)>;
 
@@ -99,7 +111,7 @@ class Search {
 
   template <typename Selects>
   std::pair<uint32_t, std::vector<WorkerPtr>> Select(Selects&& selects,
-                                                     std::optional<uint32_t> reserved);
+                                                     const std::optional<Reserved>& reserved);
   Result DoImpl(uint32_t requestNumber, std::vector<WorkerPtr> workers, const Query& query,
                 size_t keep = std::numeric_limits<size_t>::max());
 

@@ -93,15 +93,29 @@ void OfflineRegionsStoreImpl::removeRegion(const std::string& regionId,
   addOrUpdateRegion(regionId, {}, generation);
 }
 
-std::shared_ptr<SearchOffline> OfflineRegionsStoreImpl::getSearch(
+const std::shared_ptr<SearchOffline>* OfflineRegionsStoreImpl::findSearch(
     const std::optional<std::string>& dataset, const std::optional<std::string>& version) const {
-  common::MutexLock lock(mutex_);
   for (auto variant = variantOrder_.rbegin(); variant != variantOrder_.rend(); ++variant) {
     if (dataset && variant->dataset != *dataset) continue;
     if (version && variant->version != *version) continue;
-    return variantNodes_.at(*variant).search;
+    return &variantNodes_.at(*variant).search;
   }
   return nullptr;
+}
+
+std::shared_ptr<SearchOffline> OfflineRegionsStoreImpl::getSearch(
+    const std::optional<std::string>& dataset, const std::optional<std::string>& version) const {
+  common::MutexLock lock(mutex_);
+  const auto* search = findSearch(dataset, version);
+  return search ? *search : nullptr;
+}
+
+std::optional<OfflineRegionsStoreImpl::ReservedSearch> OfflineRegionsStoreImpl::reserveSearch(
+    const std::optional<std::string>& dataset, const std::optional<std::string>& version) const {
+  common::MutexLock lock(mutex_);
+  const auto* search = findSearch(dataset, version);
+  if (!search) return std::nullopt;
+  return ReservedSearch{*search, (*search)->reserveRequest()};
 }
 
 }  // namespace lumora::search

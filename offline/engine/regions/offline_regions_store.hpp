@@ -55,12 +55,27 @@ class OfflineRegionsStoreImpl final : public OfflineRegionsStore {
   std::shared_ptr<SearchOffline> getSearch(const std::optional<std::string>& dataset,
                                            const std::optional<std::string>& version) const;
 
+  // The front getSearch gives, with a request reserved on it in the same
+  // step. Updates run whole under the store's lock, so the request searches
+  // the tiles of before an update or of after it, also when the update moves
+  // its region to another front (a new data version) or removes it. Empty
+  // when no front matches.
+  struct ReservedSearch {
+    std::shared_ptr<SearchOffline> search;
+    api::Search::Reserved request;
+  };
+  std::optional<ReservedSearch> reserveSearch(const std::optional<std::string>& dataset,
+                                              const std::optional<std::string>& version) const;
+
   // Released first on destruction: unregisters the tile-store observer.
   void setTileStoreSubscription(std::shared_ptr<void> subscription) {
     tileStoreSubscription_ = std::move(subscription);
   }
 
  private:
+  const std::shared_ptr<SearchOffline>* findSearch(const std::optional<std::string>& dataset,
+                                                   const std::optional<std::string>& version) const
+      LUMORA_REQUIRES(mutex_);
   bool admit(const std::string& regionId, RegionGeneration generation) LUMORA_REQUIRES(mutex_);
   void update(const std::string& regionId, RegionTiles tiles, IndexNotices& notices)
       LUMORA_REQUIRES(mutex_);

@@ -11,6 +11,8 @@ namespace lumora::search {
 namespace {
 
 using DeliveryCallback = std::function<void(const std::string&, RegionTiles)>;
+// A region's tiles as the tile store lists them, per variant.
+using TileListing = std::map<common::TileVariant, std::set<common::TileCoord>>;
 
 // Numbers every region load and removal as it starts, so that the regions
 // store can drop a load that a newer one has overtaken.
@@ -21,7 +23,10 @@ RegionGeneration nextGeneration() {
 
 // The shared state of one region load, held by each of its pending tile loads.
 struct ObtainTilesRequest {
+  std::weak_ptr<common::TileStore> tileStore;
   std::string regionId;
+  TileListing listing;  // of the search variants loaded
+  bool incomplete LUMORA_GUARDED_BY(mutex) = false;
   std::vector<common::TileVariant> variants LUMORA_GUARDED_BY(mutex);
   std::map<uint64_t, std::pair<uint32_t, common::TileCoord>> pendingLoads LUMORA_GUARDED_BY(mutex);
   std::map<uint32_t, VariantTiles> loadedTiles LUMORA_GUARDED_BY(mutex);
@@ -40,9 +45,44 @@ DeliveryCallback deliverTo(std::weak_ptr<OfflineRegionsStore> regionsStore,
   };
 }
 
+void keepSearchVariants(TileListing& listing) {
+  std::erase_if(listing, [](const auto& entry) { return entry.first.kind != kSearchTileKind; });
+}
+
+void loadRegionTiles(const std::shared_ptr<common::TileStore>& tileStore,
+                     const std::string& regionId, DeliveryCallback callback, TileListing variants);
+
+// A tile that failed to load may have gone with the region's older content,
+// replaced (at another data version, say) while the load ran. The region is
+// listed again: when its tiles changed, the load starts over on the new
+// listing, so the region never passes through what a delivery of the gaps
+// would make of it (no tiles at all, for a new data version); otherwise what
+// loaded is delivered. A region that is gone delivers nothing: its removal
+// follows.
+void deliverOrStartOver(const std::shared_ptr<ObtainTilesRequest>& request, RegionTiles tiles) {
+  auto tileStore = request->tileStore.lock();
+  if (!tileStore) {
+    request->callback(request->regionId, std::move(tiles));
+    return;
+  }
+  auto relisted = [tileStore, request, tiles = std::move(tiles)](auto listed) mutable {
+    if (!listed) return;
+    keepSearchVariants(*listed);
+    if (*listed == request->listing) {
+      request->callback(request->regionId, std::move(tiles));
+    } else {
+      loadRegionTiles(tileStore, request->regionId, std::move(request->callback),
+                      std::move(*listed));
+    }
+  };
+  tileStore->getGroupTiles({common::TileStoreGroupType::Region, request->regionId},
+                           std::move(relisted));
+}
+
 void onTileLoaded(const std::shared_ptr<ObtainTilesRequest>& request, uint64_t loadId,
                   const common::TileStoreLoadResult& result) {
   RegionTiles tiles;
+  bool incomplete = false;
   {
     common::MutexLock lock(request->mutex);
     auto pending = request->pendingLoads.find(loadId);
@@ -50,6 +90,8 @@ void onTileLoaded(const std::shared_ptr<ObtainTilesRequest>& request, uint64_t l
       if (result && *result && !(*result)->is<common::TileStoreDataError>()) {
         const auto& [index, coord] = pending->second;
         request->loadedTiles[index][coord] = *result;
+      } else {
+        request->incomplete = true;
       }
       request->pendingLoads.erase(pending);
     }
@@ -57,20 +99,26 @@ void onTileLoaded(const std::shared_ptr<ObtainTilesRequest>& request, uint64_t l
     for (auto& [index, variantTiles] : request->loadedTiles) {
       tiles[request->variants[index]] = std::move(variantTiles);
     }
+    incomplete = request->incomplete;
   }
-  request->callback(request->regionId, std::move(tiles));
+  if (incomplete) {
+    deliverOrStartOver(request, std::move(tiles));
+  } else {
+    request->callback(request->regionId, std::move(tiles));
+  }
 }
 
 void loadRegionTiles(const std::shared_ptr<common::TileStore>& tileStore,
-                     const std::string& regionId, DeliveryCallback callback,
-                     std::map<common::TileVariant, std::set<common::TileCoord>> variants) {
-  std::erase_if(variants, [](const auto& entry) { return entry.first.kind != kSearchTileKind; });
+                     const std::string& regionId, DeliveryCallback callback, TileListing variants) {
+  keepSearchVariants(variants);
   if (variants.empty()) {
     callback(regionId, {});
     return;
   }
   auto request = std::make_shared<ObtainTilesRequest>();
+  request->tileStore = tileStore;
   request->regionId = regionId;
+  request->listing = variants;
   request->callback = std::move(callback);
   const common::TileLoadOptions options{{}, common::TileDataDomain::Search, 255};
 

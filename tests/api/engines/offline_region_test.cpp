@@ -29,8 +29,9 @@ using common::TileRegionLoadProgress;
 using Case = TileRegionError::Case;
 
 struct Package : test::RegionPackage {
-  static Package fixtureRegion(std::string addressTileBytes = {}) {
+  static Package fixtureRegion(std::string addressTileBytes = {}, std::string version = "1") {
     Package package;
+    package.variant.version = std::move(version);
     package.add({5, 0, 0}, core::fixture::BoundaryTile());
     if (addressTileBytes.empty())
       package.add({6, 0, 1}, core::fixture::AddressTile());
@@ -144,36 +145,51 @@ TEST_F(OfflineRegionTest, AFolderPackageLoadsWithProgressAndIsSearchedOffline) {
 }
 
 // The region loaded again (an update of the package, or the application
-// loading it twice) while the application searches it: every search answers.
+// loading it twice) while the application searches it: every search answers,
+// from the old tiles or the new ones, whatever data version each load brings.
 TEST_F(OfflineRegionTest, ARegionLoadedAgainWhileSearchesRunAnswersEverySearch) {
   constexpr int kSearches = 200;
-  Package::fixtureRegion().writeTo(folder_.folder() / "package");
-  const auto source = (folder_.folder() / "package").string();
-  LoadJournal journal;
-  ASSERT_TRUE(load("berlin", source, journal));
+  const struct {
+    const char* what;
+    std::vector<std::string> versions;  // of the packages loaded in turn
+  } cases[] = {
+      {"the same data version", {"1"}},
+      {"alternating data versions", {"2", "1"}},
+  };
   const std::vector<std::string> mainStreet{"12 Main Street", "Main Street"};
-  ASSERT_EQ(offlineNames("main street 12"), mainStreet);
-
-  std::atomic<bool> searching{true};
-  std::atomic<int> loads{0};
-  std::thread loading([&] {
-    while (searching) {
-      LoadJournal again;
-      EXPECT_TRUE(load("berlin", source, again));
-      ++loads;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> sources;
+    for (const auto& version : c.versions) {
+      const auto folder = folder_.folder() / ("package-" + version);
+      Package::fixtureRegion({}, version).writeTo(folder);
+      sources.push_back(folder.string());
     }
-  });
-  int incomplete = 0;
-  int empty = 0;
-  for (int search = 0; search < kSearches; ++search) {
-    const auto names = searchNames("main street 12");
-    incomplete += names != mainStreet;
-    empty += names.empty();
+    LoadJournal journal;
+    ASSERT_TRUE(load("berlin", sources.back(), journal));
+    ASSERT_EQ(offlineNames("main street 12"), mainStreet);
+
+    std::atomic<bool> searching{true};
+    std::atomic<int> loads{0};
+    std::thread loading([&] {
+      while (searching) {
+        LoadJournal again;
+        EXPECT_TRUE(load("berlin", sources[loads % sources.size()], again));
+        ++loads;
+      }
+    });
+    int incomplete = 0;
+    int empty = 0;
+    for (int search = 0; search < kSearches; ++search) {
+      const auto names = searchNames("main street 12");
+      incomplete += names != mainStreet;
+      empty += names.empty();
+    }
+    searching = false;
+    loading.join();
+    EXPECT_EQ(incomplete, 0) << "of " << kSearches << " searches during " << loads << " loads, "
+                             << empty << " empty";
   }
-  searching = false;
-  loading.join();
-  EXPECT_EQ(incomplete, 0) << "of " << kSearches << " searches during " << loads << " loads, "
-                           << empty << " empty";
 }
 
 TEST_F(OfflineRegionTest, BrokenPackagesFailWithTheirErrorAndStoreNothing) {

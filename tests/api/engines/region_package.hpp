@@ -25,11 +25,12 @@ namespace LumoraSearch::test {
 struct RegionPackage {
   inline static const lumora::common::TileVariant kPlaces{2, "places", "1"};
 
+  lumora::common::TileVariant variant = kPlaces;           // of every tile added
   std::vector<std::pair<std::string, std::string>> files;  // name, bytes
   std::string list;
 
   void add(lumora::common::TileCoord coord, std::string bytes) {
-    const auto name = lumora::common::bindings::tileFileName(kPlaces, coord);
+    const auto name = lumora::common::bindings::tileFileName(variant, coord);
     list += name + "\n";
     files.emplace_back(name, std::move(bytes));
   }

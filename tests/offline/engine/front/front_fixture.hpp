@@ -1,6 +1,7 @@
 // Tiles for the offline front's tests: a boundary tile and an address tile
 // under it written by the index writer, and the tile data a tile store hands
-// out for them: open files in a temporary folder, or blobs.
+// out for them: open files in a temporary folder, or blobs; and the requests
+// the front answers.
 #pragma once
 
 #include <fcntl.h>
@@ -8,8 +9,10 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "lumora/model/search_response.hpp"
 #include "lumora/platform/common/tile_data.hpp"
 #include "lumora/platform/common/util.hpp"
 #include "tests/offline/engine/support/address_tiles.hpp"
@@ -49,6 +52,17 @@ inline testsupport::Bytes AddressTile() {
       {{10.1, 50.1}, testsupport::XY{10.1001, 50.0999}, "Main Street", "12", "10115"},
       {{10.8, 50.8}, std::nullopt, "Oak Road", "5", "14467"},
   }));
+}
+
+// An offline request, as the core engine hands it to the front.
+inline SearchResponse requestOf(std::string query, std::optional<Point> proximity = std::nullopt,
+                                std::optional<double> radius = std::nullopt) {
+  SearchResponse response;
+  response.request.query = std::move(query);
+  response.request.endpoint = "offline";
+  response.request.options.proximity = proximity;
+  response.request.options.urDistanceThreshold = radius;
+  return response;
 }
 
 // Tile files live in one temporary folder per test.

@@ -24,8 +24,9 @@ namespace lumora::search {
 namespace {
 
 using common::TileCoord;
+using fixture::requestOf;
 using ResultT = SearchOffline::ResultT;
-using Request = ResultT (SearchOffline::*)(SearchResponse&, std::optional<uint32_t>);
+using Request = ResultT (SearchOffline::*)(SearchResponse&, const SearchOffline::Reservation&);
 
 const TileCoord kBoundary{5, 0, 0};
 const TileCoord kOtherBoundary{5, 1, 1};
@@ -226,16 +227,6 @@ TEST_F(SearchOfflineTest, AddressTileWithoutBoundaryAncestorIsRecordedWithoutWor
   // A boundary ancestor arriving later gives it a worker.
   front.addOrUpdateRegion("r", {{{0, 0, 0}, boundary}, {kBoundary, boundary}, {kAddress, address}});
   EXPECT_NE(workerOf(kAddress), nullptr);
-}
-
-SearchResponse requestOf(std::string query, std::optional<Point> proximity = std::nullopt,
-                         std::optional<double> radius = std::nullopt) {
-  SearchResponse response;
-  response.request.query = std::move(query);
-  response.request.endpoint = "offline";
-  response.request.options.proximity = proximity;
-  response.request.options.urDistanceThreshold = radius;
-  return response;
 }
 
 std::string errorText(const SearchResponse& response) {
@@ -517,8 +508,8 @@ TEST(RegionsDeliveredAgain, EverySearchAnswersFromTheOldTilesOrTheNew) {
 // request threads: the one asked for last wins whichever starts first.
 TEST_F(SearchOfflineTest, ARequestStartedLateIsOvertakenByTheNewerOne) {
   front.addOrUpdateRegion("r", {{kBoundary, boundary}});
-  const uint32_t older = front.reserveRequest();
-  const uint32_t newer = front.reserveRequest();
+  const auto older = front.reserveRequest();
+  const auto newer = front.reserveRequest();
   auto response = requestOf("Potsdam");
   EXPECT_EQ(front.doSearch(response, newer), ResultT::Done);
   EXPECT_EQ(idsAndNames(response), std::vector<std::string>{"DE:place:3 Potsdam"});

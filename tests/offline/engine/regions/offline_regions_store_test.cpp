@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "lumora/offline/engine/regions/offline_regions_store.hpp"
+#include "tests/offline/engine/front/front_fixture.hpp"
 
 namespace lumora::search {
 namespace {
@@ -147,6 +150,62 @@ TEST_F(RegionsStoreTest, ThrowingObserverSilencesNoOtherAndStopsNoUpdate) {
                                                      "o Added r1 x@2", "o error r1 t1 m1"}));
   EXPECT_EQ(store.getSearch("x", "1"), nullptr);
   EXPECT_NE(store.getSearch("x", "2"), nullptr);
+}
+
+// A request is reserved on the front that serves when it is asked for, with
+// that front's tiles of the moment: an update before it runs, one that moves
+// its region to another data version included, leaves it those tiles.
+TEST(ReservedSearches, AnswerFromTheTilesOfTheMomentTheyWereAskedFor) {
+  using Call =
+      SearchOffline::ResultT (SearchOffline::*)(SearchResponse&, const SearchOffline::Reservation&);
+  fixture::TileFiles files;
+  const auto boundary = files.File(fixture::BoundaryTile());
+  const VariantTiles region = {{{5, 0, 0}, boundary},
+                               {{6, 0, 1}, files.File(fixture::AddressTile())}};
+  const struct {
+    const char* what;
+    Call call;
+    SearchResponse request;
+  } requests[] = {
+      {"forward", &SearchOffline::doSearch, fixture::requestOf("main street 12")},
+      {"reverse", &SearchOffline::doReverse, fixture::requestOf("", Point{10.1002, 50.1001})},
+      {"addresses", &SearchOffline::getAddresses,
+       fixture::requestOf("Main Street", Point{10.1, 50.1}, 300)},
+  };
+  const struct {
+    const char* what;
+    std::function<void(OfflineRegionsStoreImpl&)> update;
+  } updates[] = {
+      {"moved to a new data version",
+       [&](auto& store) {
+         store.addOrUpdateRegion("r", {{kX2, region}});
+       }},
+      {"moved while another region keeps the version",
+       [&](auto& store) {
+         store.addOrUpdateRegion("other", {{kX1, {{{5, 0, 0}, boundary}}}});
+         store.addOrUpdateRegion("r", {{kX2, region}});
+       }},
+      {"delivered again",
+       [&](auto& store) {
+         store.addOrUpdateRegion("r", {{kX1, region}});
+       }},
+      {"removed", [&](auto& store) { store.removeRegion("r"); }},
+  };
+  for (const auto& update : updates) {
+    for (const auto& request : requests) {
+      SCOPED_TRACE(std::string(update.what) + ", " + request.what);
+      OfflineRegionsStoreImpl store(std::make_shared<OfflineIndexObserverMux>(), nullptr);
+      store.addOrUpdateRegion("r", {{kX1, region}});
+      auto reserved = store.reserveSearch(std::nullopt, std::nullopt);
+      ASSERT_TRUE(reserved);
+      update.update(store);
+      SearchResponse response = request.request;
+      EXPECT_EQ(((*reserved->search).*request.call)(response, reserved->request),
+                SearchOffline::ResultT::Done);
+      const bool found = response.results && !response.results->empty();
+      EXPECT_EQ(found ? response.results->front().names.front() : "nothing", "12 Main Street");
+    }
+  }
 }
 
 TEST(OfflineIndexObserverMux, EachObserverHearsAllErrorsInTurnAndIsHeldOnce) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "lumora/offline/engine/regions/tile_store_observer.hpp"
 #include "lumora/platform/common/bindings/tile_store.hpp"
@@ -115,6 +119,80 @@ TEST_F(TileStoreObserverTest, DropsWorkOnceTheRegionsStoreIsGone) {
   observer->onRegionLoadFinished("r", common::TileRegion{"r"});
   std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(weak.expired());
+}
+
+// Holds every tile load back until released, so that the region can be
+// replaced between its listing and the loads of its tiles.
+class HeldLoads : public common::TileStore {
+ public:
+  explicit HeldLoads(std::shared_ptr<common::TileStore> store) : store_(std::move(store)) {}
+
+  void listGroups(common::TileStoreGroupType type, GroupsCallback callback) override {
+    store_->listGroups(type, std::move(callback));
+  }
+  void getGroupTiles(const common::TileStoreGroupIdentifier& group,
+                     GroupTilesCallback callback) override {
+    store_->getGroupTiles(group, std::move(callback));
+  }
+  uint64_t loadTile(const TileVariant& variant, const TileCoord& coord,
+                    const common::TileLoadOptions& options, LoadTileCallback callback) override {
+    std::unique_lock lock(mutex_);
+    const uint64_t id = ++lastId_;
+    auto load = [=, this] {
+      store_->loadTile(variant, coord, options,
+                       [id, callback](uint64_t, auto result) { callback(id, std::move(result)); });
+    };
+    if (released_) {
+      lock.unlock();
+      load();
+    } else {
+      held_.push_back(load);
+      changed_.notify_all();
+    }
+    return id;
+  }
+  void addObserver(std::shared_ptr<common::TileStoreObserver>) override {}
+  void removeObserver(const std::shared_ptr<common::TileStoreObserver>&) override {}
+
+  bool waitForHeld(size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return held_.size() >= count; });
+  }
+  void release() {
+    std::vector<std::function<void()>> held;
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+      held.swap(held_);
+    }
+    for (auto& load : held)
+      load();
+  }
+
+ private:
+  std::shared_ptr<common::TileStore> store_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::function<void()>> held_;
+  bool released_ = false;
+  uint64_t lastId_ = 0;
+};
+
+// A region replaced at another data version after its tiles were listed:
+// the tiles listed are gone, and the load delivers the region's new tiles
+// (three of them) instead of a region without tiles.
+TEST_F(TileStoreObserverTest, ARegionReplacedWhileItsTilesLoadDeliversItsNewTiles) {
+  put("r", {{TileVariant{2, "places", "1"},
+             {{TileCoord{5, 1, 1}, TileBytes{"a"}}, {TileCoord{5, 1, 2}, TileBytes{"b"}}}}});
+  auto held = std::make_shared<HeldLoads>(tileStore);
+  auto observer = std::make_shared<TileStoreObserver>(held, regions, nullptr);
+  ASSERT_TRUE(held->waitForHeld(2));
+  put("r", {{TileVariant{2, "places", "2"},
+             {{TileCoord{5, 1, 1}, TileBytes{"a"}},
+              {TileCoord{5, 1, 2}, TileBytes{"b"}},
+              {TileCoord{5, 1, 3}, TileBytes{"c"}}}}});
+  held->release();
+  EXPECT_EQ(regions->waitFor(1), (std::vector<std::string>{"r: places=3"}));
 }
 
 }  // namespace
