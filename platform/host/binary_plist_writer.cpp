@@ -6,12 +6,17 @@
 // written back; references and offsets take as few bytes as they need.
 // libplist's own writer, which this replaces, grows quadratically with the
 // object count (its look-up of shared objects), so large record files took
-// seconds; this one stays linear.
+// seconds; this one stays linear. The writer keeps its own copy of each
+// text written once, so a list may be written an element at a time, each
+// element's tree gone before the next is made; and it counts what reading
+// each object back costs as the reader counts it (shared objects at each
+// use), so it knows without a read whether a reader takes the list.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory_resource>
 #include <optional>
 #include <string_view>
 
@@ -132,14 +137,62 @@ const EncodingNode& entryValue(const EncodingNode* node) {
   return *node;
 }
 
-// One per thread, reused: its tables keep their memory from one file to
-// the next, up to a bound.
+}  // namespace
+
+// What reading an object back costs, as the reader counts it: its values
+// and texts expanded, each shared object at each use. Saturates: a graph
+// of shared objects can expand past any count.
+struct ObjectCost {
+  uint64_t values = 0;
+  uint64_t textBytes = 0;
+
+  void add(const ObjectCost& other) {
+    values = saturated(values + other.values);
+    textBytes = saturated(textBytes + other.textBytes);
+  }
+  static uint64_t saturated(uint64_t sum) { return std::min<uint64_t>(sum, uint64_t{1} << 62); }
+};
+
+// Its tables keep their memory from one file to the next, up to a bound.
 class Writer {
  public:
   template <typename Tree>
   std::vector<uint8_t> write(const Tree& root) {
     startOver();
-    const uint64_t top = add(root);
+    return finish(add(root));
+  }
+
+  // A root array an element at a time: `startList`, `addElement` for each,
+  // then `finishList`.
+  void startList() { startOver(); }
+  template <typename Tree>
+  uint64_t addElement(const Tree& element) {
+    const size_t mark = pending_.size();
+    try {
+      const uint64_t id = add(element);
+      elements_.push_back(id);
+      return id;
+    } catch (...) {
+      pending_.resize(mark);
+      throw;
+    }
+  }
+  void dropLastElement() { elements_.pop_back(); }
+  // What reading the element `id` back costs.
+  ObjectCost costOf(uint64_t id) const { return costs_[id]; }
+  bool isContainer(uint64_t id) const {
+    return objects_[id].kind == Kind::Array || objects_[id].kind == Kind::Dictionary;
+  }
+  std::vector<uint8_t> finishList() {
+    const size_t at = refs_.size();
+    refs_.insert(refs_.end(), elements_.begin(), elements_.end());
+    const uint64_t top = addContainer(Kind::Array, elements_.size(), at);
+    elements_.clear();
+    return finish(top);
+  }
+
+ private:
+  std::vector<uint8_t> finish(uint64_t top) {
     const size_t refWidth = tableWidthFor(objects_.size());
     const uint64_t tableAt = kHeaderSize + objectBytes_ + refs_.size() * refWidth;
     const size_t offsetWidth = tableWidthFor(tableAt);
@@ -166,7 +219,6 @@ class Writer {
     return out;
   }
 
- private:
   // Tables larger than this give their memory back after each file.
   static constexpr size_t kRetainedBytes = size_t{4} << 20;
 
@@ -175,6 +227,9 @@ class Writer {
     refs_.clear();
     offsets_.clear();
     pending_.clear();
+    elements_.clear();
+    costs_.clear();
+    texts_.release();
     shared_.startOver();
     recentKeys_.fill({});
     objectBytes_ = 0;
@@ -190,6 +245,8 @@ class Writer {
     releaseIfLarge(refs_);
     releaseIfLarge(offsets_);
     releaseIfLarge(pending_);
+    releaseIfLarge(elements_);
+    releaseIfLarge(costs_);
     shared_.releaseIfLarge();
   }
 
@@ -298,7 +355,8 @@ class Writer {
             shared_.findOrAdd(objects_, refs_, candidate, ~hashText(bytes), objects_.size());
         if (id == objects_.size()) {
           objectBytes_ += markerBytes(data.size()) + data.size();
-          objects_.push_back(candidate);
+          objects_.push_back({Kind::Data, false, 0, 0, own(bytes)});
+          costs_.push_back({1, data.size()});
         }
         return id;
       }
@@ -346,6 +404,7 @@ class Writer {
     }
     // Keys first, then values.
     const size_t at = refs_.size();
+    refs_.reserve(at + 2 * count);
     refs_.resize(at + 2 * count);
     for (size_t i = 0; i < count; ++i) {
       refs_[at + i] = pending_[mark + 2 * i];
@@ -361,6 +420,7 @@ class Writer {
                                           mix(bits) ^ static_cast<uint64_t>(kind), objects_.size());
     if (id == objects_.size()) {
       objects_.push_back(scalar);
+      costs_.push_back({1, 0});
       objectBytes_ += kind == Kind::Boolean                  ? 1
                       : kind == Kind::Real && asSingle(bits) ? 5
                       : kind == Kind::UnsignedInteger        ? 17
@@ -371,13 +431,14 @@ class Writer {
     return id;
   }
 
-  // The tree stays unchanged while it is written, so keys at one address
-  // are equal: the encoder's keys, the same copies record after record, are
-  // found without hashing their bytes.
+  // The encoder's keys are the same copies value after value: a key is
+  // found by its address, without hashing its bytes. An element's tree may
+  // be gone and another's keys at its addresses, so the bytes are compared.
   uint64_t addKey(std::string_view key) {
     const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key.data()));
     RecentKey& recent = recentKeys_[(address * 0x9E3779B97F4A7C15) >> (64 - kRecentKeyBits)];
-    if (recent.data != key.data() || recent.size != key.size()) {
+    if (recent.data != key.data() || recent.size != key.size() ||
+        objects_[recent.id].bytes != key) {
       recent = {key.data(), key.size(), addText(key, "Dictionary key is not valid UTF-8.")};
     }
     return recent.id;
@@ -392,7 +453,9 @@ class Writer {
       if (!ascii && !isValidUtf8(text)) throw EncodeFailure{invalidMessage};
       const size_t units = ascii ? text.size() : utf16Units(text);
       objectBytes_ += markerBytes(units) + (ascii ? units : 2 * units);
-      objects_.push_back({Kind::String, ascii, 0, 0, text});
+      objects_.push_back({Kind::String, ascii, 0, 0, own(text)});
+      // As UTF-8, the reader counts up to three bytes a UTF-16 unit.
+      costs_.push_back({1, ascii ? units : 3 * units});
     }
     return id;
   }
@@ -409,9 +472,21 @@ class Writer {
       refs_.resize(at);
       return id;
     }
+    ObjectCost cost{1, 0};
+    for (size_t i = at; i < refs_.size(); ++i)
+      cost.add(costs_[refs_[i]]);
     objects_.push_back(candidate);
+    costs_.push_back(cost);
     objectBytes_ += markerBytes(count);
     return id;
+  }
+
+  // The writer's copy of bytes stored once.
+  std::string_view own(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    auto* copy = static_cast<char*>(texts_.allocate(bytes.size(), 1));
+    std::memcpy(copy, bytes.data(), bytes.size());
+    return {copy, bytes.size()};
   }
 
   void writeObject(const Object& object, size_t refWidth) {
@@ -527,6 +602,12 @@ class Writer {
   std::vector<uint64_t> offsets_;
   // The references of the containers being added, innermost last.
   std::vector<uint64_t> pending_;
+  // The elements of a list written an element at a time.
+  std::vector<uint64_t> elements_;
+  // Of each object, what reading it back costs.
+  std::vector<ObjectCost> costs_;
+  // The bytes of the texts and data written.
+  std::pmr::monotonic_buffer_resource texts_;
   SharedObjects shared_;
   std::array<RecentKey, size_t{1} << kRecentKeyBits> recentKeys_{};
   // Bytes of the objects without their references.
@@ -534,6 +615,8 @@ class Writer {
   std::vector<uint16_t> units_;
   uint8_t* at_ = nullptr;
 };
+
+namespace {
 
 template <typename Tree>
 common::Expected<std::vector<uint8_t>, EncodingError> writeTree(const Tree& root) {
@@ -553,6 +636,48 @@ common::Expected<std::vector<uint8_t>, EncodingError> writeBinary(const Property
 
 common::Expected<std::vector<uint8_t>, EncodingError> writeBinary(const EncodingNode& root) {
   return writeTree(root);
+}
+
+BinaryListWriter::BinaryListWriter(ReadBudget budget)
+    : writer_(std::make_unique<Writer>()), budget_(budget) {
+  writer_->startList();
+}
+
+BinaryListWriter::~BinaryListWriter() = default;
+
+std::optional<EncodingError> BinaryListWriter::add(const EncodingNode& element) {
+  try {
+    const uint64_t id = writer_->addElement(element);
+    const ObjectCost cost = writer_->costOf(id);
+    if (cost.values > budget_.elementValues) {
+      writer_->dropLastElement();
+      return EncodingError{{},
+                           "More than " + std::to_string(budget_.elementValues) +
+                               " values, more than a property list reader takes of one element."};
+    }
+    values_ = ObjectCost::saturated(values_ + cost.values +
+                                    (writer_->isContainer(id) ? budget_.valuesPerElement : 0));
+    textBytes_ = ObjectCost::saturated(textBytes_ + cost.textBytes);
+    return std::nullopt;
+  } catch (const EncodeFailure& failure) {
+    return EncodingError{{}, failure.what()};
+  }
+}
+
+common::Expected<std::vector<uint8_t>, EncodingError> BinaryListWriter::finish() {
+  auto bytes = writer_->finishList();
+  // In the order the reader checks: its size, then what it holds (the
+  // root array counted too).
+  if (bytes.size() > kMaxInputBytes) {
+    return refused("larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB");
+  }
+  if (values_ + 1 > budget_.values) return refused("too many values");
+  if (textBytes_ > budget_.textBytes) return refused("too much text");
+  return bytes;
+}
+
+common::Unexpected<EncodingError> BinaryListWriter::refused(const std::string& why) {
+  return common::makeUnexpected(EncodingError{{}, "the file would not be read back (" + why + ")"});
 }
 
 }  // namespace lumora::host::property_list
