@@ -407,12 +407,14 @@ BENCHMARK(BM_HistoryBesidePlistlib)
 
 // Files our own writer writes that cost the most to hold, each record of
 // its own id: 127 records sharing one list of 65,000 distinct words; 127
-// records with 32,700-entry metadata maps; 254,200 minimal favorites.
-enum HeavyFile { kSharedWords, kLargeMaps, kMinimalFavorites };
+// records with 32,700-entry metadata maps; 254,200 minimal favorites; and
+// distinct words up to the size cap, 65,000 a record (69 records).
+enum HeavyFile { kSharedWords, kLargeMaps, kMinimalFavorites, kDistinctWords };
 constexpr const char* kHeavyFileNames[] = {
     "127 records sharing 65,000 words",
     "127 records of 32,700-entry metadata maps",
     "254,200 minimal favorites",
+    "69 records of 65,000 distinct words",
 };
 
 std::vector<HistoryRecord> heavyHistory(HeavyFile kind) {
@@ -423,9 +425,15 @@ std::vector<HistoryRecord> heavyHistory(HeavyFile kind) {
   LumoraSearch::SearchResultMetadata metadata;
   for (size_t i = 0; kind == kLargeMaps && i < 32'700; ++i)
     metadata.data.emplace("k" + std::to_string(i), "k" + std::to_string(i));
-  for (size_t i = 0; i < 127; ++i) {
+  for (size_t i = 0; i < (kind == kDistinctWords ? 69 : 127); ++i) {
     auto record = requiredFieldsOnly("poi." + std::to_string(i));
     if (kind == kSharedWords) record.setAdditionalTokens(words);
+    if (kind == kDistinctWords) {
+      LumoraSearch::TextSet own;
+      for (size_t w = 0; w < 65'000; ++w)
+        own.insert(std::to_string(i * 65'000 + w));
+      record.setAdditionalTokens(std::move(own));
+    }
     if (kind == kLargeMaps) {
       metadata.data["record"] = std::to_string(i);
       record.setMetadata(metadata);
@@ -503,7 +511,7 @@ void BM_HeavyFileReadUseAndSave(benchmark::State& state) {
 }
 BENCHMARK(BM_HeavyFileReadUseAndSave)
     ->ArgName("file")
-    ->DenseRange(kSharedWords, kMinimalFavorites)
+    ->DenseRange(kSharedWords, kDistinctWords)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
