@@ -689,7 +689,12 @@ std::optional<EncodingError> BinaryListWriter::add(const EncodingNode& element) 
 }
 
 common::Expected<std::vector<uint8_t>, EncodingError> BinaryListWriter::finish() {
-  auto bytes = writer_->finishList();
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = writer_->finishList();
+  } catch (const EncodeFailure& failure) {
+    return common::makeUnexpected(EncodingError{{}, failure.what()});
+  }
   // In the order the reader checks: its size, then what it holds (the
   // root array counted too).
   if (bytes.size() > kMaxInputBytes) {
