@@ -30,8 +30,11 @@ std::string savingIn(const std::string& storedTypeName) {
 
 }  // namespace
 
-void logRecordEncodingFailure(const std::string& storedTypeName) {
-  Logger::questra().error("Error during " + savingIn(storedTypeName), LogCategory::userRecords);
+void logRecordEncodingFailure(const std::string& storedTypeName, const std::string& why) {
+  Logger::questra().error(
+      why.empty() ? "Error during " + savingIn(storedTypeName)
+                  : "Not saving " + storedTypeName + ": " + why + "; it keeps what it held",
+      LogCategory::userRecords);
 }
 
 void logRecordLeftOut(const std::string& storedTypeName, const std::string& record,

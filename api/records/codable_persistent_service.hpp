@@ -23,8 +23,9 @@ recordsApplicationSupportDirectory();
 // The file `filename` in that folder; nothing (and a log line) when the
 // folder cannot be reached.
 std::optional<lumora::host::Url> recordFileUrl(const std::string& filename);
-// Logs a value that could not be encoded; the previous file stays.
-void logRecordEncodingFailure(const std::string& storedTypeName);
+// Logs a value that could not be encoded, or a list not saved because of
+// `why` (a reader would refuse it); the previous file stays.
+void logRecordEncodingFailure(const std::string& storedTypeName, const std::string& why = {});
 // Logs a record left out of a save: `record` names it, `error` says why.
 void logRecordLeftOut(const std::string& storedTypeName, const std::string& record,
                       const lumora::host::EncodingError& error);
@@ -85,7 +86,7 @@ class CodablePersistentService {
   std::optional<lumora::host::PropertyListEncoder::ListEncoding> saveEach(const List& list) {
     auto encoding = lumora::host::PropertyListEncoder::encodeEach(list);
     if (!encoding) {
-      logRecordEncodingFailure(file_.storedTypeName());
+      logRecordEncodingFailure(file_.storedTypeName(), encoding.error().debugDescription);
       return std::nullopt;
     }
     if (!file_.write(encoding->bytes)) return std::nullopt;

@@ -35,20 +35,13 @@ FavoriteRecord::FavoriteRecord(std::optional<std::string> id, std::string name,
                                std::optional<std::vector<RoutablePoint>> routablePoints,
                                SearchResultType resultType, SearchRequestOptions searchRequest,
                                std::optional<SearchResultMetadata> metadata)
-    : id_(idOrNewUuid(std::move(id))),
-      name_(std::move(name)),
-      matchingName_(std::move(matchingName)),
-      coordinateCodable_(coordinate),
-      address_(std::move(address)),
-      icon_(dovuIcon),
-      serverIndex_(serverIndex),
-      accuracy_(accuracy),
-      categories_(std::move(categories)),
-      routablePoints_(std::move(routablePoints)),
-      type_(std::move(resultType)),
-      searchRequest_(std::move(searchRequest)),
-      metadata_(std::move(metadata)),
-      descriptionText_(mediumDescription(address_)) {}
+    : fields_(Fields{idOrNewUuid(std::move(id)), std::move(name), std::move(matchingName),
+                     coordinate, std::move(address), dovuIcon, serverIndex, accuracy, std::nullopt,
+                     std::move(categories), std::move(routablePoints), std::move(resultType),
+                     std::nullopt, std::nullopt, std::move(searchRequest), std::move(metadata),
+                     std::nullopt}) {
+  fields_.unshared().descriptionText_ = mediumDescription(fields_->address_);
+}
 
 FavoriteRecord::FavoriteRecord(std::optional<std::string> id, std::string name,
                                const SearchResult& searchResult)
@@ -59,8 +52,10 @@ FavoriteRecord::FavoriteRecord(std::optional<std::string> id, std::string name,
           searchResult.type(), searchResult.searchRequest(), searchResult.metadata()) {}
 
 void FavoriteRecord::setAddress(std::optional<Address> address) {
-  address_ = std::move(address);
-  descriptionText_ = mediumDescription(address_);
+  fields_.change([&](Fields& fields) {
+    fields.address_ = std::move(address);
+    fields.descriptionText_ = mediumDescription(fields.address_);
+  });
 }
 
 std::string FavoriteRecord::dump() const {
@@ -69,16 +64,17 @@ std::string FavoriteRecord::dump() const {
 }
 
 bool FavoriteRecord::operator==(const FavoriteRecord& other) const {
-  return textEqual(id_, other.id_) && textEqual(name_, other.name_) &&
-         optionalTextEqual(matchingName_, other.matchingName_) &&
-         coordinateCodable_ == other.coordinateCodable_ && address_ == other.address_ &&
-         icon_ == other.icon_ && serverIndex_ == other.serverIndex_ &&
-         accuracy_ == other.accuracy_ && optionalTextEqual(iconName_, other.iconName_) &&
-         textListEqual(categories_, other.categories_) &&
-         routablePoints_ == other.routablePoints_ && type_ == other.type_ &&
-         textSetEqual(additionalTokens_, other.additionalTokens_) &&
-         estimatedTime_ == other.estimatedTime_ && searchRequest_ == other.searchRequest_ &&
-         metadata_ == other.metadata_;
+  const Fields& a = *fields_;
+  const Fields& b = *other.fields_;
+  return textEqual(a.id_, b.id_) && textEqual(a.name_, b.name_) &&
+         optionalTextEqual(a.matchingName_, b.matchingName_) &&
+         a.coordinateCodable_ == b.coordinateCodable_ && a.address_ == b.address_ &&
+         a.icon_ == b.icon_ && a.serverIndex_ == b.serverIndex_ && a.accuracy_ == b.accuracy_ &&
+         optionalTextEqual(a.iconName_, b.iconName_) &&
+         textListEqual(a.categories_, b.categories_) && a.routablePoints_ == b.routablePoints_ &&
+         a.type_ == b.type_ && textSetEqual(a.additionalTokens_, b.additionalTokens_) &&
+         a.estimatedTime_ == b.estimatedTime_ && a.searchRequest_ == b.searchRequest_ &&
+         a.metadata_ == b.metadata_;
 }
 
 }  // namespace LumoraSearch
@@ -129,8 +125,9 @@ FavoriteRecord lumora::host::Coding<FavoriteRecord>::decode(const Decoder& decod
                         std::move(address), icon, serverIndex, accuracy, std::move(categories),
                         std::move(routablePoints), std::move(type), std::move(searchRequest),
                         std::move(metadata));
-  record.setIconName(std::move(iconName));
-  record.setAdditionalTokens(std::move(tokens));
-  record.setEstimatedTime(estimatedTime);
+  auto& fields = record.fields_.unshared();
+  fields.iconName_ = std::move(iconName);
+  fields.additionalTokens_ = std::move(tokens);
+  fields.estimatedTime_ = estimatedTime;
   return record;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lumora/api/records/shared_fields.hpp"
 #include "lumora/api/values/dovu.hpp"
 #include "lumora/api/values/indexable_record.hpp"
 #include "lumora/api/values/search_suggestion.hpp"
@@ -30,45 +31,63 @@ class FavoriteRecord final : public SearchResult, public IndexableRecord {
   // named exactly by the result's icon name.
   FavoriteRecord(std::optional<std::string> id, std::string name, const SearchResult& searchResult);
 
-  const std::string& id() const override { return id_; }
-  const std::string& name() const override { return name_; }
-  const OptionalText& matchingName() const override { return matchingName_; }
-  Coordinate coordinate() const override { return coordinateCodable_; }
-  const std::optional<Address>& address() const override { return address_; }
-  const std::optional<Dovu>& icon() const { return icon_; }
-  std::optional<int64_t> serverIndex() const override { return serverIndex_; }
-  std::optional<SearchResultAccuracy> accuracy() const override { return accuracy_; }
-  const OptionalText& iconName() const override { return iconName_; }
-  const OptionalTexts& categories() const override { return categories_; }
+  const std::string& id() const override { return fields_->id_; }
+  const std::string& name() const override { return fields_->name_; }
+  const OptionalText& matchingName() const override { return fields_->matchingName_; }
+  Coordinate coordinate() const override { return fields_->coordinateCodable_; }
+  const std::optional<Address>& address() const override { return fields_->address_; }
+  const std::optional<Dovu>& icon() const { return fields_->icon_; }
+  std::optional<int64_t> serverIndex() const override { return fields_->serverIndex_; }
+  std::optional<SearchResultAccuracy> accuracy() const override { return fields_->accuracy_; }
+  const OptionalText& iconName() const override { return fields_->iconName_; }
+  const OptionalTexts& categories() const override { return fields_->categories_; }
   const std::optional<std::vector<RoutablePoint>>& routablePoints() const override {
-    return routablePoints_;
+    return fields_->routablePoints_;
   }
-  const SearchResultType& type() const override { return type_; }
-  const std::optional<TextSet>& additionalTokens() const override { return additionalTokens_; }
+  const SearchResultType& type() const override { return fields_->type_; }
+  const std::optional<TextSet>& additionalTokens() const override {
+    return fields_->additionalTokens_;
+  }
   const std::optional<lumora::host::DurationMeasurement>& estimatedTime() const override {
-    return estimatedTime_;
+    return fields_->estimatedTime_;
   }
-  SearchRequestOptions searchRequest() const override { return searchRequest_; }
-  const std::optional<SearchResultMetadata>& metadata() const override { return metadata_; }
+  SearchRequestOptions searchRequest() const override { return fields_->searchRequest_; }
+  const std::optional<SearchResultMetadata>& metadata() const override {
+    return fields_->metadata_;
+  }
   // The medium-style address.
-  const OptionalText& descriptionText() const override { return descriptionText_; }
+  const OptionalText& descriptionText() const override { return fields_->descriptionText_; }
 
-  void setName(std::string name) { name_ = std::move(name); }
-  void setMatchingName(OptionalText matchingName) { matchingName_ = std::move(matchingName); }
-  void setAddress(std::optional<Address> address);
-  void setIcon(std::optional<Dovu> icon) { icon_ = icon; }
-  void setIconName(OptionalText iconName) { iconName_ = std::move(iconName); }
-  void setCategories(OptionalTexts categories) { categories_ = std::move(categories); }
-  void setRoutablePoints(std::optional<std::vector<RoutablePoint>> points) {
-    routablePoints_ = std::move(points);
+  void setName(std::string name) {
+    fields_.change([&](Fields& fields) { fields.name_ = std::move(name); });
   }
-  void setType(SearchResultType type) { type_ = std::move(type); }
-  void setAdditionalTokens(std::optional<TextSet> tokens) { additionalTokens_ = std::move(tokens); }
+  void setMatchingName(OptionalText matchingName) {
+    fields_.change([&](Fields& fields) { fields.matchingName_ = std::move(matchingName); });
+  }
+  void setAddress(std::optional<Address> address);
+  void setIcon(std::optional<Dovu> icon) {
+    fields_.change([&](Fields& fields) { fields.icon_ = icon; });
+  }
+  void setIconName(OptionalText iconName) {
+    fields_.change([&](Fields& fields) { fields.iconName_ = std::move(iconName); });
+  }
+  void setCategories(OptionalTexts categories) {
+    fields_.change([&](Fields& fields) { fields.categories_ = std::move(categories); });
+  }
+  void setRoutablePoints(std::optional<std::vector<RoutablePoint>> points) {
+    fields_.change([&](Fields& fields) { fields.routablePoints_ = std::move(points); });
+  }
+  void setType(SearchResultType type) {
+    fields_.change([&](Fields& fields) { fields.type_ = std::move(type); });
+  }
+  void setAdditionalTokens(std::optional<TextSet> tokens) {
+    fields_.change([&](Fields& fields) { fields.additionalTokens_ = std::move(tokens); });
+  }
   void setEstimatedTime(std::optional<lumora::host::DurationMeasurement> time) {
-    estimatedTime_ = time;
+    fields_.change([&](Fields& fields) { fields.estimatedTime_ = time; });
   }
   void setMetadata(std::optional<SearchResultMetadata> metadata) {
-    metadata_ = std::move(metadata);
+    fields_.change([&](Fields& fields) { fields.metadata_ = std::move(metadata); });
   }
 
   // One line per field, for the log.
@@ -77,23 +96,27 @@ class FavoriteRecord final : public SearchResult, public IndexableRecord {
   bool operator==(const FavoriteRecord& other) const;
 
  private:
-  std::string id_;
-  std::string name_;
-  OptionalText matchingName_;
-  Coordinate coordinateCodable_;
-  std::optional<Address> address_;
-  std::optional<Dovu> icon_;
-  std::optional<int64_t> serverIndex_;
-  std::optional<SearchResultAccuracy> accuracy_;
-  OptionalText iconName_;
-  OptionalTexts categories_;
-  std::optional<std::vector<RoutablePoint>> routablePoints_;
-  SearchResultType type_;
-  std::optional<TextSet> additionalTokens_;
-  std::optional<lumora::host::DurationMeasurement> estimatedTime_;
-  SearchRequestOptions searchRequest_;
-  std::optional<SearchResultMetadata> metadata_;
-  OptionalText descriptionText_;
+  friend struct lumora::host::Coding<FavoriteRecord>;
+  struct Fields {
+    std::string id_;
+    std::string name_;
+    OptionalText matchingName_;
+    Coordinate coordinateCodable_;
+    std::optional<Address> address_;
+    std::optional<Dovu> icon_;
+    std::optional<int64_t> serverIndex_;
+    std::optional<SearchResultAccuracy> accuracy_;
+    OptionalText iconName_;
+    OptionalTexts categories_;
+    std::optional<std::vector<RoutablePoint>> routablePoints_;
+    SearchResultType type_;
+    std::optional<TextSet> additionalTokens_;
+    std::optional<lumora::host::DurationMeasurement> estimatedTime_;
+    SearchRequestOptions searchRequest_;
+    std::optional<SearchResultMetadata> metadata_;
+    OptionalText descriptionText_;
+  };
+  SharedFields<Fields> fields_;
 };
 
 }  // namespace LumoraSearch

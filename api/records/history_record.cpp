@@ -19,22 +19,13 @@ HistoryRecord::HistoryRecord(std::string id, std::string name, OptionalText matc
                              std::optional<SearchResultMetadata> metadata, OptionalTexts categories,
                              SearchRequestOptions searchRequest,
                              std::optional<std::vector<RoutablePoint>> routablePoints)
-    : iconName_(kDefaultIconName),
-      id_(std::move(id)),
-      name_(std::move(name)),
-      serverIndex_(serverIndex),
-      accuracy_(accuracy),
-      matchingName_(std::move(matchingName)),
-      coordinateCodable_(coordinate),
-      timestamp_(timestamp),
-      historyType_(historyType),
-      type_(std::move(type)),
-      metadata_(std::move(metadata)),
-      address_(std::move(address)),
-      categories_(std::move(categories)),
-      searchRequest_(std::move(searchRequest)),
-      routablePoints_(std::move(routablePoints)),
-      descriptionText_(mediumDescription(address_)) {}
+    : fields_(Fields{kDefaultIconName, std::move(id), std::move(name), serverIndex, accuracy,
+                     std::move(matchingName), coordinate, timestamp, historyType, std::move(type),
+                     std::nullopt, std::move(metadata), std::move(address), std::nullopt,
+                     std::move(categories), std::move(searchRequest), std::move(routablePoints),
+                     std::nullopt}) {
+  fields_.unshared().descriptionText_ = mediumDescription(fields_->address_);
+}
 
 HistoryRecord::HistoryRecord(HistoryType historyType, const SearchResult& searchResult,
                              lumora::host::Date timestamp)
@@ -45,8 +36,10 @@ HistoryRecord::HistoryRecord(HistoryType historyType, const SearchResult& search
                     searchResult.searchRequest(), searchResult.routablePoints()) {}
 
 void HistoryRecord::setAddress(std::optional<Address> address) {
-  address_ = std::move(address);
-  descriptionText_ = mediumDescription(address_);
+  fields_.change([&](Fields& fields) {
+    fields.address_ = std::move(address);
+    fields.descriptionText_ = mediumDescription(fields.address_);
+  });
 }
 
 std::string HistoryRecord::dump() const {
@@ -55,15 +48,17 @@ std::string HistoryRecord::dump() const {
 }
 
 bool HistoryRecord::operator==(const HistoryRecord& other) const {
-  return optionalTextEqual(iconName_, other.iconName_) && textEqual(id_, other.id_) &&
-         textEqual(name_, other.name_) && serverIndex_ == other.serverIndex_ &&
-         accuracy_ == other.accuracy_ && optionalTextEqual(matchingName_, other.matchingName_) &&
-         coordinateCodable_ == other.coordinateCodable_ && timestamp_ == other.timestamp_ &&
-         historyType_ == other.historyType_ && type_ == other.type_ &&
-         estimatedTime_ == other.estimatedTime_ && metadata_ == other.metadata_ &&
-         address_ == other.address_ && textSetEqual(additionalTokens_, other.additionalTokens_) &&
-         textListEqual(categories_, other.categories_) && searchRequest_ == other.searchRequest_ &&
-         routablePoints_ == other.routablePoints_;
+  const Fields& a = *fields_;
+  const Fields& b = *other.fields_;
+  return optionalTextEqual(a.iconName_, b.iconName_) && textEqual(a.id_, b.id_) &&
+         textEqual(a.name_, b.name_) && a.serverIndex_ == b.serverIndex_ &&
+         a.accuracy_ == b.accuracy_ && optionalTextEqual(a.matchingName_, b.matchingName_) &&
+         a.coordinateCodable_ == b.coordinateCodable_ && a.timestamp_ == b.timestamp_ &&
+         a.historyType_ == b.historyType_ && a.type_ == b.type_ &&
+         a.estimatedTime_ == b.estimatedTime_ && a.metadata_ == b.metadata_ &&
+         a.address_ == b.address_ && textSetEqual(a.additionalTokens_, b.additionalTokens_) &&
+         textListEqual(a.categories_, b.categories_) && a.searchRequest_ == b.searchRequest_ &&
+         a.routablePoints_ == b.routablePoints_;
 }
 
 }  // namespace LumoraSearch
@@ -151,8 +146,9 @@ HistoryRecord lumora::host::Coding<HistoryRecord>::decode(const Decoder& decoder
                        accuracy, coordinate, timestamp, *historyType, std::move(type),
                        std::move(address), std::move(metadata), std::move(categories),
                        std::move(searchRequest), std::move(routablePoints));
-  record.setIconName(std::move(iconName));
-  record.setEstimatedTime(estimatedTime);
-  record.setAdditionalTokens(std::move(tokens));
+  auto& fields = record.fields_.unshared();
+  fields.iconName_ = std::move(iconName);
+  fields.estimatedTime_ = estimatedTime;
+  fields.additionalTokens_ = std::move(tokens);
   return record;
 }

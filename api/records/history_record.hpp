@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lumora/api/records/shared_fields.hpp"
 #include "lumora/api/values/indexable_record.hpp"
 #include "lumora/api/values/search_suggestion.hpp"
 #include "lumora/platform/host/date.hpp"
@@ -36,42 +37,52 @@ class HistoryRecord final : public SearchResult, public IndexableRecord {
   HistoryRecord(HistoryType historyType, const SearchResult& searchResult,
                 lumora::host::Date timestamp);
 
-  const OptionalText& iconName() const override { return iconName_; }
-  const std::string& id() const override { return id_; }
-  const std::string& name() const override { return name_; }
-  std::optional<int64_t> serverIndex() const override { return serverIndex_; }
-  std::optional<SearchResultAccuracy> accuracy() const override { return accuracy_; }
-  const OptionalText& matchingName() const override { return matchingName_; }
-  Coordinate coordinate() const override { return coordinateCodable_; }
-  lumora::host::Date timestamp() const { return timestamp_; }
-  HistoryType historyType() const { return historyType_; }
-  const SearchResultType& type() const override { return type_; }
+  const OptionalText& iconName() const override { return fields_->iconName_; }
+  const std::string& id() const override { return fields_->id_; }
+  const std::string& name() const override { return fields_->name_; }
+  std::optional<int64_t> serverIndex() const override { return fields_->serverIndex_; }
+  std::optional<SearchResultAccuracy> accuracy() const override { return fields_->accuracy_; }
+  const OptionalText& matchingName() const override { return fields_->matchingName_; }
+  Coordinate coordinate() const override { return fields_->coordinateCodable_; }
+  lumora::host::Date timestamp() const { return fields_->timestamp_; }
+  HistoryType historyType() const { return fields_->historyType_; }
+  const SearchResultType& type() const override { return fields_->type_; }
   const std::optional<lumora::host::DurationMeasurement>& estimatedTime() const override {
-    return estimatedTime_;
+    return fields_->estimatedTime_;
   }
-  const std::optional<SearchResultMetadata>& metadata() const override { return metadata_; }
-  const std::optional<Address>& address() const override { return address_; }
-  const std::optional<TextSet>& additionalTokens() const override { return additionalTokens_; }
-  const OptionalTexts& categories() const override { return categories_; }
-  SearchRequestOptions searchRequest() const override { return searchRequest_; }
+  const std::optional<SearchResultMetadata>& metadata() const override {
+    return fields_->metadata_;
+  }
+  const std::optional<Address>& address() const override { return fields_->address_; }
+  const std::optional<TextSet>& additionalTokens() const override {
+    return fields_->additionalTokens_;
+  }
+  const OptionalTexts& categories() const override { return fields_->categories_; }
+  SearchRequestOptions searchRequest() const override { return fields_->searchRequest_; }
   const std::optional<std::vector<RoutablePoint>>& routablePoints() const override {
-    return routablePoints_;
+    return fields_->routablePoints_;
   }
   // The medium-style address.
-  const OptionalText& descriptionText() const override { return descriptionText_; }
+  const OptionalText& descriptionText() const override { return fields_->descriptionText_; }
 
-  void setIconName(OptionalText iconName) { iconName_ = std::move(iconName); }
+  void setIconName(OptionalText iconName) {
+    fields_.change([&](Fields& fields) { fields.iconName_ = std::move(iconName); });
+  }
   void setEstimatedTime(std::optional<lumora::host::DurationMeasurement> time) {
-    estimatedTime_ = time;
+    fields_.change([&](Fields& fields) { fields.estimatedTime_ = time; });
   }
   void setMetadata(std::optional<SearchResultMetadata> metadata) {
-    metadata_ = std::move(metadata);
+    fields_.change([&](Fields& fields) { fields.metadata_ = std::move(metadata); });
   }
   void setAddress(std::optional<Address> address);
-  void setAdditionalTokens(std::optional<TextSet> tokens) { additionalTokens_ = std::move(tokens); }
-  void setCategories(OptionalTexts categories) { categories_ = std::move(categories); }
+  void setAdditionalTokens(std::optional<TextSet> tokens) {
+    fields_.change([&](Fields& fields) { fields.additionalTokens_ = std::move(tokens); });
+  }
+  void setCategories(OptionalTexts categories) {
+    fields_.change([&](Fields& fields) { fields.categories_ = std::move(categories); });
+  }
   void setRoutablePoints(std::optional<std::vector<RoutablePoint>> points) {
-    routablePoints_ = std::move(points);
+    fields_.change([&](Fields& fields) { fields.routablePoints_ = std::move(points); });
   }
 
   // One line per field, for the log.
@@ -80,24 +91,28 @@ class HistoryRecord final : public SearchResult, public IndexableRecord {
   bool operator==(const HistoryRecord& other) const;
 
  private:
-  OptionalText iconName_;
-  std::string id_;
-  std::string name_;
-  std::optional<int64_t> serverIndex_;
-  std::optional<SearchResultAccuracy> accuracy_;
-  OptionalText matchingName_;
-  Coordinate coordinateCodable_;
-  lumora::host::Date timestamp_;
-  HistoryType historyType_;
-  SearchResultType type_;
-  std::optional<lumora::host::DurationMeasurement> estimatedTime_;
-  std::optional<SearchResultMetadata> metadata_;
-  std::optional<Address> address_;
-  std::optional<TextSet> additionalTokens_;
-  OptionalTexts categories_;
-  SearchRequestOptions searchRequest_;
-  std::optional<std::vector<RoutablePoint>> routablePoints_;
-  OptionalText descriptionText_;
+  friend struct lumora::host::Coding<HistoryRecord>;
+  struct Fields {
+    OptionalText iconName_;
+    std::string id_;
+    std::string name_;
+    std::optional<int64_t> serverIndex_;
+    std::optional<SearchResultAccuracy> accuracy_;
+    OptionalText matchingName_;
+    Coordinate coordinateCodable_;
+    lumora::host::Date timestamp_;
+    HistoryType historyType_;
+    SearchResultType type_;
+    std::optional<lumora::host::DurationMeasurement> estimatedTime_;
+    std::optional<SearchResultMetadata> metadata_;
+    std::optional<Address> address_;
+    std::optional<TextSet> additionalTokens_;
+    OptionalTexts categories_;
+    SearchRequestOptions searchRequest_;
+    std::optional<std::vector<RoutablePoint>> routablePoints_;
+    OptionalText descriptionText_;
+  };
+  SharedFields<Fields> fields_;
 };
 
 }  // namespace LumoraSearch

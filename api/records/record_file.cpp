@@ -95,10 +95,12 @@ bool RecordFile::write(std::span<const uint8_t> bytes) {
     return false;
   }
   // Written only when the next start reads it back: else what is saved
-  // would be set aside there as unreadable.
-  if (const auto why = lumora::host::property_list::whyNotReadBack(bytes)) {
-    logError("Not saving " + storedTypeName_ + ": the file would not be read back (" + *why +
-             "); it keeps what it held");
+  // would be set aside there as unreadable. The encoder refuses a list
+  // that holds more than the reader takes as it writes it; its size is
+  // checked here.
+  if (bytes.size() > kMaxBytes) {
+    logError("Not saving " + storedTypeName_ + ": the file would not be read back (larger than " +
+             std::to_string(kMaxBytes >> 20) + " MiB); it keeps what it held");
     return false;
   }
   auto written = lumora::host::writeFileAtomicallyKeptOpen(path(), bytes, kRecordFileMode);

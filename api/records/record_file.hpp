@@ -48,7 +48,10 @@ class RecordFile {
   // Logs why the content could not be read and moves the entry aside; when
   // it cannot be moved, it is kept and not replaced.
   void failedToRead(const std::string& reason);
-  // Replaces the file as a whole; false when it was not written.
+  // Replaces the file as a whole; false when it was not written. One
+  // larger than the reader takes is not; that what it holds is within the
+  // reader's ceilings is the encoder's to ensure (it counts them as it
+  // writes).
   bool write(std::span<const uint8_t> bytes);
   // False when a file stays.
   bool remove();

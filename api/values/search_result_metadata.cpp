@@ -1,6 +1,8 @@
 #include "lumora/api/values/search_result_metadata.hpp"
 
-#include <map>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "lumora/api/values/hashing.hpp"
 #include "lumora/api/values/text_equivalence.hpp"
@@ -86,8 +88,17 @@ size_t std::hash<SearchResultMetadata>::operator()(const SearchResultMetadata& m
 void lumora::host::Coding<SearchResultMetadata>::encode(const Encoder& encoder,
                                                         const SearchResultMetadata& value) {
   auto keyed = encoder.keyed();
-  // Sorted keys, so that a file is the same for the same value.
-  keyed.encode("data", std::map<std::string, std::string>(value.data.begin(), value.data.end()));
+  // Sorted keys, so that a file is the same for the same value; the
+  // entries are not copied to sort them.
+  std::vector<const std::pair<const std::string, std::string>*> entries;
+  entries.reserve(value.data.size());
+  for (const auto& entry : value.data)
+    entries.push_back(&entry);
+  std::sort(entries.begin(), entries.end(),
+            [](const auto* a, const auto* b) { return a->first < b->first; });
+  const auto data = keyed.nestedKeyed("data");
+  for (const auto* entry : entries)
+    data.encode(entry->first, entry->second);
   keyed.encodeIfPresent("primaryImage", value.primaryImage);
   keyed.encodeIfPresent("otherImages", value.otherImages);
   keyed.encodeIfPresent("phone", value.phone);
@@ -100,8 +111,11 @@ void lumora::host::Coding<SearchResultMetadata>::encode(const Encoder& encoder,
 SearchResultMetadata lumora::host::Coding<SearchResultMetadata>::decode(const Decoder& decoder) {
   auto keyed = decoder.keyed();
   SearchResultMetadata metadata;
-  const auto data = keyed.decode<std::map<std::string, std::string>>("data");
-  metadata.data.insert(data.begin(), data.end());
+  const auto data = keyed.nestedKeyed("data");
+  metadata.data.reserve(data.count());
+  data.forEachEntry([&metadata](const std::string& key, const Decoder& value) {
+    metadata.data.emplace(key, value.decode<std::string>());
+  });
   metadata.primaryImage = keyed.decodeIfPresent<Image>("primaryImage");
   metadata.otherImages = keyed.decodeIfPresent<std::vector<Image>>("otherImages");
   metadata.phone = keyed.decodeIfPresent<std::string>("phone");

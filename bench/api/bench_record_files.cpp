@@ -12,14 +12,18 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/api/history_records.hpp"
@@ -299,6 +303,215 @@ void BM_HistoryOpenAtCap(benchmark::State& state) {
 BENCHMARK(BM_HistoryOpenAtCap)
     ->ArgName("file")
     ->DenseRange(kEmptyListOfManyObjects, kPlistlib)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+double cpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A folder of its own as the records folder, for one benchmark.
+class RecordsFolder {
+ public:
+  RecordsFolder() {
+    char pattern[] = "/tmp/lumora-bench-XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+    lumora::host::FileManager::replaceDefault(std::make_shared<lumora::host::FileManager>(folder_));
+  }
+  ~RecordsFolder() {
+    lumora::host::FileManager::replaceDefault(nullptr);
+    std::filesystem::remove_all(folder_);
+  }
+  RecordsFolder(const RecordsFolder&) = delete;
+  RecordsFolder& operator=(const RecordsFolder&) = delete;
+
+  std::filesystem::path file(const std::string& name) const {
+    return LumoraSearch::recordFileUrl(name)->path();
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// Python's plistlib on the same file: the CPU seconds of its load and of
+// its binary dump; nothing when python3 cannot be run.
+std::optional<std::pair<double, double>> plistlibCost(const std::filesystem::path& file) {
+  const std::string command = std::string("python3 ") + LUMORA_PLISTLIB_COST + " " + file.string() +
+                              " " + file.string() + ".plistlib";
+  FILE* output = ::popen(command.c_str(), "r");
+  if (!output) return std::nullopt;
+  double load = 0;
+  double dump = 0;
+  const bool read = std::fscanf(output, "%lf %lf", &load, &dump) == 2;
+  if (::pclose(output) != 0 || !read) return std::nullopt;
+  std::filesystem::remove(file.string() + ".plistlib");
+  return std::pair(load, dump);
+}
+
+// 20,000 history records of each ordinary shape, our own file: a process's
+// read (a provider's first use and its end) and a save of the whole
+// history after one change, in CPU seconds beside plistlib's load and
+// binary dump of the same file, and the peak resident size of a read and
+// one save. Run on one core (taskset) to compare with plistlib.
+void BM_HistoryBesidePlistlib(benchmark::State& state) {
+  const auto shape = LumoraSearch::test::kHistoryShapes[state.range(0)];
+  constexpr size_t kRecords = 20'000;
+  const RecordsFolder folder;
+  const auto path = folder.file("historyrecords.bplist");
+  {
+    std::vector<HistoryRecord> made;
+    for (size_t i = 0; i < kRecords; ++i)
+      made.push_back(LumoraSearch::test::shapedHistoryRecord(shape, i));
+    writeFile(path, encoded(made));
+  }
+  state.SetLabel(LumoraSearch::test::shapeName(shape));
+  const auto fileBytes = static_cast<double>(std::filesystem::file_size(path));
+  double readSeconds = 0;
+  double saveSeconds = 0;
+  double peakMib = 0;
+  for (auto _ : state) {
+    double started = cpuSeconds();
+    {
+      LumoraSearch::HistoryProvider provider;
+      provider.deleteRecord("");
+    }
+    readSeconds = cpuSeconds() - started;
+    ::malloc_trim(0);
+    lumora::test::resetPeakResident();
+    LumoraSearch::HistoryProvider provider;
+    provider.deleteRecord("");
+    auto changed = LumoraSearch::test::shapedHistoryRecord(shape, 0);
+    changed.setIconName("changed");
+    started = cpuSeconds();
+    provider.update(changed);
+    if (!provider.flush()) state.SkipWithError("the save failed");
+    saveSeconds = cpuSeconds() - started;
+    peakMib = static_cast<double>(lumora::test::statusKb("VmHWM:")) / 1024;
+  }
+  state.counters["file_MiB"] = fileBytes / (1 << 20);
+  state.counters["read_cpu_s"] = readSeconds;
+  state.counters["save_cpu_s"] = saveSeconds;
+  state.counters["peak_rss_MiB"] = peakMib;
+  if (const auto python = plistlibCost(path)) {
+    state.counters["plistlib_load_cpu_s"] = python->first;
+    state.counters["plistlib_dump_cpu_s"] = python->second;
+  }
+}
+BENCHMARK(BM_HistoryBesidePlistlib)
+    ->ArgName("shape")
+    ->DenseRange(0, std::size(LumoraSearch::test::kHistoryShapes) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// Files our own writer writes that cost the most to hold, each record of
+// its own id: 127 records sharing one list of 65,000 distinct words; 127
+// records with 32,700-entry metadata maps; 254,200 minimal favorites; and
+// distinct words up to the size cap, 65,000 a record (69 records).
+enum HeavyFile { kSharedWords, kLargeMaps, kMinimalFavorites, kDistinctWords };
+constexpr const char* kHeavyFileNames[] = {
+    "127 records sharing 65,000 words",
+    "127 records of 32,700-entry metadata maps",
+    "254,200 minimal favorites",
+    "69 records of 65,000 distinct words",
+};
+
+std::vector<HistoryRecord> heavyHistory(HeavyFile kind) {
+  std::vector<HistoryRecord> made;
+  LumoraSearch::TextSet words;
+  for (size_t i = 0; kind == kSharedWords && i < 65'000; ++i)
+    words.insert("w" + std::to_string(i));
+  LumoraSearch::SearchResultMetadata metadata;
+  for (size_t i = 0; kind == kLargeMaps && i < 32'700; ++i)
+    metadata.data.emplace("k" + std::to_string(i), "k" + std::to_string(i));
+  for (size_t i = 0; i < (kind == kDistinctWords ? 69 : 127); ++i) {
+    auto record = requiredFieldsOnly("poi." + std::to_string(i));
+    if (kind == kSharedWords) record.setAdditionalTokens(words);
+    if (kind == kDistinctWords) {
+      LumoraSearch::TextSet own;
+      for (size_t w = 0; w < 65'000; ++w)
+        own.insert(std::to_string(i * 65'000 + w));
+      record.setAdditionalTokens(std::move(own));
+    }
+    if (kind == kLargeMaps) {
+      metadata.data["record"] = std::to_string(i);
+      record.setMetadata(metadata);
+    }
+    made.push_back(std::move(record));
+  }
+  return made;
+}
+
+// With an id of the form a new favorite is given: a UUID's text.
+LumoraSearch::FavoriteRecord minimalFavorite(size_t index) {
+  char id[37];
+  std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012zu", index);
+  return LumoraSearch::FavoriteRecord(
+      id, "F", std::nullopt, LumoraSearch::Coordinate{52.52, 13.4}, std::nullopt, std::nullopt,
+      std::nullopt, std::nullopt, std::nullopt, std::nullopt, LumoraSearch::SearchResultType::POI(),
+      LumoraSearch::SearchRequestOptions("caf", std::nullopt), std::nullopt);
+}
+
+// CPU seconds of a read, of taking every record (`recordsMap()`) and of a
+// save after one change; the records held.
+struct ReadUseAndSave {
+  double read = 0;
+  double use = 0;
+  double save = 0;
+  size_t held = 0;
+};
+
+template <typename Provider, typename Record>
+ReadUseAndSave readUseAndSave(const Record& changed, benchmark::State& state) {
+  ReadUseAndSave cost;
+  double started = cpuSeconds();
+  Provider provider;
+  provider.deleteRecord("");
+  cost.read = cpuSeconds() - started;
+  started = cpuSeconds();
+  cost.held = provider.recordsMap().size();
+  cost.use = cpuSeconds() - started;
+  started = cpuSeconds();
+  provider.update(changed);
+  if (!provider.flush()) state.SkipWithError("the save failed");
+  cost.save = cpuSeconds() - started;
+  return cost;
+}
+
+void BM_HeavyFileReadUseAndSave(benchmark::State& state) {
+  const auto kind = static_cast<HeavyFile>(state.range(0));
+  const RecordsFolder folder;
+  const auto path =
+      folder.file(kind == kMinimalFavorites ? "favoriterecords.bplist" : "historyrecords.bplist");
+  if (kind == kMinimalFavorites) {
+    std::vector<LumoraSearch::FavoriteRecord> made;
+    for (size_t i = 0; i < 254'200; ++i)
+      made.push_back(minimalFavorite(i));
+    writeFile(path, *lumora::host::PropertyListEncoder::encode(made));
+  } else {
+    writeFile(path, encoded(heavyHistory(kind)));
+  }
+  state.SetLabel(kHeavyFileNames[kind]);
+  const auto fileBytes = static_cast<double>(std::filesystem::file_size(path));
+  ::malloc_trim(0);
+  lumora::test::resetPeakResident();
+  ReadUseAndSave cost;
+  for (auto _ : state) {
+    cost = kind == kMinimalFavorites
+               ? readUseAndSave<LumoraSearch::FavoritesProvider>(minimalFavorite(0), state)
+               : readUseAndSave<LumoraSearch::HistoryProvider>(requiredFieldsOnly("poi.0"), state);
+  }
+  state.counters["file_MiB"] = fileBytes / (1 << 20);
+  state.counters["read_cpu_s"] = cost.read;
+  state.counters["use_cpu_s"] = cost.use;
+  state.counters["save_cpu_s"] = cost.save;
+  state.counters["peak_rss_MiB"] = static_cast<double>(lumora::test::statusKb("VmHWM:")) / 1024;
+  state.counters["records_held"] = static_cast<double>(cost.held);
+}
+BENCHMARK(BM_HeavyFileReadUseAndSave)
+    ->ArgName("file")
+    ->DenseRange(kSharedWords, kDistinctWords)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -6,12 +6,17 @@
 // written back; references and offsets take as few bytes as they need.
 // libplist's own writer, which this replaces, grows quadratically with the
 // object count (its look-up of shared objects), so large record files took
-// seconds; this one stays linear.
+// seconds; this one stays linear. The writer keeps its own copy of each
+// text written once, so a list may be written an element at a time, each
+// element's tree gone before the next is made; and it counts what reading
+// each object back costs as the reader counts it (shared objects at each
+// use), so it knows without a read whether a reader takes the list.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory_resource>
 #include <optional>
 #include <string_view>
 
@@ -132,16 +137,65 @@ const EncodingNode& entryValue(const EncodingNode* node) {
   return *node;
 }
 
-// One per thread, reused: its tables keep their memory from one file to
-// the next, up to a bound.
+}  // namespace
+
+// What reading an object back costs, as the reader counts it: its values
+// and texts expanded, each shared object at each use. Saturates at a count
+// no ceiling reaches: a graph of shared objects can expand past any count.
+struct ObjectCost {
+  uint32_t values = 0;
+  uint32_t textBytes = 0;
+
+  void add(const ObjectCost& other) {
+    values = saturated(uint64_t{values} + other.values);
+    textBytes = saturated(uint64_t{textBytes} + other.textBytes);
+  }
+  static uint32_t saturated(uint64_t sum) {
+    return static_cast<uint32_t>(std::min<uint64_t>(sum, UINT32_MAX));
+  }
+};
+
+// Its tables keep their memory from one file to the next, up to a bound.
 class Writer {
  public:
   template <typename Tree>
   std::vector<uint8_t> write(const Tree& root) {
     startOver();
-    const uint64_t top = add(root);
+    return finish(add(root));
+  }
+
+  // A root array an element at a time: `startList`, `addElement` for each,
+  // then `finishList`.
+  void startList() { startOver(); }
+  template <typename Tree>
+  uint64_t addElement(const Tree& element) {
+    const size_t mark = pending_.size();
+    try {
+      const uint64_t id = add(element);
+      elements_.push_back(static_cast<uint32_t>(id));
+      return id;
+    } catch (...) {
+      pending_.resize(mark);
+      throw;
+    }
+  }
+  void dropLastElement() { elements_.pop_back(); }
+  // What reading the element `id` back costs.
+  ObjectCost costOf(uint64_t id) const { return costs_[id]; }
+  bool isContainer(uint64_t id) const { return objects_[id].isContainer(); }
+  std::vector<uint8_t> finishList() {
+    const size_t at = refs_.size();
+    refs_.insert(refs_.end(), elements_.begin(), elements_.end());
+    const uint64_t top = addContainer(Kind::Array, elements_.size(), at);
+    elements_.clear();
+    return finish(top);
+  }
+
+ private:
+  std::vector<uint8_t> finish(uint64_t top) {
     const size_t refWidth = tableWidthFor(objects_.size());
     const uint64_t tableAt = kHeaderSize + objectBytes_ + refs_.size() * refWidth;
+    if (tableAt > UINT32_MAX) throw EncodeFailure{"The property list is too large."};
     const size_t offsetWidth = tableWidthFor(tableAt);
     const size_t size = tableAt + objects_.size() * offsetWidth + kTrailerSize;
     // Room for the last eight-byte store too.
@@ -150,10 +204,10 @@ class Writer {
     at_ = std::copy_n("bplist00", kHeaderSize, begin);
     offsets_.resize(objects_.size());
     for (size_t i = 0; i < objects_.size(); ++i) {
-      offsets_[i] = static_cast<uint64_t>(at_ - begin);
+      offsets_[i] = static_cast<uint32_t>(at_ - begin);
       writeObject(objects_[i], refWidth);
     }
-    for (const uint64_t offset : offsets_)
+    for (const uint32_t offset : offsets_)
       putBigEndian(offset, offsetWidth);
     at_ = std::fill_n(at_, kTrailerUnusedBytes, 0);
     *at_++ = static_cast<uint8_t>(offsetWidth);
@@ -166,7 +220,6 @@ class Writer {
     return out;
   }
 
- private:
   // Tables larger than this give their memory back after each file.
   static constexpr size_t kRetainedBytes = size_t{4} << 20;
 
@@ -175,6 +228,9 @@ class Writer {
     refs_.clear();
     offsets_.clear();
     pending_.clear();
+    elements_.clear();
+    costs_.clear();
+    texts_.release();
     shared_.startOver();
     recentKeys_.fill({});
     objectBytes_ = 0;
@@ -190,36 +246,56 @@ class Writer {
     releaseIfLarge(refs_);
     releaseIfLarge(offsets_);
     releaseIfLarge(pending_);
+    releaseIfLarge(elements_);
+    releaseIfLarge(costs_);
     shared_.releaseIfLarge();
   }
 
   static constexpr size_t kHeaderSize = 8;
   static constexpr size_t kTrailerSize = 32;
 
+  // Sixteen bytes: a list may hold millions.
   struct Object {
-    Kind kind;
+    // Scalars: their bits. Containers: where their references start.
+    // Strings and data: where their bytes are.
+    uint64_t bits = 0;
+    // Containers: their entry count. Strings and data: their bytes.
+    uint32_t count = 0;
+    Kind kind : 8;
     // Strings: whether they are plain ASCII.
     bool ascii = false;
-    // Scalars: their bits. Containers: where their references start.
-    uint64_t bits = 0;
-    // Containers: their entry count.
-    size_t count = 0;
-    // Strings and data: their bytes.
-    std::string_view bytes;
+
+    Object(uint64_t bits, size_t count, Kind kind, bool ascii)
+        : bits(bits), count(checkedCount(count)), kind(kind), ascii(ascii) {}
+    static Object scalar(Kind kind, uint64_t bits) { return {bits, 0, kind, false}; }
+    static Object container(Kind kind, size_t refsAt, size_t count) {
+      return {refsAt, count, kind, false};
+    }
+    static Object text(Kind kind, std::string_view bytes, bool ascii = false) {
+      return {static_cast<uint64_t>(reinterpret_cast<uintptr_t>(bytes.data())), bytes.size(), kind,
+              ascii};
+    }
+    std::string_view bytes() const {
+      return {reinterpret_cast<const char*>(static_cast<uintptr_t>(bits)), count};
+    }
+    bool holdsBytes() const { return kind == Kind::String || kind == Kind::Data; }
+    bool isContainer() const { return kind == Kind::Array || kind == Kind::Dictionary; }
+
+   private:
+    static uint32_t checkedCount(size_t count) {
+      if (count > UINT32_MAX) throw EncodeFailure{"The property list is too large."};
+      return static_cast<uint32_t>(count);
+    }
   };
 
   // The objects written once and shared, by content; containers by their
   // references, their entries being shared first.
-  // Open addressing over object ids, at most half full. Slots of earlier
-  // files count as empty: each file has its own generation.
+  // Open addressing over object ids, at most half full, eight bytes a slot.
   class SharedObjects {
    public:
     void startOver() {
       used_ = 0;
-      if (++generation_ == 0) {  // wrapped: no slot may look current
-        std::fill(slots_.begin(), slots_.end(), Slot{});
-        generation_ = 1;
-      }
+      std::fill(slots_.begin(), slots_.end(), Slot{});
     }
 
     void releaseIfLarge() {
@@ -228,34 +304,39 @@ class Writer {
     }
 
     // The id of an object equal to `candidate`, or `newId` once stored.
-    uint64_t findOrAdd(const std::vector<Object>& objects, const std::vector<uint64_t>& refs,
-                       const Object& candidate, uint64_t hash, uint64_t newId) {
+    uint64_t findOrAdd(const std::vector<Object>& objects, const std::vector<uint32_t>& refs,
+                       const Object& candidate, uint64_t fullHash, uint64_t newId) {
+      if (newId >= UINT32_MAX) throw EncodeFailure{"The property list holds too many objects."};
       if (2 * (used_ + 1) > slots_.size()) grow();
+      const auto hash = static_cast<uint32_t>(fullHash ^ fullHash >> 32);
       const size_t mask = slots_.size() - 1;
       for (size_t at = hash & mask;; at = (at + 1) & mask) {
         Slot& slot = slots_[at];
-        if (slot.generation != generation_) {
-          slot = {hash, newId, generation_};
+        if (slot.idPlusOne == 0) {
+          slot = {hash, static_cast<uint32_t>(newId + 1)};
           ++used_;
           return newId;
         }
-        if (slot.hash == hash && equal(objects[slot.id], candidate, refs)) return slot.id;
+        if (slot.hash == hash && equal(objects[slot.idPlusOne - 1], candidate, refs))
+          return slot.idPlusOne - 1;
       }
     }
 
    private:
     struct Slot {
-      uint64_t hash = 0;
-      uint64_t id = 0;
-      uint32_t generation = 0;
+      uint32_t hash = 0;
+      // 0: empty.
+      uint32_t idPlusOne = 0;
     };
 
-    static bool equal(const Object& a, const Object& b, const std::vector<uint64_t>& refs) {
-      if (a.kind != b.kind || a.count != b.count || a.bytes != b.bytes) return false;
-      if (a.kind != Kind::Array && a.kind != Kind::Dictionary) return a.bits == b.bits;
-      const size_t refCount = a.kind == Kind::Array ? a.count : 2 * a.count;
-      return std::equal(refs.begin() + a.bits, refs.begin() + a.bits + refCount,
-                        refs.begin() + b.bits);
+    static bool equal(const Object& a, const Object& b, const std::vector<uint32_t>& refs) {
+      if (a.kind != b.kind || a.count != b.count) return false;
+      if (a.holdsBytes()) return a.bytes() == b.bytes();
+      if (!a.isContainer()) return a.bits == b.bits;
+      const size_t refCount = a.kind == Kind::Array ? a.count : 2 * size_t{a.count};
+      return std::equal(refs.begin() + static_cast<ptrdiff_t>(a.bits),
+                        refs.begin() + static_cast<ptrdiff_t>(a.bits + refCount),
+                        refs.begin() + static_cast<ptrdiff_t>(b.bits));
     }
 
     void grow() {
@@ -263,9 +344,9 @@ class Writer {
       old.swap(slots_);
       const size_t mask = slots_.size() - 1;
       for (const Slot& slot : old) {
-        if (slot.generation != generation_) continue;
+        if (slot.idPlusOne == 0) continue;
         size_t at = slot.hash & mask;
-        while (slots_[at].generation == generation_)
+        while (slots_[at].idPlusOne != 0)
           at = (at + 1) & mask;
         slots_[at] = slot;
       }
@@ -273,7 +354,6 @@ class Writer {
 
     std::vector<Slot> slots_;
     size_t used_ = 0;
-    uint32_t generation_ = 0;
   };
 
   uint64_t add(const PropertyListValue& value) {
@@ -293,12 +373,13 @@ class Writer {
       case Kind::Data: {
         const auto& data = *value.get<PropertyListData>();
         const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-        const Object candidate{Kind::Data, false, 0, 0, bytes};
+        const Object candidate = Object::text(Kind::Data, bytes);
         const uint64_t id =
             shared_.findOrAdd(objects_, refs_, candidate, ~hashText(bytes), objects_.size());
         if (id == objects_.size()) {
           objectBytes_ += markerBytes(data.size()) + data.size();
-          objects_.push_back(candidate);
+          objects_.push_back(Object::text(Kind::Data, own(bytes)));
+          costs_.push_back({1, ObjectCost::saturated(data.size())});
         }
         return id;
       }
@@ -328,7 +409,7 @@ class Writer {
   uint64_t addArray(const Items& items) {
     const size_t mark = pending_.size();
     for (const auto& item : items)
-      pending_.push_back(add(entryValue(item)));
+      pending_.push_back(static_cast<uint32_t>(add(entryValue(item))));
     const size_t at = refs_.size();
     refs_.insert(refs_.end(), pending_.begin() + mark, pending_.end());
     pending_.resize(mark);
@@ -341,11 +422,12 @@ class Writer {
     const size_t count = entries.size();
     const size_t mark = pending_.size();
     for (const auto& entry : entries) {
-      pending_.push_back(addKey(entry.first));
-      pending_.push_back(add(entryValue(entry.second)));
+      pending_.push_back(static_cast<uint32_t>(addKey(entry.first)));
+      pending_.push_back(static_cast<uint32_t>(add(entryValue(entry.second))));
     }
     // Keys first, then values.
     const size_t at = refs_.size();
+    refs_.reserve(at + 2 * count);
     refs_.resize(at + 2 * count);
     for (size_t i = 0; i < count; ++i) {
       refs_[at + i] = pending_[mark + 2 * i];
@@ -356,11 +438,12 @@ class Writer {
   }
 
   uint64_t addScalar(Kind kind, uint64_t bits) {
-    const Object scalar{kind, false, bits, 0, {}};
+    const Object scalar = Object::scalar(kind, bits);
     const uint64_t id = shared_.findOrAdd(objects_, refs_, scalar,
                                           mix(bits) ^ static_cast<uint64_t>(kind), objects_.size());
     if (id == objects_.size()) {
       objects_.push_back(scalar);
+      costs_.push_back({1, 0});
       objectBytes_ += kind == Kind::Boolean                  ? 1
                       : kind == Kind::Real && asSingle(bits) ? 5
                       : kind == Kind::UnsignedInteger        ? 17
@@ -371,20 +454,21 @@ class Writer {
     return id;
   }
 
-  // The tree stays unchanged while it is written, so keys at one address
-  // are equal: the encoder's keys, the same copies record after record, are
-  // found without hashing their bytes.
+  // The encoder's keys are the same copies value after value: a key is
+  // found by its address, without hashing its bytes. An element's tree may
+  // be gone and another's keys at its addresses, so the bytes are compared.
   uint64_t addKey(std::string_view key) {
     const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key.data()));
     RecentKey& recent = recentKeys_[(address * 0x9E3779B97F4A7C15) >> (64 - kRecentKeyBits)];
-    if (recent.data != key.data() || recent.size != key.size()) {
+    if (recent.data != key.data() || recent.size != key.size() ||
+        objects_[recent.id].bytes() != key) {
       recent = {key.data(), key.size(), addText(key, "Dictionary key is not valid UTF-8.")};
     }
     return recent.id;
   }
 
   uint64_t addText(std::string_view text, const char* invalidMessage) {
-    const Object candidate{Kind::String, false, 0, 0, text};
+    const Object candidate = Object::text(Kind::String, text);
     const uint64_t id =
         shared_.findOrAdd(objects_, refs_, candidate, hashText(text), objects_.size());
     if (id == objects_.size()) {
@@ -392,7 +476,9 @@ class Writer {
       if (!ascii && !isValidUtf8(text)) throw EncodeFailure{invalidMessage};
       const size_t units = ascii ? text.size() : utf16Units(text);
       objectBytes_ += markerBytes(units) + (ascii ? units : 2 * units);
-      objects_.push_back({Kind::String, ascii, 0, 0, text});
+      objects_.push_back(Object::text(Kind::String, own(text), ascii));
+      // As UTF-8, the reader counts up to three bytes a UTF-16 unit.
+      costs_.push_back({1, ObjectCost::saturated(ascii ? units : 3 * units)});
     }
     return id;
   }
@@ -403,15 +489,27 @@ class Writer {
     uint64_t hash = mix(static_cast<uint64_t>(kind) << 32 ^ count);
     for (size_t i = at; i < refs_.size(); ++i)
       hash = mix(hash ^ refs_[i]) * 0x9E3779B97F4A7C15;
-    const Object candidate{kind, false, at, count, {}};
+    const Object candidate = Object::container(kind, at, count);
     const uint64_t id = shared_.findOrAdd(objects_, refs_, candidate, hash, objects_.size());
     if (id != objects_.size()) {
       refs_.resize(at);
       return id;
     }
+    ObjectCost cost{1, 0};
+    for (size_t i = at; i < refs_.size(); ++i)
+      cost.add(costs_[refs_[i]]);
     objects_.push_back(candidate);
+    costs_.push_back(cost);
     objectBytes_ += markerBytes(count);
     return id;
+  }
+
+  // The writer's copy of bytes stored once.
+  std::string_view own(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    auto* copy = static_cast<char*>(texts_.allocate(bytes.size(), 1));
+    std::memcpy(copy, bytes.data(), bytes.size());
+    return {copy, bytes.size()};
   }
 
   void writeObject(const Object& object, size_t refWidth) {
@@ -441,12 +539,14 @@ class Writer {
         *at_++ = 0x33;
         putBigEndian(object.bits, 8);
         break;
-      case Kind::Data:
-        putMarker(0x40, object.bytes.size());
-        at_ = std::copy(object.bytes.begin(), object.bytes.end(), at_);
+      case Kind::Data: {
+        const std::string_view bytes = object.bytes();
+        putMarker(0x40, bytes.size());
+        at_ = std::copy(bytes.begin(), bytes.end(), at_);
         break;
+      }
       case Kind::String:
-        putText(object.bytes, object.ascii);
+        putText(object.bytes(), object.ascii);
         break;
       case Kind::Array:
       case Kind::Dictionary: {
@@ -523,10 +623,16 @@ class Writer {
   static constexpr int kRecentKeyBits = 9;
 
   std::vector<Object> objects_;
-  std::vector<uint64_t> refs_;
-  std::vector<uint64_t> offsets_;
+  std::vector<uint32_t> refs_;
+  std::vector<uint32_t> offsets_;
   // The references of the containers being added, innermost last.
-  std::vector<uint64_t> pending_;
+  std::vector<uint32_t> pending_;
+  // The elements of a list written an element at a time.
+  std::vector<uint32_t> elements_;
+  // Of each object, what reading it back costs.
+  std::vector<ObjectCost> costs_;
+  // The bytes of the texts and data written.
+  std::pmr::monotonic_buffer_resource texts_;
   SharedObjects shared_;
   std::array<RecentKey, size_t{1} << kRecentKeyBits> recentKeys_{};
   // Bytes of the objects without their references.
@@ -534,6 +640,8 @@ class Writer {
   std::vector<uint16_t> units_;
   uint8_t* at_ = nullptr;
 };
+
+namespace {
 
 template <typename Tree>
 common::Expected<std::vector<uint8_t>, EncodingError> writeTree(const Tree& root) {
@@ -553,6 +661,52 @@ common::Expected<std::vector<uint8_t>, EncodingError> writeBinary(const Property
 
 common::Expected<std::vector<uint8_t>, EncodingError> writeBinary(const EncodingNode& root) {
   return writeTree(root);
+}
+
+BinaryListWriter::BinaryListWriter(ReadBudget budget)
+    : writer_(std::make_unique<Writer>()), budget_(budget) {
+  writer_->startList();
+}
+
+BinaryListWriter::~BinaryListWriter() = default;
+
+std::optional<EncodingError> BinaryListWriter::add(const EncodingNode& element) {
+  try {
+    const uint64_t id = writer_->addElement(element);
+    const ObjectCost cost = writer_->costOf(id);
+    if (cost.values > budget_.elementValues) {
+      writer_->dropLastElement();
+      return EncodingError{{},
+                           "More than " + std::to_string(budget_.elementValues) +
+                               " values, more than a property list reader takes of one element."};
+    }
+    values_ += cost.values + (writer_->isContainer(id) ? budget_.valuesPerElement : 0);
+    textBytes_ += cost.textBytes;
+    return std::nullopt;
+  } catch (const EncodeFailure& failure) {
+    return EncodingError{{}, failure.what()};
+  }
+}
+
+common::Expected<std::vector<uint8_t>, EncodingError> BinaryListWriter::finish() {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = writer_->finishList();
+  } catch (const EncodeFailure& failure) {
+    return common::makeUnexpected(EncodingError{{}, failure.what()});
+  }
+  // In the order the reader checks: its size, then what it holds (the
+  // root array counted too).
+  if (bytes.size() > kMaxInputBytes) {
+    return refused("larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB");
+  }
+  if (values_ + 1 > budget_.values) return refused("too many values");
+  if (textBytes_ > budget_.textBytes) return refused("too much text");
+  return bytes;
+}
+
+common::Unexpected<EncodingError> BinaryListWriter::refused(const std::string& why) {
+  return common::makeUnexpected(EncodingError{{}, "the file would not be read back (" + why + ")"});
 }
 
 }  // namespace lumora::host::property_list

@@ -63,7 +63,14 @@ class KeyedDecoder {
 
   CodingPath codingPath() const { return place_.path(); }
   bool contains(std::string_view key) const { return dictionary_->find(key) != nullptr; }
+  size_t count() const { return dictionary_->size(); }
   std::vector<std::string> allKeys() const;
+  // Each entry in key order: `visit(key, decoder of its value)`.
+  template <typename Visit>
+  void forEachEntry(const Visit& visit) const {
+    for (const auto& entry : dictionary_->entries())
+      visit(entry.first, decoderOf(entry));
+  }
 
   // Key not found when the key is missing.
   Decoder decoderFor(std::string_view key) const;

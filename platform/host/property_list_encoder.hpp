@@ -198,28 +198,32 @@ class PropertyListEncoder {
     // Texts written with U+FFFD: the element's position and the text's path.
     std::vector<std::pair<size_t, CodingPath>> repairedTexts;
   };
+  // Each element's tree goes once the writer has it: a long list never
+  // holds the trees of all its elements. An error when a record-file
+  // reader would refuse the list for what it holds.
   template <typename List>
   static common::Expected<ListEncoding, EncodingError> encodeEach(const List& list) {
-    EncodingNode root;
+    property_list::BinaryListWriter writer(property_list::kRecordFileBudget);
     ListEncoding encoding;
-    auto& repairs = root.repairedTexts();
-    const UnkeyedEncoder items = Encoder(root).unkeyed();
     size_t index = 0;
     for (const auto& element : list) {
-      const size_t repairsBefore = repairs.size();
-      if (auto error = fill(items.nextEncoder(), element, true)) {
-        items.removeLast();
-        repairs.resize(repairsBefore);
-        if (!error->codingPath.empty()) error->codingPath.front() = CodingKey::index(index);
+      EncodingNode root;
+      auto error = fill(Encoder(root), element, true);
+      if (!error) error = writer.add(root);
+      const auto atIndex = [index](CodingPath path) {
+        path.insert(path.begin(), CodingKey::index(index));
+        return path;
+      };
+      if (error) {
+        error->codingPath = atIndex(std::move(error->codingPath));
         encoding.leftOut.emplace_back(index, std::move(*error));
-      }
-      for (size_t i = repairsBefore; i < repairs.size(); ++i) {
-        repairs[i].front() = CodingKey::index(index);
-        encoding.repairedTexts.emplace_back(index, std::move(repairs[i]));
+      } else {
+        for (auto& path : root.repairedTexts())
+          encoding.repairedTexts.emplace_back(index, atIndex(std::move(path)));
       }
       ++index;
     }
-    auto bytes = property_list::writeBinary(root);
+    auto bytes = writer.finish();
     if (!bytes) return common::makeUnexpected(std::move(bytes.error()));
     encoding.bytes = std::move(*bytes);
     return encoding;

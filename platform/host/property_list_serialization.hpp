@@ -47,8 +47,8 @@ inline constexpr ReadBudget kTreeBudget{kMaxTreeValues, kMaxTextBytes, kValuesPe
 common::Expected<std::vector<uint8_t>, EncodingError> writeBinary(const PropertyListValue& value);
 // Why a binary list would not be read back as a record file (its size, its
 // root, or what reading it costs), or nothing: exactly what
-// readBinaryElements refuses. A writer of files checks before it replaces
-// one.
+// readBinaryElements refuses, found by walking the list. A list written an
+// element at a time (BinaryListWriter) is known to pass as it is written.
 std::optional<std::string> whyNotReadBack(std::span<const uint8_t> binary);
 // Binary format only, built whole within the tree's ceiling.
 common::Expected<PropertyListValue, DecodingError> readBinary(std::span<const uint8_t> bytes);

@@ -167,11 +167,11 @@ struct Coding<std::map<std::string, T>> {
       container.encode(key, value);
   }
   static std::map<std::string, T> decode(const Decoder& decoder) {
-    auto container = decoder.keyed();
     std::map<std::string, T> values;
-    for (const auto& key : container.allKeys()) {
-      values.emplace(key, container.template decode<T>(key));
-    }
+    // In key order: each entry goes at the end.
+    decoder.keyed().forEachEntry([&values](const std::string& key, const Decoder& value) {
+      values.emplace_hint(values.end(), key, value.template decode<T>());
+    });
     return values;
   }
 };

@@ -4,6 +4,7 @@
 // and reaches a core layer through the interactor.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -107,6 +108,52 @@ TEST(HistoryRecordTest, EqualityAndHashing) {
   auto noIcon = base;
   noIcon.setIconName(std::nullopt);
   EXPECT_FALSE(base == noIcon);
+}
+
+// Copies share their fields (a provider hands out every record): each
+// change to one copy, or to the record, leaves every other as it was; a
+// record moved from keeps its value.
+TEST(RecordValueTest, ChangesToACopyLeaveTheOthersAsTheyWere) {
+  const auto history = historyRecord(1);
+  const std::function<void(HistoryRecord&)> historyChanges[] = {
+      [](HistoryRecord& r) { r.setIconName("changed"); },
+      [](HistoryRecord& r) { r.setMetadata(std::nullopt); },
+      [](HistoryRecord& r) { r.setAddress(std::nullopt); },
+      [](HistoryRecord& r) { r.setAdditionalTokens(TextSet{"x"}); },
+      [](HistoryRecord& r) { r.setCategories(std::nullopt); },
+      [](HistoryRecord& r) { r.setRoutablePoints(std::nullopt); },
+      [](HistoryRecord& r) { r.setEstimatedTime(lumora::host::DurationMeasurement::seconds(5)); },
+  };
+  for (const auto& change : historyChanges) {
+    auto copy = history;
+    const auto other = copy;
+    change(copy);
+    EXPECT_NE(copy, history);
+    EXPECT_EQ(other, historyRecord(1));
+    EXPECT_EQ(history, historyRecord(1));
+  }
+  auto changedAddress = history;
+  changedAddress.setAddress(test::berlinAddress("99"));
+  EXPECT_NE(changedAddress.descriptionText(), history.descriptionText());
+
+  const auto favorite = test::favoriteRecord("fav", "Home");
+  const std::function<void(FavoriteRecord&)> favoriteChanges[] = {
+      [](FavoriteRecord& r) { r.setName("Work"); },
+      [](FavoriteRecord& r) { r.setMatchingName("work"); },
+      [](FavoriteRecord& r) { r.setIcon(std::nullopt); },
+      [](FavoriteRecord& r) { r.setType(SearchResultType::address({})); },
+      [](FavoriteRecord& r) { r.setMetadata(test::cafeMetadata()); },
+  };
+  for (const auto& change : favoriteChanges) {
+    auto copy = favorite;
+    change(copy);
+    EXPECT_NE(copy, favorite);
+    EXPECT_EQ(favorite, test::favoriteRecord("fav", "Home"));
+  }
+  auto moved = favorite;
+  const auto taken = std::move(moved);
+  EXPECT_EQ(moved, favorite);
+  EXPECT_EQ(taken, favorite);
 }
 
 TEST(RecordStoredFormTest, KeysAsPlistlibReadsThem) {

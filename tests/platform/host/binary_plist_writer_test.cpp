@@ -1,6 +1,8 @@
 // The binary property-list writer against libplist's own writer: the same
 // content for libplist and for plistlib, object and offset widths that
-// grow with the file, shared texts, and the encoder's tree written alike.
+// grow with the file, shared texts, and the encoder's tree written alike;
+// a list written an element at a time counts what reading it costs as the
+// reader does.
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
@@ -9,7 +11,9 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <vector>
 
+#include "lumora/platform/host/binary_plist_writer.hpp"
 #include "lumora/platform/host/platform_value_coding.hpp"
 #include "lumora/platform/host/standard_coding.hpp"
 #include "tests/platform/host/host_test_support.hpp"
@@ -284,6 +288,87 @@ TEST(BinaryPlistWriterTest, EncoderTreeWritesAsItsFinishedValue) {
       {"home", {{52.5, 13.4}}}, {"work", {{48.1, 11.6}, {48.2, 11.5}}}};
   EXPECT_EQ(*PropertyListEncoder::encode(places),
             *property_list::writeBinary(*PropertyListEncoder::encodeValue(places)));
+}
+
+// The list writer takes an element's tree and keeps what it needs, so the
+// tree may go at once; what reading the list costs it counts exactly as
+// the reader does (shared objects at each use, keys, UTF-16 text at three
+// bytes a unit, what holding an element costs). At the budget a list costs
+// it writes the list and the reader takes it; one value or one byte of
+// text less and both refuse it, for the same reason.
+TEST(BinaryPlistWriterTest, ListWriterRefusesExactlyWhatTheReaderRefuses) {
+  const PropertyListValue shared = PropertyListDictionary::fromEntries(
+      {{"name", "Caf\u00e9"}, {"tags", PropertyListArray{"a", "b", "a"}}});
+  const struct {
+    const char* what;
+    std::vector<PropertyListValue> elements;
+  } cases[] = {
+      {"texts and numbers", {"one", int64_t{2}, 2.5, true}},
+      {"one dictionary in every element", {shared, shared, shared}},
+      {"shared within elements",
+       {PropertyListArray{shared, shared}, PropertyListDictionary::fromEntries({{"x", shared}})}},
+      {"UTF-16 text, data and dates",
+       {"Stra\u00dfe \u2615", PropertyListData{1, 2, 3}, Date::fromSecondsSince1970(0)}},
+  };
+  constexpr size_t kAny = SIZE_MAX / 4;
+  constexpr size_t kPerElement = 16;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto written = [&c](property_list::ReadBudget budget) {
+      property_list::BinaryListWriter writer(budget);
+      std::vector<size_t> leftOut;
+      for (size_t i = 0; i < c.elements.size(); ++i) {
+        EncodingNode element;  // gone before the next is added
+        Encoder(element).encodeValue(c.elements[i]);
+        if (writer.add(element)) leftOut.push_back(i);
+      }
+      return std::pair(writer.finish(), leftOut);
+    };
+    const auto bytes = written({kAny, kAny, kPerElement, kAny}).first.value();
+    PropertyListArray expected(c.elements.begin(), c.elements.end());
+    EXPECT_EQ(property_list::readBinary(bytes).value(), PropertyListValue(expected));
+    // The least budget the reader takes the list within, one limit at a time.
+    const auto least = [&bytes](auto budgetOf) {
+      size_t low = 0;
+      size_t high = 1 << 20;
+      while (low + 1 < high) {
+        const size_t middle = (low + high) / 2;
+        const bool read =
+            !property_list::checkBinaryElements(bytes, property_list::kMaxDepth, budgetOf(middle));
+        (read ? high : low) = middle;
+      }
+      return high;
+    };
+    const auto byValues = [](size_t n) {
+      return property_list::ReadBudget{n, kAny, kPerElement, kAny};
+    };
+    const auto byText = [](size_t n) {
+      return property_list::ReadBudget{kAny, n, kPerElement, kAny};
+    };
+    const auto byElement = [](size_t n) {
+      return property_list::ReadBudget{kAny, kAny, kPerElement, n};
+    };
+    for (const auto& [budgetOf, why] :
+         {std::pair<property_list::ReadBudget (*)(size_t), std::string>{byValues,
+                                                                        "too many values"},
+          {byText, "too much text"}}) {
+      const size_t cost = least(budgetOf);
+      EXPECT_EQ(written(budgetOf(cost)).first.value(), bytes);
+      EXPECT_EQ(written(budgetOf(cost - 1)).first.error().debugDescription,
+                "the file would not be read back (" + why + ")");
+      EXPECT_EQ(
+          property_list::checkBinaryElements(bytes, property_list::kMaxDepth, budgetOf(cost - 1)),
+          why);
+    }
+    // The largest element: left out, and the others written.
+    const size_t largest = least(byElement);
+    EXPECT_TRUE(written(byElement(largest)).second.empty());
+    const auto [within, leftOut] = written(byElement(largest - 1));
+    ASSERT_TRUE(within);
+    EXPECT_FALSE(leftOut.empty());
+    EXPECT_EQ(property_list::readBinary(*within).value().get<PropertyListArray>()->size(),
+              c.elements.size() - leftOut.size());
+  }
 }
 
 }  // namespace
