@@ -17,12 +17,12 @@
 // one map that differ only in such bytes) is left out of the file and
 // logged, naming it and why, and the others are saved, with the version of
 // it that the file held, if any; it stays to be saved, and `flush` says
-// false. A record of the file that does not decode is left out on reading
+// false. Other text that is not valid UTF-8 is saved with U+FFFD in place
+// of each bad byte, logged once per change as a warning naming the record
+// and the field; the record in memory keeps its text until the file is read
+// again. A record of the file that does not decode is left out on reading
 // and logged, the others are read, and the file as read is kept beside
-// before the first save that drops the record. Other text that is not valid UTF-8 is
-// saved with U+FFFD in place of each bad byte, logged once per change as a
-// warning naming the record and the field; the record in memory keeps its
-// text until the file is read again.
+// before the first save that drops the record.
 //
 // Processes sharing the file save under its lock, each one taking in what
 // the others saved since it last looked: records another process added or
@@ -284,7 +284,8 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
   };
   struct Encoded {
     lumora::host::PropertyListEncoder::ListEncoding encoding;
-    // The records encoded, by their place in it.
+    // The list encoded: the encoding's notes count places in it. Those
+    // left out are not in the file.
     std::vector<Shared> written;
     std::vector<LeftOut> leftOut;
   };
@@ -509,31 +510,28 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
     auto encoding = persistentService_->encodeEach(references(snapshot));
     if (!encoding) return std::nullopt;
     Encoded encoded;
-    if (encoding->leftOut.empty()) {
+    bool keptAny = false;
+    for (auto& [index, error] : encoding->leftOut) {
+      const auto change = saving.find(snapshot[index]->id());
+      Shared kept = change == saving.end() ? nullptr : change->second.inFile;
+      keptAny = keptAny || kept;
+      encoded.leftOut.push_back({snapshot[index], std::move(error), std::move(kept)});
+    }
+    if (!keptAny) {
+      encoding->leftOut.clear();
       encoded.encoding = std::move(*encoding);
       encoded.written = std::move(snapshot);
       return encoded;
     }
+    // Encoded again, each version the file holds in place of the change.
     size_t next = 0;
-    bool keptAny = false;
     for (size_t i = 0; i < snapshot.size(); ++i) {
-      auto& record = snapshot[i];
-      if (next == encoding->leftOut.size() || encoding->leftOut[next].first != i) {
-        encoded.written.push_back(std::move(record));
-        continue;
+      if (next < encoding->leftOut.size() && encoding->leftOut[next].first == i) {
+        if (encoded.leftOut[next].kept) encoded.written.push_back(encoded.leftOut[next].kept);
+        ++next;
+      } else {
+        encoded.written.push_back(std::move(snapshot[i]));
       }
-      const auto change = saving.find(record->id());
-      Shared kept = change == saving.end() ? nullptr : change->second.inFile;
-      if (kept) encoded.written.push_back(kept);
-      keptAny = keptAny || kept;
-      encoded.leftOut.push_back(
-          {std::move(record), std::move(encoding->leftOut[next].second), std::move(kept)});
-      ++next;
-    }
-    if (!keptAny) {
-      encoded.encoding = std::move(*encoding);
-      encoded.encoding.leftOut.clear();
-      return encoded;
     }
     auto again = persistentService_->encodeEach(references(encoded.written));
     if (!again) return std::nullopt;
