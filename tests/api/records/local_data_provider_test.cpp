@@ -333,6 +333,33 @@ TEST_F(LocalDataProviderTest, OnlyTheFileThatWasReadIsSetAside) {
   EXPECT_EQ(asideFiles().size(), 1u);
 }
 
+// An unreadable file found while another process holds the lock: it is
+// neither moved nor replaced then, and the first save after the lock comes
+// free moves it aside whole before writing.
+TEST_F(LocalDataProviderTest, UnreadableFileIsKeptWhileTheLockIsBusy) {
+  std::filesystem::create_directories(folder());
+  const std::string garbage = "not a list";
+  writeFile(historyFile(), garbage);
+  std::optional<lumora::host::FileLock> held =
+      lumora::host::FileLock::acquire(folder() / "historyrecords.bplist.lock",
+                                      lumora::host::FileLock::Clock::now())
+          .value();
+  test::LogCapture log(LoggerLevel::error);
+  HistoryProvider provider;
+  EXPECT_TRUE(provider.recordsMap().empty());
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_NE(log.lines()[1].find("Not moving the unreadable file"), std::string::npos)
+      << log.lines()[1];
+  EXPECT_TRUE(asideFiles().empty());
+  held.reset();
+  provider.add(historyRecord(5));
+  EXPECT_TRUE(provider.flush());
+  EXPECT_EQ(idsInFile(), std::vector<std::string>{"poi.5"});
+  const auto aside = asideFiles();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(readFile(aside.front()), std::vector<uint8_t>(garbage.begin(), garbage.end()));
+}
+
 // Whatever holds the file's name, the first use returns at once without
 // reading it: the entry is moved aside untouched (a link as a link, a FIFO
 // as a FIFO) and the next add writes a regular file in its place. A hang
