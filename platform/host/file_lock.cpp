@@ -86,6 +86,9 @@ bool heldByLiveProcess(int fd) {
 int lockBy(int fd, Clock::time_point deadline, Clock::time_point liveDeadline) {
   auto pause = std::chrono::milliseconds(1);
   Clock::time_point askedAt;
+  // A holder that was not found may have let go just then: the lock is
+  // tried once more, and its holder asked again, before giving up.
+  bool confirming = false;
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno == EINTR) continue;
@@ -93,9 +96,12 @@ int lockBy(int fd, Clock::time_point deadline, Clock::time_point liveDeadline) {
     const auto now = Clock::now();
     if (now >= deadline) {
       if (now >= liveDeadline) return ETIMEDOUT;
-      if (now - askedAt >= kLivenessPause) {
-        if (!heldByLiveProcess(fd)) return ETIMEDOUT;
+      if (confirming || now - askedAt >= kLivenessPause) {
         askedAt = now;
+        const bool live = heldByLiveProcess(fd);
+        if (!live && confirming) return ETIMEDOUT;
+        confirming = !live;
+        if (confirming) continue;
       }
     }
     const auto end = now < deadline ? deadline : liveDeadline;
