@@ -4,10 +4,12 @@
 // folder); set aside under a new name when it cannot be read, so that the
 // next write never replaces records that were only unreadable (and kept
 // beside, before the first write, when some of its records could not be
-// read), and never written when the reader would refuse it. Processes sharing the file take
-// its lock around reading and replacing it, and each keeps the file it last
-// read or wrote open, so that its inode number is never reused while it
-// looks: a file saved since has another, however coarse the file times.
+// read), and never written when the reader would refuse it. Processes
+// sharing the file take its lock around replacing, removing or setting it
+// aside (reading needs none: a file is replaced whole), and each keeps the
+// file it last read or wrote open, so that its inode number is never reused
+// while it looks: a file saved since has another, however coarse the file
+// times.
 #pragma once
 
 #include <chrono>
