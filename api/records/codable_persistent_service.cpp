@@ -2,6 +2,7 @@
 
 #include "lumora/api/logging/logger.hpp"
 #include "lumora/platform/host/file_manager.hpp"
+#include "lumora/platform/host/utf8_validation.hpp"
 
 namespace LumoraSearch {
 
@@ -42,6 +43,16 @@ void logRecordLeftOut(const std::string& storedTypeName, const std::string& reco
   Logger::questra().error("Error during " + savingIn(storedTypeName) + ": " + record +
                               " is not saved, the others are (" + error.description() + ")",
                           LogCategory::userRecords);
+}
+
+std::string describeElement(const lumora::host::PropertyListValue& element, size_t index) {
+  if (const auto* fields = element.get<lumora::host::PropertyListDictionary>()) {
+    if (const auto* id = fields->find("id")) {
+      if (const auto* text = id->get<std::string>())
+        return "record [id='" + lumora::host::escapingInvalidUtf8(*text) + "']";
+    }
+  }
+  return "record at Index " + std::to_string(index);
 }
 
 void logRecordTextRepaired(const std::string& storedTypeName, const std::string& record,

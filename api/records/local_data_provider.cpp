@@ -20,14 +20,17 @@ Watched& watched() {
   return *watched;
 }
 
-// Every store's saves run on its own queue: one deadline bounds them all.
+// Every store's saves run on its own queue: one pair of deadlines bounds
+// them all.
 void flushWatched() {
-  const auto deadline = SavedAtExit::Clock::now() + RecordFile::kLockWait;
+  const auto now = SavedAtExit::Clock::now();
+  const auto deadline = now + RecordFile::kLockWait;
+  const auto liveHolderDeadline = now + RecordFile::kLiveHolderWait;
   auto& watching = watched();
   lumora::common::MutexLock lock(watching.mutex);
   bool allSaved = true;
   for (auto* store : watching.stores)
-    allSaved = store->flushBy(deadline) && allSaved;
+    allSaved = store->flushBy(deadline, liveHolderDeadline, true) && allSaved;
   if (!allSaved) {
     Logger::questra().error("Exiting with record changes that could not be saved",
                             LogCategory::userRecords);

@@ -37,6 +37,7 @@ RecordFile::RecordFile(lumora::host::Url url, std::string storedTypeName)
 
 std::optional<lumora::common::Expected<std::vector<uint8_t>, std::string>> RecordFile::read() {
   forgetSeen();
+  keepReadFile_ = false;
   seen_ = lumora::host::fileIdentity(path());
   if (!seen_) {
     writable_ = true;
@@ -71,9 +72,29 @@ std::filesystem::path RecordFile::asidePath() const {
   return aside;
 }
 
-void RecordFile::failedToRead(const std::string& reason) {
+RecordFile::Unreadable RecordFile::failedToRead(const std::string& reason, bool lockHeld) {
   logError("Failed to initialize Data: " + reason + " for url: " + url_.absoluteString() +
            " for type " + storedTypeName_);
+  keepReadFile_ = false;
+  // Another process may have set the file aside and saved a new one since
+  // this one read it: only the file read goes, and no writer moves it
+  // meanwhile.
+  std::optional<lumora::host::FileLock> locked;
+  if (!lockHeld) {
+    auto taken = lock(lumora::host::FileLock::Clock::now() + kLockWait);
+    if (!taken) {
+      forgetSeen();
+      logError("Not moving the unreadable file " + path().string() +
+               " aside now, its lock is not to be had: it is kept and read again before the "
+               "next save");
+      return Unreadable::left;
+    }
+    locked = std::move(*taken);
+  }
+  if (lumora::host::fileIdentity(path()) != seen_) {
+    forgetSeen();
+    return Unreadable::replaced;
+  }
   // A rename moves the entry itself, whatever it is (a link, a FIFO, a
   // device node), without opening it.
   const auto aside = asidePath();
@@ -86,6 +107,30 @@ void RecordFile::failedToRead(const std::string& reason) {
              path().string());
     writable_ = false;
   }
+  return Unreadable::setAside;
+}
+
+void RecordFile::leftOutOnRead(const std::string& reason, const std::string& record) {
+  logError("Failed to initialize Data: " + reason + " for url: " + url_.absoluteString() +
+           " for type " + storedTypeName_ + ": " + record +
+           " is left out, the others are read; the file is kept beside before it is replaced");
+  keepReadFile_ = true;
+}
+
+bool RecordFile::keepReadFileIfDue() {
+  if (!keepReadFile_) return true;
+  // Under the lock, the name still holding the file read: a second name
+  // keeps it whole when the name gets the new file.
+  const auto aside = asidePath();
+  if (lumora::host::fileIdentity(path()) != seen_ || ::link(path().c_str(), aside.c_str()) != 0) {
+    logError("Not saving " + storedTypeName_ + ": the file " + path().string() +
+             ", some records of which could not be read, cannot be kept beside");
+    return false;
+  }
+  logError("Kept the file as read, with the records that could not be read, aside at " +
+           aside.string());
+  keepReadFile_ = false;
+  return true;
 }
 
 bool RecordFile::write(std::span<const uint8_t> bytes) {
@@ -94,6 +139,7 @@ bool RecordFile::write(std::span<const uint8_t> bytes) {
              " is still in place");
     return false;
   }
+  if (!keepReadFileIfDue()) return false;
   // Written only when the next start reads it back: else what is saved
   // would be set aside there as unreadable. The encoder refuses a list
   // that holds more than the reader takes as it writes it; its size is
@@ -114,7 +160,7 @@ bool RecordFile::write(std::span<const uint8_t> bytes) {
 }
 
 bool RecordFile::remove() {
-  if (!writable_) return false;
+  if (!writable_ || !keepReadFileIfDue()) return false;
   if (::unlink(path().c_str()) != 0 && errno != ENOENT) {
     logError("Failed to remove item at " + url_.absoluteString());
     return false;
@@ -124,10 +170,11 @@ bool RecordFile::remove() {
 }
 
 lumora::common::Expected<lumora::host::FileLock, lumora::host::PlatformError> RecordFile::lock(
-    lumora::host::FileLock::Clock::time_point deadline) {
+    lumora::host::FileLock::Clock::time_point deadline,
+    lumora::host::FileLock::Clock::time_point liveHolderDeadline) {
   auto lockPath = path();
   lockPath += ".lock";
-  auto locked = lumora::host::FileLock::acquire(lockPath, deadline);
+  auto locked = lumora::host::FileLock::acquire(lockPath, deadline, liveHolderDeadline);
   if (locked && locked->setAside()) {
     logError("Moved the unusable lock file of " + storedTypeName_ + " aside to " +
              locked->setAside()->string());
@@ -136,13 +183,19 @@ lumora::common::Expected<lumora::host::FileLock, lumora::host::PlatformError> Re
 }
 
 std::optional<lumora::host::FileLock> RecordFile::lockForSaving(
-    lumora::host::FileLock::Clock::time_point deadline) {
-  auto locked = lock(deadline);
+    lumora::host::FileLock::Clock::time_point deadline,
+    lumora::host::FileLock::Clock::time_point liveHolderDeadline, bool last) {
+  auto locked = lock(deadline, liveHolderDeadline);
   if (locked) {
     lockFailureLogged_ = false;
     return std::move(*locked);
   }
-  if (!lockFailureLogged_) {
+  // The last save's: no later one will come to keep a promise.
+  if (last && locked.error().code == ETIMEDOUT) {
+    logError("Not saving " + storedTypeName_ +
+             ", its lock is not to be had (another process holds it): the changes since the "
+             "last save are lost");
+  } else if (!lockFailureLogged_) {
     lockFailureLogged_ = true;
     // Only a lock that another process holds is sure to come free.
     if (locked.error().code == ETIMEDOUT) {

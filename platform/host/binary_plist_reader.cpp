@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::string_view kMagic = "bplist00";
 constexpr size_t kTrailerSize = 32;
+// The key of the dictionary a UID object is read as.
+constexpr std::string_view kUidKey = "CF$UID";
 
 struct Failure : common::Failure {
   using common::Failure::Failure;
@@ -37,6 +39,7 @@ enum Marker : uint8_t {
   kData = 0x4,
   kAscii = 0x5,
   kUtf16 = 0x6,
+  kUid = 0x8,
   kArray = 0xA,
   kDictionary = 0xD,
 };
@@ -117,6 +120,9 @@ class Layout {
         return counted(static_cast<Marker>(marker), low, at, 1);
       case kUtf16:
         return counted(kUtf16, low, at, 2);
+      case kUid:
+        if (low > 7) break;
+        return scalar(kUid, size_t{low} + 1, at);
       case kArray:
         return counted(kArray, low, at, refWidth_);
       case kDictionary:
@@ -215,6 +221,10 @@ class Checker {
       }
       case kData:
         add({0, object.count});
+        return 0;
+      case kUid:
+        // Read as a dictionary of one entry: its key and number.
+        add({2, kUidKey.size()});
         return 0;
       case kAscii:
       case kUtf16:
@@ -337,6 +347,13 @@ class Builder {
       }
       case kReal:
         return PropertyListValue(realValue(object));
+      case kUid: {
+        // As other readers give it in a list without such objects: no record
+        // field takes one, so the record holding it does not decode.
+        PropertyListDictionary uid;
+        uid.set(std::string(kUidKey), readBigEndian(object.at, object.count));
+        return PropertyListValue(std::move(uid));
+      }
       case kDate:
         return PropertyListValue(
             Date::fromSecondsSinceReference(std::bit_cast<double>(readBigEndian(object.at, 8))));

@@ -12,10 +12,13 @@ struct Calendar {
   static constexpr const char* kGregorian = "gregorian";
 
   std::string identifier = kGregorian;
-  // 1 is Sunday.
-  int firstWeekday = 1;
+  // 1 is Sunday. Absent as other writers store it (Sunday then): kept so,
+  // so that a value read is written back no larger.
+  std::optional<int> firstWeekday = 1;
 
-  static Calendar gregorian(int firstWeekday = 1) { return {kGregorian, firstWeekday}; }
+  static Calendar gregorian(std::optional<int> firstWeekday = 1) {
+    return {kGregorian, firstWeekday};
+  }
   bool operator==(const Calendar&) const = default;
 };
 
@@ -34,9 +37,10 @@ struct DateComponents {
 template <>
 struct std::hash<lumora::host::DateComponents> {
   size_t operator()(const lumora::host::DateComponents& components) const {
-    size_t seed = components.calendar ? std::hash<std::string>{}(components.calendar->identifier) ^
-                                            static_cast<size_t>(components.calendar->firstWeekday)
-                                      : 0;
+    size_t seed = components.calendar
+                      ? std::hash<std::string>{}(components.calendar->identifier) ^
+                            static_cast<size_t>(components.calendar->firstWeekday.value_or(0))
+                      : 0;
     for (const auto& part : {components.weekday, components.hour, components.minute}) {
       seed = seed * 31 + (part ? static_cast<size_t>(*part) + 1 : 0);
     }

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -36,17 +39,73 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Bounds the reading of the system's list of locks.
+constexpr int kMaxListedLocks = 1'000'000;
+// How often a waiter past its deadline asks whether the holder lives.
+constexpr auto kLivenessPause = std::chrono::milliseconds(100);
+
+// Whether the process `pid` runs or sleeps: not stopped, nor gone.
+bool isLive(std::string_view pid) {
+  if (pid.empty() || pid == "0") return false;
+  std::ifstream stat("/proc/" + std::string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  // The state follows the command's name, which may hold anything.
+  const auto named = line.rfind(')');
+  if (named == std::string::npos || named + 2 >= line.size()) return false;
+  const char state = line[named + 2];
+  return state != 'T' && state != 't' && state != 'Z' && state != 'X';
+}
+
+// Whether a live process holds a flock on the open file `fd`, as the
+// system's list of locks tells; false when it cannot be told.
+bool heldByLiveProcess(int fd) {
+  struct stat held {};
+  if (::fstat(fd, &held) != 0) return false;
+  std::ostringstream wanted;
+  wanted << std::hex;
+  wanted.width(2);
+  wanted.fill('0');
+  wanted << major(held.st_dev) << ':';
+  wanted.width(2);
+  wanted << minor(held.st_dev) << ':' << std::dec << held.st_ino;
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  for (int n = 0; n < kMaxListedLocks && std::getline(locks, line); ++n) {
+    // "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"
+    std::istringstream fields(line);
+    std::string number, kind, advisory, mode, pid, file;
+    if (!(fields >> number >> kind >> advisory >> mode >> pid >> file)) continue;
+    if (kind == "FLOCK" && file == wanted.str() && isLive(pid)) return true;
+  }
+  return false;
+}
+
 // Zero once `fd` is locked; else the error, ETIMEDOUT when another holds it
-// past `deadline`.
-int lockBy(int fd, Clock::time_point deadline) {
+// past `deadline`, or past `liveDeadline` while that holder lives.
+int lockBy(int fd, Clock::time_point deadline, Clock::time_point liveDeadline) {
   auto pause = std::chrono::milliseconds(1);
+  Clock::time_point askedAt;
+  // A holder that was not found may have let go just then: the lock is
+  // tried once more, and its holder asked again, before giving up.
+  bool confirming = false;
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return errno;
     const auto now = Clock::now();
-    if (now >= deadline) return ETIMEDOUT;
-    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    if (now >= deadline) {
+      if (now >= liveDeadline) return ETIMEDOUT;
+      if (confirming || now - askedAt >= kLivenessPause) {
+        askedAt = now;
+        const bool live = heldByLiveProcess(fd);
+        if (!live && confirming) return ETIMEDOUT;
+        confirming = !live;
+        if (confirming) continue;
+      }
+    }
+    const auto end = now < deadline ? deadline : liveDeadline;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, end - now));
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
 }
@@ -152,7 +211,9 @@ common::Expected<std::optional<std::filesystem::path>, int> setAsideUnusable(
   const auto parent = path.has_parent_path() ? path.parent_path() : ".";
   common::UniqueFd folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder) return common::makeUnexpected(errno);
-  if (const int error = lockBy(folder.get(), deadline)) return common::makeUnexpected(error);
+  if (const int error = lockBy(folder.get(), deadline, deadline)) {
+    return common::makeUnexpected(error);
+  }
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return std::optional<std::filesystem::path>();
@@ -172,7 +233,9 @@ common::Expected<std::optional<std::filesystem::path>, int> setAsideUnusable(
 }  // namespace
 
 common::Expected<FileLock, PlatformError> FileLock::acquire(const std::filesystem::path& lockFile,
-                                                            Clock::time_point deadline) {
+                                                            Clock::time_point deadline,
+                                                            Clock::time_point liveHolderDeadline) {
+  liveHolderDeadline = std::max(deadline, liveHolderDeadline);
   const auto failure = [&](int errorNumber) {
     return common::makeUnexpected(
         PlatformError::posix(errorNumber, "Cannot lock " + lockFile.string()));
@@ -205,7 +268,7 @@ common::Expected<FileLock, PlatformError> FileLock::acquire(const std::filesyste
     }
     struct stat held {};
     if (!fd || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
-    if (const int error = lockBy(fd.get(), deadline)) return failure(error);
+    if (const int error = lockBy(fd.get(), deadline, liveHolderDeadline)) return failure(error);
     // The holder may have removed the file while this waited for it.
     struct stat named {};
     if (::lstat(lockFile.c_str(), &named) == 0 && sameFile(named, held)) {

@@ -22,8 +22,10 @@ class FileLock {
 
   static constexpr size_t kKeptAsides = 4;
 
-  // Tries until `deadline` (once when it has passed): an ETIMEDOUT error
-  // when another holder keeps the lock that long. Creates the lock file
+  // Tries until `deadline` (once when it has passed), and on until
+  // `liveHolderDeadline` while the holder is a live process (neither stopped
+  // nor gone, as the system's list of locks tells): an ETIMEDOUT error when
+  // another holder keeps the lock that long. Creates the lock file
   // (0644 less the umask) when missing. A regular file under that name is
   // used whoever owns it, opened read-only when it cannot be written. An
   // entry that cannot serve (a folder, a FIFO, a link, a file this process
@@ -31,8 +33,9 @@ class FileLock {
   // under a lock of the folder so that two processes never both replace it;
   // the oldest asides go so that at most kKeptAsides stay. Any error on the
   // way (a name too long, say) ends the attempt with that error.
-  static common::Expected<FileLock, PlatformError> acquire(const std::filesystem::path& lockFile,
-                                                           Clock::time_point deadline);
+  static common::Expected<FileLock, PlatformError> acquire(
+      const std::filesystem::path& lockFile, Clock::time_point deadline,
+      Clock::time_point liveHolderDeadline = Clock::time_point::min());
 
   // Where an unusable entry was moved on the way, if one was.
   const std::optional<std::filesystem::path>& setAside() const { return setAside_; }

@@ -77,7 +77,7 @@ void Coding<DateComponents>::encode(const Encoder& encoder, const DateComponents
   auto container = encoder.keyed();
   if (value.calendar) {
     container.encode("calendar", value.calendar->identifier);
-    container.encode("firstWeekday", value.calendar->firstWeekday);
+    container.encodeIfPresent("firstWeekday", value.calendar->firstWeekday);
   }
   container.encodeIfPresent("weekday", value.weekday);
   container.encodeIfPresent("hour", value.hour);
@@ -92,8 +92,7 @@ DateComponents Coding<DateComponents>::decode(const Decoder& decoder) {
       container.decoderFor("calendar")
           .throwDataCorrupted("Unsupported calendar \"" + *identifier + "\".");
     }
-    components.calendar =
-        Calendar::gregorian(container.decodeIfPresent<int>("firstWeekday").value_or(1));
+    components.calendar = Calendar::gregorian(container.decodeIfPresent<int>("firstWeekday"));
   }
   components.weekday = container.decodeIfPresent<int>("weekday");
   components.hour = container.decodeIfPresent<int>("hour");

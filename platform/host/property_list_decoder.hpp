@@ -3,6 +3,7 @@
 // kinds with the coding path of the value at fault.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -153,11 +154,18 @@ class PropertyListDecoder {
     return decodeValue<T>(*tree);
   }
 
+  // An element of a list that does not decode: its position, its tree and
+  // why.
+  using LeftOut =
+      std::function<void(size_t index, const PropertyListValue& element, const DecodingError&)>;
+
   // As decode<std::vector<T>>, holding the value tree of one element at a
-  // time: a long list costs the memory of its values, not of its tree.
+  // time: a long list costs the memory of its values, not of its tree. With
+  // `leftOut`, an element that does not decode is given to it and left out,
+  // and the others are decoded.
   template <typename T>
   static common::Expected<std::vector<T>, DecodingError> decodeList(
-      std::span<const uint8_t> bytes) {
+      std::span<const uint8_t> bytes, const LeftOut& leftOut = nullptr) {
     std::vector<T> values;
     std::optional<DecodingError> failed;
     const DecodingPlace root{CodingPath()};
@@ -168,6 +176,10 @@ class PropertyListDecoder {
             values.push_back(Coding<T>::decode(Decoder(&element, root.withIndex(index))));
             return true;
           } catch (const DecodingError& error) {
+            if (leftOut) {
+              leftOut(index, element, error);
+              return true;
+            }
             failed = error;
             return false;
           }

@@ -1,9 +1,10 @@
 // Fuzzes the binary property-list reader and the decoder: any input gives a
 // value or a decoding error, the writer's check lets through exactly what the
 // reader reads as a record file, and whatever decodes encodes again (what was read can be
-// written back) and reads back to the same bytes. A record file's elements,
-// written again an element at a time, are all written, and the reader takes
-// the list: the list writer counts what reading costs as the reader does.
+// written back) and reads back to the same bytes, the records of a list
+// whose others do not decode included. A record file's elements, written
+// again an element at a time, are all written, and the reader takes the
+// list: the list writer counts what reading costs as the reader does.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -48,5 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (auto records = PropertyListDecoder::decode<std::vector<fuzz::FuzzRecord>>(bytes)) {
     roundTrip(*records);
   }
+  // Records that do not decode left out, the others kept.
+  const auto others = PropertyListDecoder::decodeList<fuzz::FuzzRecord>(
+      bytes, [](size_t, const PropertyListValue&, const DecodingError&) {});
+  if (others) roundTrip(*others);
   return 0;
 }

@@ -3,6 +3,7 @@
 //   history_writer <folder> <id prefix> <count> each|exit|thread-exit [id to delete]
 //   history_writer <folder> <id prefix> <count> engine-exit <milliseconds>
 //   history_writer <folder> - 0 hold-lock
+//   history_writer <folder> <id prefix> 1 slow-save <milliseconds>
 //   history_writer <folder> - 0 expect <id>...
 //   history_writer <folder> - 0 edit <change>...
 //   history_writer <folder> - <count> shaped <shape>
@@ -16,8 +17,9 @@
 // 1,000 ids, so that the saves the exit waits for stay small however long
 // it takes. A count of 0 adds for ever (until the test kills the process or
 // exit() ends it). "hold-lock" takes the history file's lock and keeps it
-// until killed. "expect" exits with 0 when the history holds exactly the
-// given ids, 1 when not. "edit" reads the history, stops itself (SIGSTOP)
+// until killed. "slow-save" holds the lock that long, awake, as a long save
+// does, then adds one record and exits with 0 once it is saved. "expect" exits with 0 when the
+// history holds exactly the given ids, 1 when not. "edit" reads the history, stops itself (SIGSTOP)
 // until continued, then makes each change and waits for its save before the
 // next: "<n>=<name>" updates the record test::historyRecord(n) to that
 // name, "-<n>" deletes it, "+<n>" adds it, "*" deletes all.
@@ -78,6 +80,19 @@ int main(int argc, char** argv) {
     if (!held) return 1;
     for (;;)
       ::pause();
+  }
+  if (mode == "slow-save") {
+    if (argc < 6) return 2;
+    {
+      const auto held = lumora::host::FileLock::acquire(
+          std::filesystem::path(argv[1]) / "historyrecords.bplist.lock",
+          lumora::host::FileLock::Clock::now() + std::chrono::seconds(60));
+      if (!held) return 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::strtoul(argv[5], nullptr, 10)));
+    }
+    auto& provider = *LumoraSearch::ServiceProvider::shared().localHistoryProvider();
+    provider.add(LumoraSearch::test::historyRecord(0, prefix + "0"));
+    return provider.flush() ? 0 : 1;
   }
   if (mode == "expect") {
     const auto records =

@@ -295,6 +295,44 @@ TEST(LocalDataProviderProcessesTest, StoppedLockHolderDelaysSavesBriefly) {
   EXPECT_EQ(idsIn(folder / "historyrecords.bplist"), (std::set<std::string>{"poi.1", "poi.2"}));
 }
 
+// A process exits while another one, awake, holds the history's lock twice
+// as long as a save waits for a stopped holder, as a save of a long history
+// may: the exit waits for the live holder and saves. Both changes are in the
+// file, with the whole history.
+TEST(LocalDataProviderProcessesTest, ExitWaitsForAnotherProcessSaving) {
+#ifdef NDEBUG
+  constexpr size_t kHistory = 20'000;
+#else
+  constexpr size_t kHistory = 2'000;
+#endif
+  lumora::host::test::TempFolder temp;
+  const auto folder = temp.path();
+  lumora::host::FileManager::replaceDefault(std::make_shared<lumora::host::FileManager>(folder));
+  {
+    LocalDataProvider<HistoryRecord> seed;
+    LocalDataProvider<HistoryRecord>::RecordsMap records;
+    for (size_t i = 0; i < kHistory; ++i)
+      records.emplace("poi." + std::to_string(i), test::historyRecord(i));
+    seed.setRecordsMap(std::move(records));
+    ASSERT_TRUE(seed.flush());
+  }
+  lumora::host::FileManager::replaceDefault(nullptr);
+  const auto holding = std::chrono::milliseconds(RecordFile::kLockWait) * 2;
+  test::WriterProcess saver(
+      {folder.string(), "s.", "1", "slow-save", std::to_string(holding.count())});
+  const auto givenUp = Clock::now() + std::chrono::seconds(60);
+  while (lumora::host::FileLock::acquire(lockFileIn(folder), Clock::now()) &&
+         Clock::now() < givenUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  test::WriterProcess exiting({folder.string(), "x.", "1", "exit"});
+  EXPECT_EQ(exiting.wait(), 0);
+  EXPECT_EQ(saver.wait(), 0);
+  const auto ids = idsIn(folder / "historyrecords.bplist");
+  EXPECT_EQ(ids.size(), kHistory + 2);
+  EXPECT_TRUE(ids.contains("s.0"));
+  EXPECT_TRUE(ids.contains("x.0"));
+}
+
 // Whatever stands at the lock file's name and cannot be locked is moved
 // aside and a proper lock file made; another user's file that can be opened
 // is used as it is. Two processes adding at once still keep every record: no

@@ -230,15 +230,20 @@ TEST_F(LocalDataProviderTest, UnreadableFilesAreSetAsideAndKept) {
   }
 }
 
-// A damaged record in the middle of a long file spoils it as at its start:
-// the provider starts empty, the file goes aside, and the log names the
-// fault by its full coding path.
-TEST_F(LocalDataProviderTest, DamagedRecordInALongFileNamesItsPath) {
+// A record in the middle of a long file that does not decode (a required
+// key missing, a value of the wrong kind, a number past its field's type, a
+// UID object as other writers store them) is left out and logged by its id
+// and full coding path; the others load. The file stays as it is until the
+// first save, which keeps it beside, byte for byte, then writes the others.
+TEST_F(LocalDataProviderTest, RecordThatDoesNotDecodeIsLeftOutAndTheFileKept) {
   using lumora::host::PropertyListArray;
   using lumora::host::PropertyListDictionary;
+  // A number no record holds, written in four bytes: patched into a UID.
+  constexpr int64_t kUidMark = 0x12345678;
   const struct {
     std::function<void(PropertyListDictionary&)> damage;
     std::string reason;
+    bool uid = false;
   } cases[] = {
       {[](auto& d) { d.erase("timestamp"); },
        "keyNotFound at Index 1500.timestamp: No value associated with key \"timestamp\"."},
@@ -250,26 +255,109 @@ TEST_F(LocalDataProviderTest, DamagedRecordInALongFileNamesItsPath) {
        },
        "typeMismatch at Index 1500.categories.Index 1: Expected to decode String but found a "
        "boolean instead."},
+      {[](auto& d) { d.set("serverIndex", UINT64_MAX); },
+       "dataCorrupted at Index 1500.serverIndex: Parsed property list number "
+       "<18446744073709551615> does not fit in the integer type."},
+      {[](auto& d) { d.set("serverIndex", kUidMark); },
+       "typeMismatch at Index 1500.serverIndex: Expected to decode Int but found a dictionary "
+       "instead.",
+       true},
   };
   std::vector<HistoryRecord> records;
   for (size_t i = 0; i < 3000; ++i)
     records.push_back(historyRecord(i));
   const auto valid = PropertyListEncoder::encodeValue(records).value();
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
     auto tree = valid;
     c.damage(*(*tree.get<PropertyListArray>())[1500].get<PropertyListDictionary>());
+    auto bytes = lumora::host::property_list::writeBinary(tree).value();
+    if (c.uid) {
+      const std::vector<uint8_t> mark = {0x12, 0x12, 0x34, 0x56, 0x78};
+      const auto found = std::search(bytes.begin(), bytes.end(), mark.begin(), mark.end());
+      ASSERT_NE(found, bytes.end());
+      *found = 0x83;
+    }
     std::filesystem::remove_all(folder());
     std::filesystem::create_directories(folder());
-    writeFile(historyFile(), lumora::host::property_list::writeBinary(tree).value());
+    writeFile(historyFile(), bytes);
     test::LogCapture log(LoggerLevel::error);
     HistoryProvider provider;
-    EXPECT_TRUE(provider.recordsMap().empty()) << c.reason;
-    ASSERT_FALSE(log.lines().empty()) << c.reason;
+    EXPECT_EQ(provider.recordsMap().size(), 2999u);
+    EXPECT_FALSE(provider.recordsMap().contains("poi.1500"));
+    ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_TRUE(log.lines().front().starts_with(
         "error:user-records >>> Failed to initialize Data: " + c.reason + " for url: "))
         << log.lines().front();
-    EXPECT_EQ(asideFiles().size(), 1u) << c.reason;
+    EXPECT_NE(log.lines().front().find(
+                  " for type Array<HistoryRecord>: record [id='poi.1500'] is left out, the "
+                  "others are read"),
+              std::string::npos)
+        << log.lines().front();
+    EXPECT_TRUE(asideFiles().empty());
+
+    provider.add(historyRecord(3000));
+    EXPECT_TRUE(provider.flush());
+    provider.add(historyRecord(3001));
+    EXPECT_TRUE(provider.flush());
+    const auto aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(aside.front()), bytes);
+    EXPECT_EQ(idsInFile().size(), 3001u);
   }
+}
+
+// Two processes start on a file past the size cap. The other one sets it
+// aside and saves its record while this one still holds the file it read:
+// this one then moves nothing aside (the name holds the other's new file)
+// and, on its first change, keeps the other's record.
+TEST_F(LocalDataProviderTest, OnlyTheFileThatWasReadIsSetAside) {
+  std::filesystem::create_directories(folder());
+  writeFile(historyFile(), std::string("bplist00"));
+  std::filesystem::resize_file(historyFile(), RecordFile::kMaxBytes + 1);  // sparse
+  RecordFile mine(lumora::host::Url::fileUrl(historyFile().string()), "Array<HistoryRecord>");
+  const auto read = mine.read();
+  ASSERT_TRUE(read && !*read);
+  EXPECT_EQ(test::WriterProcess({folder().string(), "o.", "1", "each"}).wait(), 0);
+  ASSERT_EQ(asideFiles().size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(asideFiles().front()), RecordFile::kMaxBytes + 1);
+
+  EXPECT_EQ(mine.failedToRead(read->error(), false), RecordFile::Unreadable::replaced);
+  EXPECT_EQ(idsInFile(), std::vector<std::string>{"o.0"});
+  EXPECT_EQ(asideFiles().size(), 1u);
+  EXPECT_TRUE(mine.changedSinceSeen());
+  HistoryProvider provider;
+  provider.add(historyRecord(1));
+  EXPECT_TRUE(provider.flush());
+  EXPECT_EQ(idSetInFile(), (std::set<std::string>{"o.0", "poi.1"}));
+  EXPECT_EQ(asideFiles().size(), 1u);
+}
+
+// An unreadable file found while another process holds the lock: it is
+// neither moved nor replaced then, and the first save after the lock comes
+// free moves it aside whole before writing.
+TEST_F(LocalDataProviderTest, UnreadableFileIsKeptWhileTheLockIsBusy) {
+  std::filesystem::create_directories(folder());
+  const std::string garbage = "not a list";
+  writeFile(historyFile(), garbage);
+  std::optional<lumora::host::FileLock> held =
+      lumora::host::FileLock::acquire(folder() / "historyrecords.bplist.lock",
+                                      lumora::host::FileLock::Clock::now())
+          .value();
+  test::LogCapture log(LoggerLevel::error);
+  HistoryProvider provider;
+  EXPECT_TRUE(provider.recordsMap().empty());
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_NE(log.lines()[1].find("Not moving the unreadable file"), std::string::npos)
+      << log.lines()[1];
+  EXPECT_TRUE(asideFiles().empty());
+  held.reset();
+  provider.add(historyRecord(5));
+  EXPECT_TRUE(provider.flush());
+  EXPECT_EQ(idsInFile(), std::vector<std::string>{"poi.5"});
+  const auto aside = asideFiles();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(readFile(aside.front()), std::vector<uint8_t>(garbage.begin(), garbage.end()));
 }
 
 // Whatever holds the file's name, the first use returns at once without
@@ -457,12 +545,23 @@ TEST_F(LocalDataProviderTest, HistoriesOfEveryShapeAreSavedAndReadBack) {
 // process (and a new provider) reads them; dates and NUL read back
 // unchanged, bad bytes as U+FFFD with a warning naming the record and
 // field. A date past what a reader takes, or more values than it takes of
-// one record, leaves only that record out, named with why.
+// one record, leaves only that record out, named with why; when it was
+// saved before, its saved version stays in the file, and another process
+// that holds that version keeps it when it saves.
 TEST_F(LocalDataProviderTest, OddRecordsNeverStopTheOthersFromBeingSaved) {
   using lumora::host::Date;
   constexpr int64_t kMicros = 1'000'000;
   const Date ordinary = historyRecord(0).timestamp();
   const std::string nul("Caf\0e", 5);
+  const std::string notSaved =
+      "error:user-records >>> Error during saving Array<HistoryRecord> in "
+      "LumoraSearch::CodablePersistentService<Array<HistoryRecord>>: record [id='odd'] is not "
+      "saved, the others are (invalidValue at Index N";
+  const std::string pastDates =
+      notSaved + ".timestamp: Date lies further from 2001 than a property list reader takes.)";
+  const std::string pastValues = notSaved + ": More than " +
+                                 std::to_string(lumora::host::property_list::kMaxElementValues) +
+                                 " values, more than a property list reader takes of one element.)";
   const struct {
     const char* what;
     std::string name;
@@ -471,6 +570,8 @@ TEST_F(LocalDataProviderTest, OddRecordsNeverStopTheOthersFromBeingSaved) {
     std::string logged;
     // Entries of the record's metadata map; none when 0.
     size_t dataEntries = 0;
+    // Saved as an ordinary record first, then updated to the odd one.
+    bool savedBefore = false;
   } cases[] = {
       {"2100", "a", Date::fromSecondsSince1970(4'102'444'800).addingSeconds(0.25), "a", ""},
       {"1900", "a", Date::fromSecondsSince1970(-2'208'988'800).addingSeconds(0.75), "a", ""},
@@ -485,18 +586,12 @@ TEST_F(LocalDataProviderTest, OddRecordsNeverStopTheOthersFromBeingSaved) {
       {"NUL", nul, ordinary, nul, ""},
       {"lone surrogate", "x\xED\xA0\x80", ordinary, "x\uFFFD\uFFFD\uFFFD", "Index N.name"},
       {"past the reader's dates", "a", Date::fromMicrosecondsSinceReference(INT64_MAX), "",
-       "error:user-records >>> Error during saving Array<HistoryRecord> in "
-       "LumoraSearch::CodablePersistentService<Array<HistoryRecord>>: record [id='odd'] is not "
-       "saved, the others are (invalidValue at Index N.timestamp: Date lies further from 2001 "
-       "than a property list reader takes.)"},
+       pastDates},
       {"a map of 30,000 entries", "a", ordinary, "a", "", 30'000},
-      {"a map past what a reader takes of one record", "a", ordinary, "",
-       "error:user-records >>> Error during saving Array<HistoryRecord> in "
-       "LumoraSearch::CodablePersistentService<Array<HistoryRecord>>: record [id='odd'] is not "
-       "saved, the others are (invalidValue at Index N: More than " +
-           std::to_string(lumora::host::property_list::kMaxElementValues) +
-           " values, more than a property list reader takes of one element.)",
-       32'740},
+      {"a map past what a reader takes of one record", "a", ordinary, "", pastValues, 32'740},
+      {"updated past the reader's dates", "a", Date::fromMicrosecondsSinceReference(INT64_MAX), "",
+       pastDates, 0, true},
+      {"updated to a map past what a reader takes", "a", ordinary, "", pastValues, 32'740, true},
   };
   const auto odd = [](const auto& c) {
     auto record = historyRecord(2, "odd", c.name, c.timestamp);
@@ -511,10 +606,14 @@ TEST_F(LocalDataProviderTest, OddRecordsNeverStopTheOthersFromBeingSaved) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const bool leftOut = c.nameRead.empty();
+    const auto saved = historyRecord(2, "odd");
     {
       HistoryProvider provider;
       provider.deleteAll();
+      if (c.savedBefore) provider.add(saved);
       provider.flush();
+      HistoryProvider other;  // another process, holding the saved version
+      other.recordsMap();
       test::LogCapture log(LoggerLevel::warning);
       provider.add(historyRecord(1, "before"));
       provider.add(odd(c));
@@ -524,6 +623,8 @@ TEST_F(LocalDataProviderTest, OddRecordsNeverStopTheOthersFromBeingSaved) {
       // record left out at each save (the adds above may take more than one).
       provider.add(historyRecord(4, "later"));
       EXPECT_EQ(provider.flush(), !leftOut);
+      other.add(historyRecord(5, "other"));
+      EXPECT_TRUE(other.flush());
       if (c.logged.empty()) {
         EXPECT_TRUE(log.lines().empty()) << log.lines().front();
       } else {
@@ -541,15 +642,18 @@ TEST_F(LocalDataProviderTest, OddRecordsNeverStopTheOthersFromBeingSaved) {
       }
     }
     // Another process of the application finds them.
-    std::vector<std::string> expected{folder().string(), "-",     "0",    "expect",
-                                      "before",          "after", "later"};
-    if (!leftOut) expected.push_back("odd");
+    std::vector<std::string> expected{folder().string(), "-",     "0",     "expect",
+                                      "before",          "after", "later", "other"};
+    if (!leftOut || c.savedBefore) expected.push_back("odd");
     EXPECT_EQ(test::WriterProcess(expected).wait(), 0);
     const auto back = HistoryProvider().recordsMap();
     EXPECT_EQ(back.at("before"), historyRecord(1, "before"));
     EXPECT_EQ(back.at("after"), historyRecord(3, "after"));
     if (leftOut) {
-      EXPECT_FALSE(back.contains("odd"));
+      EXPECT_EQ(back.contains("odd"), c.savedBefore);
+      if (c.savedBefore) {
+        EXPECT_EQ(back.at("odd"), saved);
+      }
     } else {
       EXPECT_EQ(back.at("odd").name(), c.nameRead);
       EXPECT_EQ(back.at("odd").timestamp(), c.timestamp);
@@ -756,30 +860,68 @@ TEST_F(LocalDataProviderTest, HistoryOfAnotherWriterIsSavedBackNoLarger) {
   EXPECT_EQ(HistoryProvider().recordsMap().size(), 2000u);
 }
 
+// `text` with every `part` taken out.
+std::string without(const std::string& text, const std::string& part) {
+  std::string kept;
+  kept.reserve(text.size());
+  size_t from = 0;
+  for (size_t at; (at = text.find(part, from)) != std::string::npos; from = at + part.size())
+    kept.append(text, from, at - from);
+  return kept.append(text, from);
+}
+
 // Histories plistlib wrote of records with a weekly schedule, their
 // metadata one shared object or equal copies (once set aside as unreadable,
-// or loaded but never saved again): each loads whole, and saves back after
-// a change.
+// or loaded but never saved again), or their opening times without a first
+// weekday as other writers store them: each loads whole, and saves back
+// after a change with nothing added to what it held.
 TEST_F(LocalDataProviderTest, PlistlibHistoriesWithSharedOrEqualMetadataLoadAndSaveBack) {
   constexpr size_t kCount = 2000;
   const auto shape = test::HistoryShape::twoSharedPeriodsADay;
-  for (const bool shared : {true, false}) {
-    SCOPED_TRACE(shared ? "shared" : "equal copies");
+  const std::string firstWeekday = R"("firstWeekday": {"int": 1}, )";
+  const struct {
+    const char* what;
+    bool shared;
+    bool withoutFirstWeekday;
+  } cases[] = {
+      {"shared", true, false},
+      {"equal copies", false, false},
+      {"shared, without a first weekday", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     std::vector<HistoryRecord> records;
     for (size_t i = 0; i < kCount; ++i)
       records.push_back(test::shapedHistoryRecord(shape, i));
     writeHistoryFile(records);
-    lumora::host::test::oracleWrite(
-        {{historyFile(), lumora::host::test::oracleDump(historyFile())}}, shared);
+    auto spec = lumora::host::test::oracleDump(historyFile());
+    if (c.withoutFirstWeekday) spec = without(spec, firstWeekday);
+    lumora::host::test::oracleWrite({{historyFile(), spec}}, c.shared);
+    const auto expected = [&](size_t index) {
+      auto record = test::shapedHistoryRecord(shape, index);
+      if (!c.withoutFirstWeekday) return record;
+      auto metadata = *record.metadata();
+      auto periods = metadata.openHours->periods();
+      for (auto& period : periods)
+        for (auto* at : {&period.start, &period.end})
+          at->calendar->firstWeekday.reset();
+      metadata.openHours = OpenHours::scheduled(std::move(periods));
+      record.setMetadata(std::move(metadata));
+      return record;
+    };
     {
       HistoryProvider provider;
       ASSERT_EQ(provider.recordsMap().size(), kCount);
-      EXPECT_EQ(provider.recordsMap().at("poi.7"), test::shapedHistoryRecord(shape, 7));
-      provider.add(test::shapedHistoryRecord(shape, kCount));
+      EXPECT_EQ(provider.recordsMap().at("poi.7"), expected(7));
+      provider.add(expected(kCount));
       EXPECT_TRUE(provider.flush());
     }
     EXPECT_EQ(HistoryProvider().recordsMap().size(), kCount + 1);
     EXPECT_TRUE(asideFiles().empty());
+    if (c.withoutFirstWeekday) {
+      EXPECT_EQ(lumora::host::test::oracleDump(historyFile()).find("firstWeekday"),
+                std::string::npos);
+    }
   }
 }
 

@@ -72,6 +72,14 @@ std::optional<PropertyListValue> fromLibplist(plist_t node) {
       return PropertyListValue(
           Date::fromMicrosecondsSinceReference(int64_t{seconds} * 1'000'000 + micros));
     }
+    case PLIST_UID: {
+      // As libplist writes it in XML.
+      uint64_t number = 0;
+      plist_get_uid_val(node, &number);
+      PropertyListDictionary uid;
+      uid.set("CF$UID", static_cast<int64_t>(number));
+      return PropertyListValue(std::move(uid));
+    }
     case PLIST_DATA: {
       uint64_t length = 0;
       const auto* data = reinterpret_cast<const uint8_t*>(plist_get_data_ptr(node, &length));
@@ -237,6 +245,8 @@ TEST(BinaryPlistReaderTest, ReadsCraftedListsAsLibplistDoes) {
       {"UTF-16 key", inArray({0xD1, 2, 3}, {utf16Text({0xFC}), {0x10, 1}})},
       {"a key also a value", inArray({0xD1, 2, 2}, {{0x51, 'k'}})},
       {"empty data and text", inArray({0xA2, 2, 3}, {{0x40}, {0x50}})},
+      {"UID", inArray({0x80, 5})},
+      {"UID of eight bytes", inArray({0x87, 0, 0, 0, 0, 0, 0, 1, 2})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -347,7 +357,7 @@ TEST(BinaryPlistReaderTest, MalformedListsGiveDataCorrupted) {
       {"key not text", inArray({0xD1, 2, 2}, {{0x10, 1}}), "key is not text"},
       {"null", inArray({0x00}), "unknown object"},
       {"fill", inArray({0x0F}), "unknown object"},
-      {"UID", inArray({0x80, 1}), "unknown object"},
+      {"UID of sixteen bytes", inArray({0x8F, 1}), "unknown object"},
       {"set", inArray({0xC1, 1}, {{0x09}}), "unknown object"},
       {"32-byte integer", inArray({0x15, 0}), "unknown object"},
       {"float date", inArray({0x32, 0, 0, 0, 0}), "unknown object"},

@@ -12,7 +12,7 @@ built on Python's plistlib.
 
 Tagged JSON: {"int": 5}, {"real": 1.5}, {"bool": true}, {"string": "x"},
 {"date": "2026-12-14T09:50:07.250000"} (UTC, as plistlib
-keeps dates), {"data": "hex"},
+keeps dates), {"data": "hex"}, {"uid": 5},
 {"array": [...]}, {"dict": {"key": ...}}."""
 
 import datetime
@@ -33,6 +33,8 @@ def tag(value):
         return {"date": value.isoformat(timespec="microseconds")}
     if isinstance(value, bytes):
         return {"data": value.hex()}
+    if isinstance(value, plistlib.UID):
+        return {"uid": value.data}
     if isinstance(value, list):
         return {"array": [tag(v) for v in value]}
     if isinstance(value, dict):
@@ -46,6 +48,8 @@ def untag(tagged, same=None):
         return datetime.datetime.fromisoformat(value)
     if kind == "data":
         return bytes.fromhex(value)
+    if kind == "uid":
+        return plistlib.UID(value)
     if kind in ("array", "dict") and same is not None:
         key = json.dumps(tagged, sort_keys=True)
         if key not in same:

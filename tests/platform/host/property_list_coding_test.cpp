@@ -182,6 +182,27 @@ TEST(PropertyListCodingTest, ReadsWhatPlistlibWrote) {
   EXPECT_EQ(*decoded, expected);
 }
 
+// Date components as other writers store them, without a first weekday:
+// read so, and written back as they were read, no value added.
+TEST(PropertyListCodingTest, DateComponentsWithoutFirstWeekdayAreWrittenBackAsRead) {
+  TempFolder folder;
+  const auto file = folder.path() / "from-python.bplist";
+  std::string spec = kFullPlaceStored;
+  const std::string firstWeekday = R"("firstWeekday": {"int": 1}, )";
+  for (size_t at; (at = spec.find(firstWeekday)) != std::string::npos;)
+    spec.erase(at, firstWeekday.size());
+  oracleWrite({{file, spec}});
+  auto decoded = PropertyListDecoder::decode<Place>(test::readFile(file));
+  ASSERT_TRUE(decoded) << decoded.error().description();
+  Place expected = fullPlace();
+  for (auto& period : expected.hours)
+    for (auto* at : {&period.start, &period.end})
+      if (at->calendar) at->calendar->firstWeekday.reset();
+  EXPECT_EQ(*decoded, expected);
+  test::writeFile(file, PropertyListEncoder::encode(*decoded).value());
+  EXPECT_EQ(oracleDump(file), spec);
+}
+
 struct ErrorCase {
   const char* what;
   // Replaces the first occurrence of `from` in the stored full place by `to`.
