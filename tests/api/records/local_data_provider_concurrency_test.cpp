@@ -300,11 +300,7 @@ TEST(LocalDataProviderProcessesTest, StoppedLockHolderDelaysSavesBriefly) {
 // may: the exit waits for the live holder and saves. Both changes are in the
 // file, with the whole history.
 TEST(LocalDataProviderProcessesTest, ExitWaitsForAnotherProcessSaving) {
-#ifdef NDEBUG
-  constexpr size_t kHistory = 20'000;
-#else
-  constexpr size_t kHistory = 2'000;
-#endif
+  constexpr size_t kHistory = test::kLongHistory;
   lumora::host::test::TempFolder temp;
   const auto folder = temp.path();
   lumora::host::FileManager::replaceDefault(std::make_shared<lumora::host::FileManager>(folder));

@@ -503,15 +503,9 @@ TEST_F(LocalDataProviderTest, WhatIsSavedIsReadBack) {
 // schedule for all once stopped every save from 147 records on): each is
 // saved, read whole by another process of the application, which adds a
 // record and saves, then read here, changed and saved again (what is saved
-// passed the reader's own check). The release build takes them to 20,000
-// records; the sanitizer builds, ten times slower, check the same paths at
-// 2,000.
+// passed the reader's own check), up to a long history.
 TEST_F(LocalDataProviderTest, HistoriesOfEveryShapeAreSavedAndReadBack) {
-#ifdef NDEBUG
-  constexpr size_t kMostRecords = 20'000;
-#else
-  constexpr size_t kMostRecords = 2'000;
-#endif
+  constexpr size_t kMostRecords = test::kLongHistory;
   for (size_t shapeIndex = 0; shapeIndex < std::size(test::kHistoryShapes); ++shapeIndex) {
     const auto shape = test::kHistoryShapes[shapeIndex];
     for (const size_t count : {size_t{600}, kMostRecords}) {

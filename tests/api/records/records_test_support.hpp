@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -29,6 +30,14 @@
 #include "tests/platform/host/host_test_support.hpp"
 
 namespace LumoraSearch::test {
+
+// A history as long as users keep: 20,000 records in the release build; the
+// sanitizer builds, ten times slower, check the same paths at 2,000.
+#ifdef NDEBUG
+inline constexpr size_t kLongHistory = 20'000;
+#else
+inline constexpr size_t kLongHistory = 2'000;
+#endif
 
 inline FavoriteRecord favoriteRecord(const std::string& id, const std::string& name) {
   return FavoriteRecord(id, name, std::nullopt, Coordinate{48.85, 2.35}, berlinAddress("1"),
