@@ -401,16 +401,17 @@ class LocalDataProvider final : public IndexableDataProvider, private SavedAtExi
   // it; nothing when it is not to be had (the save has failed).
   std::optional<lumora::host::FileLock> lockForSaving() {
     Clock::time_point deadline, liveHolderDeadline;
-    bool last = false;
     {
       lumora::common::MutexLock lock(mutex_);
       const auto now = Clock::now();
       deadline = std::min(now + RecordFile::kLockWait, queuedSaveDeadline_);
       liveHolderDeadline = std::min(now + RecordFile::kLiveHolderWait, queuedLiveHolderDeadline_);
-      last = lastSave_;
     }
     auto& file = persistentService_->file();
-    auto locked = file.lockForSaving(deadline, liveHolderDeadline, last);
+    auto locked = file.lockForSaving(deadline, liveHolderDeadline, [this] {
+      lumora::common::MutexLock lock(mutex_);
+      return lastSave_;
+    });
     if (!locked) {
       lumora::common::MutexLock lock(mutex_);
       saveQueued_ = false;

@@ -184,21 +184,25 @@ lumora::common::Expected<lumora::host::FileLock, lumora::host::PlatformError> Re
 
 std::optional<lumora::host::FileLock> RecordFile::lockForSaving(
     lumora::host::FileLock::Clock::time_point deadline,
-    lumora::host::FileLock::Clock::time_point liveHolderDeadline, bool last) {
+    lumora::host::FileLock::Clock::time_point liveHolderDeadline,
+    const std::function<bool()>& isLast) {
   auto locked = lock(deadline, liveHolderDeadline);
   if (locked) {
     lockFailureLogged_ = false;
     return std::move(*locked);
   }
-  // The last save's: no later one will come to keep a promise.
-  if (last && locked.error().code == ETIMEDOUT) {
-    logError("Not saving " + storedTypeName_ +
-             ", its lock is not to be had (another process holds it): the changes since the "
-             "last save are lost");
+  const bool heldByAnother = locked.error().code == ETIMEDOUT;
+  // Asked after the wait: the process may have begun to exit meanwhile, and
+  // then no later save comes to keep a promise.
+  if (isLast()) {
+    logError("Not saving " + storedTypeName_ + ", its lock " +
+             (heldByAnother ? std::string("is not to be had (another process holds it)")
+                            : "cannot be had (" + locked.error().description() + ")") +
+             ": the changes since the last save are lost");
   } else if (!lockFailureLogged_) {
     lockFailureLogged_ = true;
     // Only a lock that another process holds is sure to come free.
-    if (locked.error().code == ETIMEDOUT) {
+    if (heldByAnother) {
       logError("Not saving " + storedTypeName_ +
                " now, its lock is not to be had (another process holds it): the changes are "
                "kept and saved with the next change");

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -82,13 +83,15 @@ class RecordFile {
   // The lock that every writer of the file holds while it replaces or
   // removes the file, taken by `deadline`, or by `liveHolderDeadline` while
   // a live process holds it. Nothing when it was not free by then or cannot
-  // be had (logged once until a lock is taken again, saying whether a later
-  // save can be expected; when `last`, another process holding it is logged
-  // again, as no later save comes): the caller does not write. A
-  // lock file that cannot be locked is set aside (logged) and a new one made.
+  // be had: the caller does not write. The failure is logged once until a
+  // lock is taken again, saying whether a later save can be expected; when
+  // `isLast()` says, after the wait, that no later save will come (the
+  // process exits meanwhile, say), it is logged as changes lost. A lock
+  // file that cannot be locked is set aside (logged) and a new one made.
   std::optional<lumora::host::FileLock> lockForSaving(
       lumora::host::FileLock::Clock::time_point deadline,
-      lumora::host::FileLock::Clock::time_point liveHolderDeadline, bool last);
+      lumora::host::FileLock::Clock::time_point liveHolderDeadline,
+      const std::function<bool()>& isLast);
   // The lock when it is free now; a failure is not logged.
   std::optional<lumora::host::FileLock> tryLock();
   // Removes the temporary files of saves that were killed midway. Only under

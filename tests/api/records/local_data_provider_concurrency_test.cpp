@@ -249,8 +249,9 @@ std::filesystem::path lockFileIn(const std::filesystem::path& folder) {
 
 // A process holding the history file's lock, stopped: a save gives up after
 // the stated wait and keeps its change, logging once; flush says so; a
-// process exiting waits no longer. Once the holder is gone, the next flush
-// saves every change.
+// process exiting waits no longer, and a provider let go while its save
+// waits says its change is lost, promising no later save. Once the holder
+// is gone, the next flush saves every change.
 TEST(LocalDataProviderProcessesTest, StoppedLockHolderDelaysSavesBriefly) {
   lumora::host::test::TempFolder temp;
   const auto folder = temp.path();
@@ -287,6 +288,15 @@ TEST(LocalDataProviderProcessesTest, StoppedLockHolderDelaysSavesBriefly) {
               std::string::npos)
         << log.lines().front();
     EXPECT_FALSE(std::filesystem::exists(folder / "historyrecords.bplist"));
+    log.take();
+    {
+      LocalDataProvider<HistoryRecord> leaving;
+      leaving.add(test::historyRecord(3));
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines().front().find("the changes since the last save are lost"),
+              std::string::npos)
+        << log.lines().front();
 
     holder.kill();
     EXPECT_TRUE(provider.flush());

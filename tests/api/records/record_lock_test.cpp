@@ -73,7 +73,8 @@ TEST_F(RecordLockTest, AnAsideNameTooLongFailsTheSaveAtOnce) {
 // The history is there but no lock file, and the user may not write the
 // folder: the history is read; each save, the one at the provider's end
 // included, fails at once (the folder refuses the lock file, no wait for
-// another process), logged once; the records stay in memory.
+// another process), logged once while the provider lives, the records kept
+// in memory, and once more at its end, saying they are lost.
 TEST_F(RecordLockTest, AFolderTheUserMayNotWriteFailsTheSaveAtOnce) {
   {
     HistoryProvider provider;
@@ -94,11 +95,14 @@ TEST_F(RecordLockTest, AFolderTheUserMayNotWriteFailsTheSaveAtOnce) {
       EXPECT_FALSE(provider.flush());
       EXPECT_EQ(provider.recordsMap().size(), 3u);
     }
-    ASSERT_EQ(log.lines().size(), 1u);
-    const auto& line = log.lines()[0];
-    EXPECT_NE(line.find("Permission denied"), std::string::npos) << line;
-    EXPECT_EQ(line.find("another process"), std::string::npos) << line;
-    EXPECT_EQ(line.find("saved with the next change"), std::string::npos) << line;
+    ASSERT_EQ(log.lines().size(), 2u);
+    for (const auto& line : log.lines()) {
+      EXPECT_NE(line.find("Permission denied"), std::string::npos) << line;
+      EXPECT_EQ(line.find("another process"), std::string::npos) << line;
+      EXPECT_EQ(line.find("saved with the next change"), std::string::npos) << line;
+    }
+    EXPECT_NE(log.lines()[1].find("the changes since the last save are lost"), std::string::npos)
+        << log.lines()[1];
     ::chmod(folder().c_str(), 0700);
   }));
   EXPECT_FALSE(std::filesystem::exists(lockFileIn(folder())));
