@@ -20,6 +20,12 @@ class DecodingPlace {
  public:
   // The root, reached by `path`.
   explicit DecodingPlace(const CodingPath& path);
+  // Copies the steps in use alone: a place is copied at every value read.
+  DecodingPlace(const DecodingPlace& other);
+  DecodingPlace& operator=(const DecodingPlace& other);
+  DecodingPlace(DecodingPlace&& other) noexcept;
+  DecodingPlace& operator=(DecodingPlace&& other) noexcept;
+  ~DecodingPlace() = default;
 
   // One step further down; `key` is the tree's text.
   DecodingPlace withKey(std::string_view key) const;
@@ -32,8 +38,9 @@ class DecodingPlace {
  private:
   // A key's text, or a position where there is no text.
   struct Step {
-    const char* key = nullptr;
-    size_t sizeOrIndex = 0;
+    // Set as the step is taken: only the steps in use are read.
+    const char* key;
+    size_t sizeOrIndex;
   };
   static constexpr size_t kInlineSteps = 8;
 
@@ -43,7 +50,7 @@ class DecodingPlace {
   // Shared by every place below a root given a path; none for a bare root.
   std::shared_ptr<const CodingPath> base_;
   size_t count_ = 0;
-  std::array<Step, kInlineSteps> inline_{};
+  std::array<Step, kInlineSteps> inline_;
   // All the steps, once they no longer fit inline.
   std::vector<Step> spilled_;
 };
