@@ -20,16 +20,20 @@ class DecodingPlace {
  public:
   // The root, reached by `path`.
   explicit DecodingPlace(const CodingPath& path);
-  // Copies the steps in use alone: a place is copied at every value read.
-  DecodingPlace(const DecodingPlace& other);
-  DecodingPlace& operator=(const DecodingPlace& other);
-  DecodingPlace(DecodingPlace&& other) noexcept;
-  DecodingPlace& operator=(DecodingPlace&& other) noexcept;
-  ~DecodingPlace() = default;
 
-  // One step further down; `key` is the tree's text.
-  DecodingPlace withKey(std::string_view key) const;
-  DecodingPlace withIndex(size_t index) const;
+  // One step below `above`; `key` is the tree's text. Built where it is
+  // kept: every value read takes such a step.
+  DecodingPlace(const DecodingPlace& above, std::string_view key) : DecodingPlace(above) {
+    push({key.data(), key.size()});
+  }
+  DecodingPlace(const DecodingPlace& above, size_t index) : DecodingPlace(above) {
+    push({nullptr, index});
+  }
+  DecodingPlace(const DecodingPlace&) = default;
+  DecodingPlace(DecodingPlace&&) noexcept = default;
+  DecodingPlace& operator=(const DecodingPlace&) = default;
+  DecodingPlace& operator=(DecodingPlace&&) noexcept = default;
+  ~DecodingPlace() = default;
 
   CodingPath path() const;
   // The path to `last`, one step below this place.
@@ -38,19 +42,25 @@ class DecodingPlace {
  private:
   // A key's text, or a position where there is no text.
   struct Step {
-    // Set as the step is taken: only the steps in use are read.
-    const char* key;
-    size_t sizeOrIndex;
+    const char* key = nullptr;
+    size_t sizeOrIndex = 0;
   };
   static constexpr size_t kInlineSteps = 8;
 
-  DecodingPlace with(Step step) const;
+  void push(Step step) {
+    if (count_ < kInlineSteps) {
+      inline_[count_++] = step;
+    } else {
+      spill(step);
+    }
+  }
+  void spill(Step step);
   const Step* steps() const { return count_ > kInlineSteps ? spilled_.data() : inline_.data(); }
 
   // Shared by every place below a root given a path; none for a bare root.
   std::shared_ptr<const CodingPath> base_;
   size_t count_ = 0;
-  std::array<Step, kInlineSteps> inline_;
+  std::array<Step, kInlineSteps> inline_{};
   // All the steps, once they no longer fit inline.
   std::vector<Step> spilled_;
 };

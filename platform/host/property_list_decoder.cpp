@@ -58,7 +58,7 @@ Decoder UnkeyedDecoder::nextDecoder() const {
     throw DecodingError{DecodingError::Kind::ValueNotFound, place_.pathTo(CodingKey::index(index_)),
                         "Unkeyed container is at end."};
   }
-  return Decoder(&(*array_)[index_], place_.withIndex(index_));
+  return Decoder(&(*array_)[index_], place_, index_);
 }
 
 KeyedDecoder UnkeyedDecoder::nestedKeyed() {

@@ -52,6 +52,10 @@ class Decoder {
   friend class PropertyListDecoder;
   Decoder(const PropertyListValue* value, DecodingPlace place)
       : value_(value), place_(std::move(place)) {}
+  // The value at `step` (a key or a position) below `above`.
+  template <typename Step>
+  Decoder(const PropertyListValue* value, const DecodingPlace& above, Step step)
+      : value_(value), place_(above, step) {}
 
   const PropertyListValue* value_;
   DecodingPlace place_;
@@ -94,7 +98,7 @@ class KeyedDecoder {
   KeyedDecoder(const PropertyListDictionary* dictionary, DecodingPlace place)
       : dictionary_(dictionary), place_(std::move(place)) {}
   Decoder decoderOf(const PropertyListDictionary::Entry& entry) const {
-    return Decoder(&entry.second, place_.withKey(entry.first));
+    return Decoder(&entry.second, place_, std::string_view(entry.first));
   }
 
   const PropertyListDictionary* dictionary_;
@@ -173,7 +177,7 @@ class PropertyListDecoder {
         bytes, [&](size_t index, size_t count, const PropertyListValue& element) {
           if (index == 0) values.reserve(count);
           try {
-            values.push_back(Coding<T>::decode(Decoder(&element, root.withIndex(index))));
+            values.push_back(Coding<T>::decode(Decoder(&element, root, index)));
             return true;
           } catch (const DecodingError& error) {
             if (leftOut) {
