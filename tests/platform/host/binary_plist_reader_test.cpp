@@ -224,6 +224,24 @@ std::vector<uint8_t> inArray(std::vector<uint8_t> object,
   return craftedList(more);
 }
 
+// A root array that holds each of `arrays` arrays twice, each array `size`
+// references to one integer.
+std::vector<uint8_t> sharedArraysTwice(uint8_t arrays, uint16_t size) {
+  std::vector<uint8_t> root{0xAF, 0x10, static_cast<uint8_t>(2 * arrays)};
+  for (int twice = 0; twice < 2; ++twice)
+    for (uint8_t i = 1; i <= arrays; ++i)
+      root.push_back(i);
+  std::vector<std::vector<uint8_t>> objects{root};
+  for (uint8_t i = 1; i <= arrays; ++i) {
+    std::vector<uint8_t> array{0xAF, 0x11};
+    putBigEndian(array, size, 2);
+    array.insert(array.end(), size, static_cast<uint8_t>(arrays + 1));
+    objects.push_back(std::move(array));
+  }
+  objects.push_back({0x10, 1});
+  return craftedList(objects);
+}
+
 // Lists of other writers: what libplist reads, ours reads alike.
 TEST(BinaryPlistReaderTest, ReadsCraftedListsAsLibplistDoes) {
   const struct {
@@ -232,6 +250,7 @@ TEST(BinaryPlistReaderTest, ReadsCraftedListsAsLibplistDoes) {
   } cases[] = {
       {"one text, many references", referencesToOneText(1000, "Berlin")},
       {"shared arrays", chainedArrays(8, 2)},
+      {"shared arrays past what is kept to copy", sharedArraysTwice(100, 1000)},
       {"nested 200 deep", chainedArrays(200, 1)},
       {"top not the first object", craftedList({{0x10, 7}, {0xA1, 0}}, 1, 1)},
       {"many objects the root never reaches", emptyRootDeclaring(100'000)},
