@@ -23,9 +23,10 @@ constexpr std::string_view kUidKey = "CF$UID";
 
 // Containers reached more than once, by object number. The reader builds
 // these once and copies them after; what it keeps so stays within a few
-// megabytes of values.
+// megabytes.
 using SharedContainers = std::unordered_set<uint64_t>;
 constexpr uint64_t kMaxSharedValues = uint64_t{1} << 16;
+constexpr uint64_t kMaxSharedTextBytes = uint64_t{1} << 20;
 
 struct Failure : common::Failure {
   using common::Failure::Failure;
@@ -266,7 +267,7 @@ class Checker {
       if (depth + state.height > maxDepth_) throw Failure{"nested too deeply"};
       // The container itself was counted on arrival.
       const auto height = state.height;
-      noteShared(index, state.values);
+      noteShared(index, {state.values, state.textBytes});
       add({state.values - 1, state.textBytes});
       return height;
     }
@@ -293,9 +294,14 @@ class Checker {
     return height;
   }
 
-  void noteShared(uint64_t index, uint32_t values) {
-    if (sharedValues_ + values > kMaxSharedValues || !shared_.insert(index).second) return;
-    sharedValues_ += values;
+  void noteShared(uint64_t index, Expanded size) {
+    if (shared_.contains(index) || sharedSize_.values + size.values > kMaxSharedValues ||
+        sharedSize_.textBytes + size.textBytes > kMaxSharedTextBytes) {
+      return;
+    }
+    shared_.insert(index);
+    sharedSize_.values += size.values;
+    sharedSize_.textBytes += size.textBytes;
   }
 
   void checkElement(uint64_t index, uint64_t values) {
@@ -348,7 +354,8 @@ class Checker {
   ReadBudget budget_;
   ReachedContainers reached_;
   SharedContainers shared_;
-  uint64_t sharedValues_ = 0;
+  // What the shared containers noted expand to.
+  Expanded sharedSize_;
   static constexpr int kCheckedTextBits = 10;
   std::array<CheckedText, size_t{1} << kCheckedTextBits> checkedTexts_{};
   Expanded total_;

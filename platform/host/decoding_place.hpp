@@ -21,19 +21,14 @@ class DecodingPlace {
   // The root, reached by `path`.
   explicit DecodingPlace(const CodingPath& path);
 
-  // One step below `above`; `key` is the tree's text. Built where it is
-  // kept: every value read takes such a step.
+  // One step below `above`, built where it is kept; `key` is the tree's
+  // text.
   DecodingPlace(const DecodingPlace& above, std::string_view key) : DecodingPlace(above) {
     push({key.data(), key.size()});
   }
   DecodingPlace(const DecodingPlace& above, size_t index) : DecodingPlace(above) {
     push({nullptr, index});
   }
-  DecodingPlace(const DecodingPlace&) = default;
-  DecodingPlace(DecodingPlace&&) noexcept = default;
-  DecodingPlace& operator=(const DecodingPlace&) = default;
-  DecodingPlace& operator=(DecodingPlace&&) noexcept = default;
-  ~DecodingPlace() = default;
 
   CodingPath path() const;
   // The path to `last`, one step below this place.

@@ -217,6 +217,14 @@ std::vector<uint8_t> utf16Text(std::initializer_list<uint16_t> units) {
   return text;
 }
 
+// ASCII text of up to 65,535 characters.
+std::vector<uint8_t> asciiText(const std::string& characters) {
+  std::vector<uint8_t> text{0x5F, 0x11};
+  putBigEndian(text, characters.size(), 2);
+  text.insert(text.end(), characters.begin(), characters.end());
+  return text;
+}
+
 // An array of one object, `object`, and any objects it refers to (from 2 on).
 std::vector<uint8_t> inArray(std::vector<uint8_t> object,
                              std::vector<std::vector<uint8_t>> more = {}) {
@@ -225,8 +233,9 @@ std::vector<uint8_t> inArray(std::vector<uint8_t> object,
 }
 
 // A root array that holds each of `arrays` arrays twice, each array `size`
-// references to one integer.
-std::vector<uint8_t> sharedArraysTwice(uint8_t arrays, uint16_t size) {
+// references to one object, `item`.
+std::vector<uint8_t> sharedArraysTwice(uint8_t arrays, uint16_t size,
+                                       std::vector<uint8_t> item = {0x10, 1}) {
   std::vector<uint8_t> root{0xAF, 0x10, static_cast<uint8_t>(2 * arrays)};
   for (int twice = 0; twice < 2; ++twice)
     for (uint8_t i = 1; i <= arrays; ++i)
@@ -238,7 +247,7 @@ std::vector<uint8_t> sharedArraysTwice(uint8_t arrays, uint16_t size) {
     array.insert(array.end(), size, static_cast<uint8_t>(arrays + 1));
     objects.push_back(std::move(array));
   }
-  objects.push_back({0x10, 1});
+  objects.push_back(std::move(item));
   return craftedList(objects);
 }
 
@@ -251,6 +260,8 @@ TEST(BinaryPlistReaderTest, ReadsCraftedListsAsLibplistDoes) {
       {"one text, many references", referencesToOneText(1000, "Berlin")},
       {"shared arrays", chainedArrays(8, 2)},
       {"shared arrays past what is kept to copy", sharedArraysTwice(100, 1000)},
+      {"shared arrays of text past what is kept to copy",
+       sharedArraysTwice(20, 100, asciiText(std::string(1000, 'x')))},
       {"nested 200 deep", chainedArrays(200, 1)},
       {"top not the first object", craftedList({{0x10, 7}, {0xA1, 0}}, 1, 1)},
       {"many objects the root never reaches", emptyRootDeclaring(100'000)},
