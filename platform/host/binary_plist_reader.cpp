@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "lumora/platform/common/failure.hpp"
@@ -19,11 +21,27 @@ constexpr size_t kTrailerSize = 32;
 // The key of the dictionary a UID object is read as.
 constexpr std::string_view kUidKey = "CF$UID";
 
+// Containers reached more than once, by object number. The reader builds
+// these once and copies them after; what it keeps so stays within a few
+// megabytes.
+using SharedContainers = std::unordered_set<uint64_t>;
+constexpr uint64_t kMaxSharedValues = uint64_t{1} << 16;
+constexpr uint64_t kMaxSharedTextBytes = uint64_t{1} << 20;
+
 struct Failure : common::Failure {
   using common::Failure::Failure;
 };
 
 uint64_t readBigEndian(const uint8_t* at, size_t width) {
+  // The widths met in every file, without the loop.
+  switch (width) {
+    case 1:
+      return at[0];
+    case 2:
+      return uint64_t{at[0]} << 8 | at[1];
+    default:
+      break;
+  }
   uint64_t value = 0;
   for (size_t i = 0; i < width; ++i)
     value = value << 8 | at[i];
@@ -189,6 +207,8 @@ class Checker {
 
   void check() { visit(layout_.top(), 0); }
 
+  const SharedContainers& shared() const { return shared_; }
+
  private:
   struct Expanded {
     uint64_t values = 0;
@@ -246,8 +266,10 @@ class Checker {
     if (state.done) {
       if (depth + state.height > maxDepth_) throw Failure{"nested too deeply"};
       // The container itself was counted on arrival.
+      const auto height = state.height;
+      noteShared(index, {state.values, state.textBytes});
       add({state.values - 1, state.textBytes});
-      return state.height;
+      return height;
     }
     state.onPath = true;
     const Expanded before{total_.values - 1, total_.textBytes};
@@ -270,6 +292,16 @@ class Checker {
     finished.values = static_cast<uint32_t>(total_.values - before.values);
     finished.textBytes = static_cast<uint32_t>(total_.textBytes - before.textBytes);
     return height;
+  }
+
+  void noteShared(uint64_t index, Expanded size) {
+    if (shared_.contains(index) || sharedSize_.values + size.values > kMaxSharedValues ||
+        sharedSize_.textBytes + size.textBytes > kMaxSharedTextBytes) {
+      return;
+    }
+    shared_.insert(index);
+    sharedSize_.values += size.values;
+    sharedSize_.textBytes += size.textBytes;
   }
 
   void checkElement(uint64_t index, uint64_t values) {
@@ -321,19 +353,33 @@ class Checker {
   size_t maxDepth_;
   ReadBudget budget_;
   ReachedContainers reached_;
+  SharedContainers shared_;
+  // What the shared containers noted expand to.
+  Expanded sharedSize_;
   static constexpr int kCheckedTextBits = 10;
   std::array<CheckedText, size_t{1} << kCheckedTextBits> checkedTexts_{};
   Expanded total_;
 };
 
 // Builds the tree of a graph that the checker let through: every object
-// and reference in it is known good, its depth and size within bounds.
+// and reference in it is known good, its depth and size within bounds. The
+// shared containers the checker noted are built once and copied after.
 class Builder {
  public:
-  explicit Builder(const Layout& layout) : layout_(layout) {}
+  Builder(const Layout& layout, const SharedContainers& shared)
+      : layout_(layout), shared_(shared) {}
 
-  PropertyListValue build(uint64_t index) const {
+  PropertyListValue build(uint64_t index) {
     const Object object = layout_.object(index);
+    if ((object.marker == kArray || object.marker == kDictionary) && shared_.contains(index)) {
+      if (const auto kept = kept_.find(index); kept != kept_.end()) return kept->second;
+      return kept_.emplace(index, buildObject(object)).first->second;
+    }
+    return buildObject(object);
+  }
+
+ private:
+  PropertyListValue buildObject(const Object& object) {
     switch (object.marker) {
       case kSimple:
         return PropertyListValue(object.count == 0x9);
@@ -382,7 +428,6 @@ class Builder {
     throw Failure{"unknown object"};
   }
 
- private:
   // Checked text: ASCII as it is, UTF-16 to UTF-8, a surrogate without its
   // pair as U+FFFD.
   static std::string text(const Object& object) {
@@ -424,6 +469,8 @@ class Builder {
   }
 
   const Layout& layout_;
+  const SharedContainers& shared_;
+  std::unordered_map<uint64_t, PropertyListValue> kept_;
 };
 
 }  // namespace
@@ -451,8 +498,9 @@ common::Expected<PropertyListValue, std::string> readBinaryTree(std::span<const 
                                                                 ReadBudget budget) {
   try {
     const Layout layout(bytes);
-    Checker(layout, maxDepth, budget).check();
-    return Builder(layout).build(layout.top());
+    Checker checker(layout, maxDepth, budget);
+    checker.check();
+    return Builder(layout, checker.shared()).build(layout.top());
   } catch (const Failure& failure) {
     return common::makeUnexpected(std::string(failure.what()));
   }
@@ -463,8 +511,9 @@ common::Expected<std::optional<PropertyListValue>, std::string> readBinaryElemen
     const ElementVisitor& each) {
   try {
     const Layout layout(bytes);
-    Checker(layout, maxDepth, budget).check();
-    const Builder builder(layout);
+    Checker checker(layout, maxDepth, budget);
+    checker.check();
+    Builder builder(layout, checker.shared());
     const Object root = layout.object(layout.top());
     // The budget of elements does not bound a dictionary built whole.
     if (root.marker == kDictionary)

@@ -8,24 +8,10 @@ DecodingPlace::DecodingPlace(const CodingPath& path) {
   if (!path.empty()) base_ = std::make_shared<const CodingPath>(path);
 }
 
-DecodingPlace DecodingPlace::withKey(std::string_view key) const {
-  return with({key.data(), key.size()});
-}
-
-DecodingPlace DecodingPlace::withIndex(size_t index) const {
-  return with({nullptr, index});
-}
-
-DecodingPlace DecodingPlace::with(Step step) const {
-  DecodingPlace below = *this;
-  if (count_ < kInlineSteps) {
-    below.inline_[count_] = step;
-  } else {
-    if (count_ == kInlineSteps) below.spilled_.assign(inline_.begin(), inline_.end());
-    below.spilled_.push_back(step);
-  }
-  ++below.count_;
-  return below;
+void DecodingPlace::spill(Step step) {
+  if (count_ == kInlineSteps) spilled_.assign(inline_.begin(), inline_.end());
+  spilled_.push_back(step);
+  ++count_;
 }
 
 CodingPath DecodingPlace::path() const {

@@ -21,9 +21,14 @@ class DecodingPlace {
   // The root, reached by `path`.
   explicit DecodingPlace(const CodingPath& path);
 
-  // One step further down; `key` is the tree's text.
-  DecodingPlace withKey(std::string_view key) const;
-  DecodingPlace withIndex(size_t index) const;
+  // One step below `above`, built where it is kept; `key` is the tree's
+  // text.
+  DecodingPlace(const DecodingPlace& above, std::string_view key) : DecodingPlace(above) {
+    push({key.data(), key.size()});
+  }
+  DecodingPlace(const DecodingPlace& above, size_t index) : DecodingPlace(above) {
+    push({nullptr, index});
+  }
 
   CodingPath path() const;
   // The path to `last`, one step below this place.
@@ -37,7 +42,14 @@ class DecodingPlace {
   };
   static constexpr size_t kInlineSteps = 8;
 
-  DecodingPlace with(Step step) const;
+  void push(Step step) {
+    if (count_ < kInlineSteps) {
+      inline_[count_++] = step;
+    } else {
+      spill(step);
+    }
+  }
+  void spill(Step step);
   const Step* steps() const { return count_ > kInlineSteps ? spilled_.data() : inline_.data(); }
 
   // Shared by every place below a root given a path; none for a bare root.

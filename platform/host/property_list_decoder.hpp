@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "lumora/platform/common/expected.hpp"
@@ -28,9 +29,20 @@ class SingleValueDecoder;
 class Decoder {
  public:
   Decoder(const PropertyListValue& value, CodingPath path) : value_(&value), place_(path) {}
+  // A copy keeps its own place.
+  Decoder(const Decoder& other) : value_(other.value_), place_(other.place()) {}
+  Decoder& operator=(const Decoder& other) {
+    if (this != &other) {
+      place_ = other.place();
+      above_ = nullptr;
+      value_ = other.value_;
+    }
+    return *this;
+  }
+  ~Decoder() = default;
 
   const PropertyListValue& value() const { return *value_; }
-  CodingPath codingPath() const { return place_.path(); }
+  CodingPath codingPath() const { return place().path(); }
 
   // Type mismatch unless the value is a dictionary / an array.
   KeyedDecoder keyed() const;
@@ -52,9 +64,33 @@ class Decoder {
   friend class PropertyListDecoder;
   Decoder(const PropertyListValue* value, DecodingPlace place)
       : value_(value), place_(std::move(place)) {}
+  // The value at `step` (a key or a position) below `above`, for one read
+  // while `above` lasts: the step is taken only when a nested container,
+  // an error or a copy needs it, not for every value read.
+  template <typename Step>
+  Decoder(const PropertyListValue* value, const DecodingPlace& above, Step step)
+      : value_(value), above_(&above) {
+    if constexpr (std::is_same_v<Step, std::string_view>) {
+      key_ = step.data();
+      sizeOrIndex_ = step.size();
+    } else {
+      sizeOrIndex_ = step;
+    }
+  }
+
+  DecodingPlace place() const {
+    if (!above_) return *place_;
+    if (key_) return DecodingPlace(*above_, std::string_view(key_, sizeOrIndex_));
+    return DecodingPlace(*above_, sizeOrIndex_);
+  }
 
   const PropertyListValue* value_;
-  DecodingPlace place_;
+  // The place of a decoder that keeps its own.
+  std::optional<DecodingPlace> place_;
+  // Else the place above and the step from there: a key, or a position.
+  const DecodingPlace* above_ = nullptr;
+  const char* key_ = nullptr;
+  size_t sizeOrIndex_ = 0;
 };
 
 class KeyedDecoder {
@@ -77,7 +113,7 @@ class KeyedDecoder {
   Decoder decoderFor(std::string_view key) const;
   template <typename T>
   T decode(std::string_view key) const {
-    return Coding<T>::decode(decoderFor(key));
+    return Coding<T>::decode(decoderOf(entryFor(key)));
   }
   // Nothing when the key is missing; a present value must decode.
   template <typename T>
@@ -93,8 +129,11 @@ class KeyedDecoder {
   friend class Decoder;
   KeyedDecoder(const PropertyListDictionary* dictionary, DecodingPlace place)
       : dictionary_(dictionary), place_(std::move(place)) {}
+  // Key not found when the key is missing.
+  const PropertyListDictionary::Entry& entryFor(std::string_view key) const;
+  // For one read while this decoder lasts.
   Decoder decoderOf(const PropertyListDictionary::Entry& entry) const {
-    return Decoder(&entry.second, place_.withKey(entry.first));
+    return Decoder(&entry.second, place_, std::string_view(entry.first));
   }
 
   const PropertyListDictionary* dictionary_;
@@ -114,7 +153,7 @@ class UnkeyedDecoder {
   Decoder nextDecoder() const;
   template <typename T>
   T decode() {
-    T value = Coding<T>::decode(nextDecoder());
+    T value = Coding<T>::decode(Decoder(&next(), place_, index_));
     ++index_;
     return value;
   }
@@ -125,6 +164,8 @@ class UnkeyedDecoder {
   friend class Decoder;
   UnkeyedDecoder(const PropertyListArray* array, DecodingPlace place)
       : array_(array), place_(std::move(place)) {}
+  // Value not found past the end.
+  const PropertyListValue& next() const;
 
   const PropertyListArray* array_;
   DecodingPlace place_;
@@ -173,7 +214,7 @@ class PropertyListDecoder {
         bytes, [&](size_t index, size_t count, const PropertyListValue& element) {
           if (index == 0) values.reserve(count);
           try {
-            values.push_back(Coding<T>::decode(Decoder(&element, root.withIndex(index))));
+            values.push_back(Coding<T>::decode(Decoder(&element, root, index)));
             return true;
           } catch (const DecodingError& error) {
             if (leftOut) {

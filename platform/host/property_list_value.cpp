@@ -20,8 +20,14 @@ const PropertyListDictionary::Entry* PropertyListDictionary::findEntry(std::stri
   // fewer texts than a binary search.
   constexpr size_t kScanned = 16;
   if (entries_.size() <= kScanned) {
-    for (const auto& entry : entries_)
-      if (std::string_view(entry.first) == key) return &entry;
+    // Most keys differ in size or first letter: no call to compare them.
+    for (const auto& entry : entries_) {
+      const std::string& name = entry.first;
+      if (name.size() == key.size() && (key.empty() || name.front() == key.front()) &&
+          std::string_view(name) == key) {
+        return &entry;
+      }
+    }
     return nullptr;
   }
   auto found = lowerBound(key);

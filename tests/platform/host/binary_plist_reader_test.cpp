@@ -217,11 +217,38 @@ std::vector<uint8_t> utf16Text(std::initializer_list<uint16_t> units) {
   return text;
 }
 
+// ASCII text of up to 65,535 characters.
+std::vector<uint8_t> asciiText(const std::string& characters) {
+  std::vector<uint8_t> text{0x5F, 0x11};
+  putBigEndian(text, characters.size(), 2);
+  text.insert(text.end(), characters.begin(), characters.end());
+  return text;
+}
+
 // An array of one object, `object`, and any objects it refers to (from 2 on).
 std::vector<uint8_t> inArray(std::vector<uint8_t> object,
                              std::vector<std::vector<uint8_t>> more = {}) {
   more.insert(more.begin(), {{0xA1, 1}, std::move(object)});
   return craftedList(more);
+}
+
+// A root array that holds each of `arrays` arrays twice, each array `size`
+// references to one object, `item`.
+std::vector<uint8_t> sharedArraysTwice(uint8_t arrays, uint16_t size,
+                                       std::vector<uint8_t> item = {0x10, 1}) {
+  std::vector<uint8_t> root{0xAF, 0x10, static_cast<uint8_t>(2 * arrays)};
+  for (int twice = 0; twice < 2; ++twice)
+    for (uint8_t i = 1; i <= arrays; ++i)
+      root.push_back(i);
+  std::vector<std::vector<uint8_t>> objects{root};
+  for (uint8_t i = 1; i <= arrays; ++i) {
+    std::vector<uint8_t> array{0xAF, 0x11};
+    putBigEndian(array, size, 2);
+    array.insert(array.end(), size, static_cast<uint8_t>(arrays + 1));
+    objects.push_back(std::move(array));
+  }
+  objects.push_back(std::move(item));
+  return craftedList(objects);
 }
 
 // Lists of other writers: what libplist reads, ours reads alike.
@@ -232,6 +259,9 @@ TEST(BinaryPlistReaderTest, ReadsCraftedListsAsLibplistDoes) {
   } cases[] = {
       {"one text, many references", referencesToOneText(1000, "Berlin")},
       {"shared arrays", chainedArrays(8, 2)},
+      {"shared arrays past what is kept to copy", sharedArraysTwice(100, 1000)},
+      {"shared arrays of text past what is kept to copy",
+       sharedArraysTwice(20, 100, asciiText(std::string(1000, 'x')))},
       {"nested 200 deep", chainedArrays(200, 1)},
       {"top not the first object", craftedList({{0x10, 7}, {0xA1, 0}}, 1, 1)},
       {"many objects the root never reaches", emptyRootDeclaring(100'000)},
