@@ -307,16 +307,20 @@ class CurlHttpService final : public HttpService {
 
 // Stops the network thread during static destruction, while what callbacks
 // may still use is alive, even when someone else still holds the service.
-struct ProcessService {
-  std::shared_ptr<CurlHttpService> service = std::make_shared<CurlHttpService>();
-  ~ProcessService() { service->stop(); }
+struct StopAtExit {
+  CurlHttpService* service;
+  ~StopAtExit() { service->stop(); }
 };
 
 }  // namespace
 
 std::shared_ptr<HttpService> HttpServiceFactory::getInstance() {
-  static ProcessService instance;
-  return instance.service;
+  // Never destroyed: a thread still starting an engine while another calls
+  // exit() may ask for it after the exit's destructors ran.
+  static const auto* const service =
+      new std::shared_ptr<CurlHttpService>(std::make_shared<CurlHttpService>());
+  static const StopAtExit stop{service->get()};
+  return *service;
 }
 
 }  // namespace lumora::common

@@ -95,16 +95,20 @@ namespace {
 
 // Shuts the process-wide pool down at exit, joining its threads; holders of a
 // copy keep a stopped pool that drops what is posted to it.
-struct ProcessPool {
-  std::shared_ptr<ThreadPool> pool = std::make_shared<ThreadPool>(ThreadPool::defaultThreadCount());
-  ~ProcessPool() { pool->shutdown(); }
+struct ShutdownAtExit {
+  ThreadPool* pool;
+  ~ShutdownAtExit() { pool->shutdown(); }
 };
 
 }  // namespace
 
 std::shared_ptr<Scheduler> Scheduler::GetThreadPool() {
-  static ProcessPool process;
-  return process.pool;
+  // Never destroyed: a thread still starting an engine while another calls
+  // exit() may ask for it after the exit's destructors ran.
+  static const auto* const pool = new std::shared_ptr<ThreadPool>(
+      std::make_shared<ThreadPool>(ThreadPool::defaultThreadCount()));
+  static const ShutdownAtExit shutdown{pool->get()};
+  return *pool;
 }
 
 }  // namespace lumora::common
